@@ -1,0 +1,9 @@
+#include "Startup.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    return velmora::runProgram(app);
+}

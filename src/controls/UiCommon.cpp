@@ -1,0 +1,185 @@
+#include "UiCommon.h"
+
+#include "Common.h"
+#include "Prompt.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace velmora {
+namespace {
+
+double pixelsPerTwip()
+{
+    double dpi = 96.0;
+    if (auto *screen = QGuiApplication::primaryScreen())
+        dpi = screen->logicalDotsPerInch();
+    return dpi / 1440.0;
+}
+
+QPointer<QMdiArea> &mdiArea()
+{
+    static QPointer<QMdiArea> area;
+    return area;
+}
+
+// The message boxes, input box, beep and end of the program of the running program.
+class QtPrompt : public Prompt {
+public:
+    int messageBox(const QString &text, int style, const QString &caption) override
+    {
+        QMessageBox box;
+        box.setWindowTitle(caption);
+        box.setText(text);
+        if (style & MsgStyle::Information)
+            box.setIcon(QMessageBox::Information);
+        else if ((style & 0x70) == 32)
+            box.setIcon(QMessageBox::Question);
+        if ((style & 0x0F) == 4) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            return box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return MsgResult::Ok;
+    }
+
+    std::optional<QString> inputBox(const QString &promptText, const QString &title,
+                                    const QString &defaultText) override
+    {
+        bool ok = false;
+        QString text = QInputDialog::getText(nullptr, title, promptText, QLineEdit::Normal, defaultText, &ok);
+        if (!ok)
+            return std::nullopt;
+        return text;
+    }
+
+    void beep() override { QApplication::beep(); }
+
+    void endProgram() override
+    {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+};
+
+void stampCaption(QWidget *w, const QString &title)
+{
+    QString caption = w->windowTitle();
+    if (!caption.contains(title))
+        w->setWindowTitle(caption + QLatin1Char('-') + title);
+}
+
+}  // namespace
+
+int twipsToPixels(int twips) { return static_cast<int>(std::lround(twips * pixelsPerTwip())); }
+
+int pixelsToTwips(int pixels) { return static_cast<int>(std::lround(pixels / pixelsPerTwip())); }
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+void StampFormCaptions()
+{
+    const QString title = AppTitle();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        // Menus, tooltips and other popups are not forms; a form still loading (not yet shown) is.
+        if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip || w->inherits("QMenu"))
+            continue;
+        stampCaption(w, title);
+    }
+    if (QMdiArea *area = mdiArea())
+        for (QMdiSubWindow *sub : area->subWindowList())
+            stampCaption(sub, title);
+}
+
+void SetTopmost(QWidget *window, int mode)
+{
+    if (!window || (mode != -1 && mode != -2))
+        return;
+    const bool wasVisible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, mode == -1);
+    if (wasVisible) {
+        window->show();
+        window->activateWindow();
+    }
+}
+
+void setMdiClient(QMdiArea *area) { mdiArea() = area; }
+
+QMdiArea *mdiClient() { return mdiArea(); }
+
+void FillMdiClient(QWidget *form)
+{
+    if (!form)
+        return;
+    QMdiArea *area = mdiArea();
+    QSize size = area ? area->viewport()->size() : form->size();
+    QWidget *target = form;
+    if (area)
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+            target = sub;
+    target->move(0, 0);
+    target->resize(size);
+}
+
+void ShowErrorBox(const QString &description)
+{
+    prompt().messageBox(description, MsgStyle::OkOnly, AppName());
+}
+
+QColor colorFromOle(quint32 ole)
+{
+    if (ole & 0x80000000u) {
+        QPalette pal = QApplication::palette();
+        switch (ole & 0xFFu) {
+        case 5:
+            return pal.color(QPalette::Base);
+        case 8:
+            return pal.color(QPalette::Text);
+        case 15:
+            return pal.color(QPalette::Button);
+        default:
+            return pal.color(QPalette::Window);
+        }
+    }
+    return QColor(ole & 0xFF, (ole >> 8) & 0xFF, (ole >> 16) & 0xFF);
+}
+
+void initUi()
+{
+    static QtPrompt qtPrompt;
+    setPrompt(&qtPrompt);
+    setCaptionStamper(&StampFormCaptions);
+
+    // 宋体 and Verdana are not on Linux; without help Han characters take Japanese glyph shapes.
+    const QStringList cjkSans{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+                              QStringLiteral("WenQuanYi Micro Hei")};
+    const QStringList cjkSerif{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
+    for (const char *face : {"宋体", "SimSun", "新宋体", "NSimSun"})
+        QFont::insertSubstitutions(QString::fromUtf8(face), cjkSerif);
+    for (const char *face : {"黑体", "SimHei", "微软雅黑", "Microsoft YaHei", "MS Sans Serif"})
+        QFont::insertSubstitutions(QString::fromUtf8(face), cjkSans);
+    QFont::insertSubstitutions(QStringLiteral("Verdana"), {QStringLiteral("DejaVu Sans")});
+
+    QFont font(QStringLiteral("Noto Sans CJK SC"), 9);
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
+    QApplication::setFont(font);
+}
+
+}  // namespace velmora

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+class QMdiArea;
+
+namespace velmora {
+
+// 15 twips per pixel at 96 dpi, scaled by the screen's logical dpi.
+int twipsToPixels(int twips);
+int pixelsToTwips(int pixels);
+QRect twipsRect(int left, int top, int width, int height);
+
+// Appends "-" and the title to the caption of every open top-level window and MDI sub-window
+// whose caption lacks it; repeated calls change nothing.
+void StampFormCaptions();
+
+// Mode -1 puts the window in the topmost band, -2 takes it out; any other mode does nothing.
+void SetTopmost(QWidget *window, int mode);
+
+// The main window's client area, registered by the main window (nullptr when there is none).
+void setMdiClient(QMdiArea *area);
+QMdiArea *mdiClient();
+// Moves form to (0, 0) and gives it the size of the main window's client area.
+void FillMdiClient(QWidget *form);
+
+// The error box of the record and query windows: the description, OK only, captioned "Velmora".
+void ShowErrorBox(const QString &description);
+
+// Colour from a stored 0x00BBGGRR value; a system-colour reference (high bit set) maps to the
+// palette (0x80000005 window background, 0x80000008 window text).
+QColor colorFromOle(quint32 ole);
+
+// Installs the message-box prompt, the caption stamper and the font substitutions. Called once by
+// the program at start-up and by the widget tests.
+void initUi();
+
+}  // namespace velmora

@@ -1,0 +1,55 @@
+#include "Common.h"
+
+#include "Prompt.h"
+
+#include <cmath>
+#include <limits>
+
+namespace velmora {
+namespace {
+std::function<void()> &captionStamper()
+{
+    static std::function<void()> stamper;
+    return stamper;
+}
+}  // namespace
+
+QString AppTitle() { return QStringLiteral(" 设计制作Orlenne 演示版本"); }
+
+int ShowMessage(const QString &text, int buttons) { return prompt().messageBox(text, buttons, AppTitle()); }
+
+qint64 TrimValue(QVariant &value)
+{
+    // A double prints in its shortest exact form (100.0 as "100", 10.5 as "10.5").
+    QString text = value.isNull() ? QString() : value.toString();
+    text = text.trimmed();
+    if (text.isEmpty()) {
+        value = 0;
+        return 0;
+    }
+    value = text;
+
+    bool ok = false;
+    qint64 whole = text.toLongLong(&ok);
+    if (ok)
+        return whole;
+    double d = text.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return 0;
+    double rounded = std::round(d);  // half away from zero
+    if (rounded >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (rounded <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(rounded);
+}
+
+void setCaptionStamper(std::function<void()> stamper) { captionStamper() = std::move(stamper); }
+
+void runCaptionStamper()
+{
+    if (captionStamper())
+        captionStamper()();
+}
+
+}  // namespace velmora

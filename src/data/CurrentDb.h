@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Recordset.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+namespace velmora {
+
+// Cursor and lock types every caller passes.
+constexpr int adOpenKeyset = 1;
+constexpr int adLockOptimistic = 3;
+
+// The one connection to the database. Opening swallows every error; the connection then stays
+// closed and every later OpenRecordset fails with a description that names the file and the reason.
+class clsCurrentDb {
+public:
+    // The program's own instance locates the database with LocateDatabase(). Tools and tests pass a
+    // path (or later a server address) and a connection name of their own.
+    clsCurrentDb();
+    clsCurrentDb(QString location, QString connectionName);
+    ~clsCurrentDb();
+    clsCurrentDb(const clsCurrentDb &) = delete;
+    clsCurrentDb &operator=(const clsCurrentDb &) = delete;
+
+    // Stamps captions, trims the text and removes every ";", binds params positionally ("?"),
+    // and returns a client-side set the caller owns. Throws DbError.
+    std::unique_ptr<Recordset> OpenRecordset(const QString &strSql, const QVariantList &params = {},
+                                             int CursorType = adOpenKeyset,
+                                             int LockType = adLockOptimistic);
+    // Runs one statement unchanged with bound params. Throws DbError.
+    void ExeSql(const QString &sSql, const QVariantList &params = {});
+
+    // Locates (for the program's instance) and opens the connection; errors are swallowed.
+    void Class_Initialize();
+    // Closes the connection if it is open.
+    void Class_Terminate();
+
+    bool isOpen() const;
+    // The located path of the database file (empty before the first open).
+    QString location() const;
+    QString connectionName() const;
+    // The open connection; throws DbError describing why it is not open.
+    QSqlDatabase connection() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The shared instance, created (and so opened) on first use.
+clsCurrentDb &gDb();
+// Releases the shared instance; the next gDb() locates and opens the database again.
+void CloseDatabase();
+
+// Finds the database: Data.mdb beside the executable, the remembered path, or asks in a loop
+// (an empty entry ends the program; the result is then empty).
+QString LocateDatabase();
+
+// The first field of the first row of sql, or an invalid QVariant when there is no row.
+QVariant QueryScalar(const QString &sql, const QVariantList &params = {});
+
+}  // namespace velmora

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace velmora {
+
+// A failed database operation. description() is the text the user is shown.
+class DbError : public std::exception {
+public:
+    explicit DbError(QString description) : desc_(std::move(description)), utf8_(desc_.toStdString()) {}
+    const QString &description() const { return desc_; }
+    const char *what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    QString desc_;
+    std::string utf8_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+namespace velmora {
+
+class clsCurrentDb;
+class RecordsetStorage;
+
+// A client-side result set: every row is fetched when it opens, the record count is exact at once,
+// and it is navigated both ways. Rows of a single-table query ("select * from 成员") can be
+// changed, added and deleted through it; writes go to that table keyed by ID with an optimistic
+// lock (see UpdateBatch). Every failure throws DbError with a Chinese description.
+//
+// Values: integers as qlonglong, fractions as double, text as QString, dates of the schema's date
+// columns as QDateTime, null as a null QVariant.
+class Recordset : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 adPosUnknown = -1;
+    static constexpr qint64 adPosBOF = -2;
+    static constexpr qint64 adPosEOF = -3;
+
+    enum class ColumnKind { Integer, Real, Text, DateTime, Other };
+
+    ~Recordset() override;
+
+    bool isOpen() const;
+    // Rows of the set, a pending new row included.
+    int RecordCount() const;
+    // BOF and EOF of the result set (EOF is a C macro, hence the names).
+    bool AtBOF() const;
+    bool AtEOF() const;
+    // 1-based position of the current row; adPosBOF / adPosEOF before the first / after the last
+    // row, adPosUnknown when closed or empty.
+    qint64 AbsolutePosition() const;
+    // A positive number naming the current row, stable while the set lives (Requery renews them).
+    // Throws when there is no current row.
+    qint64 Bookmark() const;
+    // Makes the row of bookmark current (leaving a changed row saves it first); throws for an
+    // unknown bookmark.
+    void setBookmark(qint64 bookmark);
+
+    // The moves. Leaving a changed or new row saves it first (immediate update); when that save
+    // fails the move does not happen and the error is thrown. MoveFirst and MoveLast throw on an
+    // empty set; MoveNext at EOF and MovePrevious at BOF throw.
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    // Makes row index (0-based, 0..RecordCount()-1) current, as choosing a grid row does.
+    void MoveTo(int index);
+
+    // Appends an empty pending row and makes it current (saving a changed current row first).
+    void AddNew();
+    // Discards the pending change; a pending new row is dropped and the row current before AddNew
+    // is current again. Without a pending change it does nothing.
+    void CancelUpdate();
+    // Writes every pending change in one transaction. An update names the row by ID and by the
+    // values its changed columns had when read; a delete by ID and every original value. When
+    // no row matches, nothing is written and it throws ("该记录已被其他用户修改..."); the pending
+    // change stays so the user can save again. After an insert the new row is read back (ID and
+    // every value the database filled in).
+    void UpdateBatch();
+    // Deletes the current row from the database at once; the position is then on no row
+    // (neither BOF nor EOF; AbsolutePosition adPosUnknown) until the next move.
+    void Delete();
+    // Runs the query again; the first row is current. A pending change is dropped.
+    void Requery();
+    void Close();
+
+    bool isWritable() const;
+    bool hasPendingChange() const;
+
+    int FieldCount() const;
+    QString FieldName(int field) const;
+    // Index of the column named name without regard to case, or -1.
+    int FieldIndex(const QString &name) const;
+    ColumnKind FieldKind(int field) const;
+
+    // The current row's value; throws when there is no current row or no such column.
+    QVariant Value(int field) const;
+    QVariant Value(const QString &name) const;
+    // Writes a column of the current row: the row then holds a pending change. A value that does not
+    // fit the column (letters for a number, an impossible date) throws and changes nothing.
+    // Dates are accepted as QDate, QDateTime or text in the common forms (2010-3-1, 2010/03/01,
+    // with or without a time).
+    void SetValue(int field, const QVariant &value);
+    void SetValue(const QString &name, const QVariant &value);
+
+    // Read access for views (grid, export) without moving: no database work.
+    QVariant ValueAt(int index, int field) const;
+    // Index of the current row, or -1 when there is none.
+    int CurrentIndex() const;
+
+signals:
+    // After every change of the current row (a move, AddNew, Requery, a bookmark write, a delete).
+    void MoveComplete();
+    // Before a row is changed; every change proceeds.
+    void WillChangeRecord();
+    // For views: the whole content changed (open, Requery, Close).
+    void rowsReset();
+    void rowInserted(int index);
+    void rowRemoved(int index);
+    void rowChanged(int index);
+
+private:
+    friend class clsCurrentDb;
+    Recordset(clsCurrentDb *db, QString sql, QVariantList params);
+    void open();
+
+    std::unique_ptr<RecordsetStorage> d;
+};
+
+}  // namespace velmora

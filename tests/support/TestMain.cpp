@@ -1,0 +1,45 @@
+#include "TestRegistry.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QStringList>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace velmora::testing {
+struct Entry {
+    const char *name;
+    std::function<QObject *()> factory;
+};
+std::vector<Entry> &registry();
+}  // namespace velmora::testing
+
+// Runs every registered test class. "-class NAME" (repeatable) limits the run to those classes;
+// every other argument goes to QTest unchanged (test function names, -v2, ...).
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    QStringList only;
+    QStringList passOn{args.value(0)};
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("-class") && i + 1 < args.size())
+            only << args[++i];
+        else
+            passOn << args[i];
+    }
+    int failedClasses = 0;
+    int ran = 0;
+    for (auto &e : velmora::testing::registry()) {
+        if (!only.isEmpty() && !only.contains(QString::fromLatin1(e.name)))
+            continue;
+        std::unique_ptr<QObject> obj(e.factory());
+        ++ran;
+        if (QTest::qExec(obj.get(), passOn) != 0)
+            ++failedClasses;
+    }
+    std::printf("%d passed, %d failed\n", ran - failedClasses, failedClasses);
+    return failedClasses == 0 ? 0 : 1;
+}
