@@ -5,6 +5,9 @@
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <vector>
+
+class QSqlDatabase;
 
 namespace velmora {
 
@@ -52,7 +55,8 @@ public:
     void MoveLast();
     void MoveNext();
     void MovePrevious();
-    // Makes row index (0-based, 0..RecordCount()-1) current, as choosing a grid row does.
+    // Makes row index (0-based, 0..RecordCount()-1) current, as choosing a grid row does. The
+    // current row itself is no move: nothing is saved and no MoveComplete is emitted.
     void MoveTo(int index);
 
     // Appends an empty pending row and makes it current (saving a changed current row first).
@@ -112,6 +116,13 @@ private:
     friend class clsCurrentDb;
     Recordset(clsCurrentDb *db, QString sql, QVariantList params);
     void open();
+    // Moves to a position (RecordsetStorage::Pos) after saving a pending change of another row.
+    void moveToPosition(int pos, int index);
+    // Writes the pending change of the current row; throws and keeps it on failure.
+    void saveCurrentRow();
+    QString rowCondition(const QSqlDatabase &db, int row, const std::vector<int> &fields,
+                         QVariantList &binds) const;
+    std::vector<int> baseFields() const;
 
     std::unique_ptr<RecordsetStorage> d;
 };

@@ -1,0 +1,206 @@
+#include "CurrentDb.h"
+
+#include "Common.h"
+#include "DbError.h"
+#include "Prompt.h"
+#include "Settings.h"
+#include "SqlDialect.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace velmora {
+namespace {
+
+const QString kProgramConnection = QStringLiteral("velmora");
+const QString kExamplePath = QStringLiteral("//fileserver/share/Data.mdb");
+
+bool fileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// Trims the text and removes every ";", also inside quoted literals.
+QString cleanedSql(const QString &sql)
+{
+    QString s = sql.trimmed();
+    s.remove(QLatin1Char(';'));
+    return s;
+}
+
+}  // namespace
+
+struct clsCurrentDb::Impl {
+    bool programInstance = false;
+    QString location;
+    QString connectionName;
+    bool open = false;
+    QString failure;  // why the connection is not open
+};
+
+clsCurrentDb::clsCurrentDb() : d(std::make_unique<Impl>())
+{
+    d->programInstance = true;
+    d->connectionName = kProgramConnection;
+    Class_Initialize();
+}
+
+clsCurrentDb::clsCurrentDb(QString location, QString connectionName) : d(std::make_unique<Impl>())
+{
+    d->location = std::move(location);
+    d->connectionName = std::move(connectionName);
+    Class_Initialize();
+}
+
+clsCurrentDb::~clsCurrentDb()
+{
+    Class_Terminate();
+}
+
+void clsCurrentDb::Class_Initialize()
+{
+    Class_Terminate();
+    try {
+        if (d->programInstance)
+            d->location = LocateDatabase();
+        if (d->location.isEmpty()) {
+            d->failure = QStringLiteral("没有找到数据库文件,数据库未打开。");
+            return;
+        }
+        if (auto reason = sqldialect::open(d->location, d->connectionName)) {
+            d->failure = QStringLiteral("无法打开数据库文件 %1: %2").arg(d->location, *reason);
+            return;
+        }
+        d->open = true;
+        d->failure.clear();
+    } catch (const std::exception &e) {
+        d->failure = QStringLiteral("无法打开数据库文件 %1: %2").arg(d->location, QString::fromUtf8(e.what()));
+    } catch (...) {
+        d->failure = QStringLiteral("无法打开数据库文件 %1").arg(d->location);
+    }
+}
+
+void clsCurrentDb::Class_Terminate()
+{
+    if (QSqlDatabase::contains(d->connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(d->connectionName, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(d->connectionName);
+    }
+    if (d->open)
+        d->failure = QStringLiteral("数据库连接已关闭(%1),请重新打开后再试。").arg(d->location);
+    d->open = false;
+}
+
+bool clsCurrentDb::isOpen() const
+{
+    return d->open;
+}
+
+QString clsCurrentDb::location() const { return d->location; }
+
+QString clsCurrentDb::connectionName() const { return d->connectionName; }
+
+QSqlDatabase clsCurrentDb::connection() const
+{
+    if (!d->open || !QSqlDatabase::contains(d->connectionName))
+        throw DbError(d->failure.isEmpty() ? QStringLiteral("数据库未打开。") : d->failure);
+    QSqlDatabase db = QSqlDatabase::database(d->connectionName, false);
+    if (!db.isOpen())
+        throw DbError(d->failure.isEmpty() ? QStringLiteral("数据库未打开。") : d->failure);
+    return db;
+}
+
+std::unique_ptr<Recordset> clsCurrentDb::OpenRecordset(const QString &strSql, const QVariantList &params,
+                                                       int, int)
+{
+    runCaptionStamper();
+    connection();
+    std::unique_ptr<Recordset> rs(new Recordset(this, cleanedSql(strSql), params));
+    rs->open();
+    return rs;
+}
+
+void clsCurrentDb::ExeSql(const QString &sSql, const QVariantList &params)
+{
+    runCaptionStamper();
+    QSqlDatabase db = connection();
+    QSqlQuery q(db);
+    if (!q.prepare(sSql))
+        throw DbError(QStringLiteral("语句无法执行:%1").arg(q.lastError().text()));
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    if (!q.exec()) {
+        if (sqldialect::isBusy(q.lastError()))
+            throw DbError(describeWriteError(q.lastError()));
+        throw DbError(QStringLiteral("语句无法执行:%1").arg(q.lastError().text()));
+    }
+}
+
+namespace {
+std::unique_ptr<clsCurrentDb> &sharedInstance()
+{
+    static std::unique_ptr<clsCurrentDb> instance;
+    return instance;
+}
+}  // namespace
+
+clsCurrentDb &gDb()
+{
+    auto &instance = sharedInstance();
+    if (!instance)
+        instance = std::make_unique<clsCurrentDb>();
+    return *instance;
+}
+
+void CloseDatabase()
+{
+    sharedInstance().reset();
+}
+
+QString LocateDatabase()
+{
+    const QString beside = AppFolder() + QStringLiteral("Data.mdb");
+    if (fileExists(beside))
+        return beside;
+
+    QString path = ReadSetting(QStringLiteral("DataBaseFilePath"));
+    if (!fileExists(path))
+        path.clear();
+    if (!path.isEmpty())
+        return path;
+
+    QString offered = kExamplePath;
+    for (;;) {
+        const std::optional<QString> entry = prompt().inputBox(
+            QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!"), AppTitle(), offered);
+        const QString typed = entry ? entry->trimmed() : QString();
+        if (typed.isEmpty()) {
+            prompt().endProgram();
+            return QString();
+        }
+        if (fileExists(typed)) {
+            path = typed;
+            break;
+        }
+        offered = typed;
+    }
+    WriteSetting(QStringLiteral("DataBaseFilePath"), path);
+    return path;
+}
+
+QVariant QueryScalar(const QString &sql, const QVariantList &params)
+{
+    std::unique_ptr<Recordset> rs = gDb().OpenRecordset(sql, params, adOpenKeyset, adLockOptimistic);
+    QVariant result;
+    if (rs->RecordCount() > 0 && rs->FieldCount() > 0)
+        result = rs->ValueAt(0, 0);
+    rs->Close();
+    return result;
+}
+
+}  // namespace velmora

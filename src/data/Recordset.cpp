@@ -1,0 +1,594 @@
+#include "Recordset.h"
+
+#include "CurrentDb.h"
+#include "DateValue.h"
+#include "DbError.h"
+#include "RecordsetStorage.h"
+#include "SqlDialect.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace velmora {
+namespace {
+
+using Pos = RecordsetStorage::Pos;
+
+const QString kConflict = QStringLiteral("该记录已被其他用户修改或删除,未保存任何内容。请刷新后重试。");
+
+bool isNumeric(const QVariant &v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double
+        || t == QMetaType::UInt || t == QMetaType::ULongLong;
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (a.typeId() == b.typeId())
+        return a == b;
+    if (isNumeric(a) && isNumeric(b))
+        return a.toDouble() == b.toDouble();
+    return false;
+}
+
+QSqlDatabase openConnection(const QString &name)
+{
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+    }
+    throw DbError(QStringLiteral("数据库连接已关闭,无法读写数据。"));
+}
+
+}  // namespace
+
+Recordset::Recordset(clsCurrentDb *db, QString sql, QVariantList params)
+    : d(std::make_unique<RecordsetStorage>())
+{
+    d->connectionName = db->connectionName();
+    d->sql = std::move(sql);
+    d->params = std::move(params);
+}
+
+Recordset::~Recordset() = default;
+
+void Recordset::open()
+{
+    QSqlDatabase db = openConnection(d->connectionName);
+    d->load(db);
+    d->open = true;
+    d->pendingRow = -1;
+    d->pendingIsNew = false;
+    d->buffer.clear();
+    if (d->rowCount() > 0) {
+        d->pos = Pos::Row;
+        d->cur = 0;
+    } else {
+        d->pos = Pos::EOF_;
+        d->cur = -1;
+    }
+}
+
+static void requireOpen(const RecordsetStorage &d)
+{
+    if (!d.open)
+        throw DbError(QStringLiteral("记录集已关闭,不能进行此操作。"));
+}
+
+static void requireCurrent(const RecordsetStorage &d)
+{
+    requireOpen(d);
+    if (d.pos != Pos::Row)
+        throw DbError(QStringLiteral("没有当前记录:当前位置在第一条记录之前、最后一条记录之后,或当前记录已被删除。"));
+}
+
+static void requireWritable(const RecordsetStorage &d)
+{
+    if (!d.writable)
+        throw DbError(QStringLiteral("该记录集是只读的(查询不只读取一张表),不能修改。"));
+}
+
+bool Recordset::isOpen() const { return d->open; }
+
+int Recordset::RecordCount() const { return d->open ? d->rowCount() : 0; }
+
+bool Recordset::AtBOF() const
+{
+    if (!d->open)
+        return true;
+    if (d->pos == Pos::Deleted)
+        return false;
+    return d->pos == Pos::BOF || d->rowCount() == 0;
+}
+
+bool Recordset::AtEOF() const
+{
+    if (!d->open)
+        return true;
+    if (d->pos == Pos::Deleted)
+        return false;
+    return d->pos == Pos::EOF_ || d->rowCount() == 0;
+}
+
+qint64 Recordset::AbsolutePosition() const
+{
+    if (!d->open || d->rowCount() == 0)
+        return adPosUnknown;
+    switch (d->pos) {
+    case Pos::Row: return d->cur + 1;
+    case Pos::BOF: return adPosBOF;
+    case Pos::EOF_: return adPosEOF;
+    case Pos::Deleted: return adPosUnknown;
+    }
+    return adPosUnknown;
+}
+
+qint64 Recordset::Bookmark() const
+{
+    requireCurrent(*d);
+    return d->bookmarks[d->cur];
+}
+
+void Recordset::setBookmark(qint64 bookmark)
+{
+    requireOpen(*d);
+    const int index = d->indexOfBookmark(bookmark);
+    if (index < 0)
+        throw DbError(QStringLiteral("书签无效:该记录不在记录集中。"));
+    if (d->pendingRow >= 0 && d->pendingRow != index)
+        saveCurrentRow();
+    d->pos = Pos::Row;
+    d->cur = index;
+    emit MoveComplete();
+}
+
+void Recordset::moveToPosition(int kind, int index)
+{
+    const auto p = static_cast<Pos>(kind);
+    if (d->pendingRow >= 0 && !(p == Pos::Row && index == d->pendingRow))
+        saveCurrentRow();
+    d->pos = p;
+    d->cur = index;
+    emit MoveComplete();
+}
+
+void Recordset::MoveFirst()
+{
+    requireOpen(*d);
+    if (d->rowCount() == 0)
+        throw DbError(QStringLiteral("记录集中没有记录,无法移到第一条记录。"));
+    moveToPosition(int(Pos::Row), 0);
+}
+
+void Recordset::MoveLast()
+{
+    requireOpen(*d);
+    if (d->rowCount() == 0)
+        throw DbError(QStringLiteral("记录集中没有记录,无法移到最后一条记录。"));
+    moveToPosition(int(Pos::Row), d->rowCount() - 1);
+}
+
+void Recordset::MoveNext()
+{
+    requireOpen(*d);
+    const int n = d->rowCount();
+    int target = 0;
+    switch (d->pos) {
+    case Pos::EOF_:
+        throw DbError(QStringLiteral("已经位于最后一条记录之后,不能再向后移动。"));
+    case Pos::BOF:
+        if (n == 0)
+            throw DbError(QStringLiteral("记录集中没有记录,不能向后移动。"));
+        target = 0;
+        break;
+    case Pos::Row: target = d->cur + 1; break;
+    case Pos::Deleted: target = d->cur; break;
+    }
+    if (target >= n)
+        moveToPosition(int(Pos::EOF_), -1);
+    else
+        moveToPosition(int(Pos::Row), target);
+}
+
+void Recordset::MovePrevious()
+{
+    requireOpen(*d);
+    const int n = d->rowCount();
+    int target = 0;
+    switch (d->pos) {
+    case Pos::BOF:
+        throw DbError(QStringLiteral("已经位于第一条记录之前,不能再向前移动。"));
+    case Pos::EOF_:
+        if (n == 0)
+            throw DbError(QStringLiteral("记录集中没有记录,不能向前移动。"));
+        target = n - 1;
+        break;
+    case Pos::Row: target = d->cur - 1; break;
+    case Pos::Deleted: target = d->cur - 1; break;
+    }
+    if (target < 0)
+        moveToPosition(int(Pos::BOF), -1);
+    else
+        moveToPosition(int(Pos::Row), target);
+}
+
+void Recordset::MoveTo(int index)
+{
+    requireOpen(*d);
+    if (index < 0 || index >= d->rowCount())
+        throw DbError(QStringLiteral("记录位置 %1 不存在。").arg(index + 1));
+    if (d->pos == Pos::Row && d->cur == index)
+        return;
+    moveToPosition(int(Pos::Row), index);
+}
+
+void Recordset::AddNew()
+{
+    requireOpen(*d);
+    requireWritable(*d);
+    if (d->pendingRow >= 0)
+        saveCurrentRow();
+    emit WillChangeRecord();
+    d->beforeAddPos = d->pos;
+    d->beforeAddIndex = d->cur;
+    d->appendEmptyRow();
+    const int index = d->rowCount() - 1;
+    d->pendingRow = index;
+    d->pendingIsNew = true;
+    d->buffer.clear();
+    emit rowInserted(index);
+    d->pos = Pos::Row;
+    d->cur = index;
+    emit MoveComplete();
+}
+
+void Recordset::CancelUpdate()
+{
+    if (!d->open || d->pendingRow < 0)
+        return;
+    const int row = d->pendingRow;
+    d->buffer.clear();
+    d->pendingRow = -1;
+    if (d->pendingIsNew) {
+        d->pendingIsNew = false;
+        d->removeRow(row);
+        emit rowRemoved(row);
+        d->pos = d->beforeAddPos;
+        d->cur = d->beforeAddIndex;
+        if (d->pos == Pos::Row && (d->cur < 0 || d->cur >= d->rowCount())) {
+            d->pos = Pos::EOF_;
+            d->cur = -1;
+        }
+        emit MoveComplete();
+    } else {
+        emit rowChanged(row);
+    }
+}
+
+void Recordset::UpdateBatch()
+{
+    requireOpen(*d);
+    if (d->pendingRow < 0)
+        return;
+    saveCurrentRow();
+}
+
+QString Recordset::rowCondition(const QSqlDatabase &db, int row, const std::vector<int> &fields,
+                                QVariantList &binds) const
+{
+    QStringList parts;
+    if (d->keyField >= 0) {
+        parts << sqldialect::quoteIdentifier(d->fields[d->keyField].name) + QStringLiteral(" = ?");
+        binds << d->raw(row, d->keyField);
+    }
+    for (int f : fields) {
+        if (f == d->keyField)
+            continue;
+        parts << sqldialect::nullSafeEquals(db, sqldialect::quoteIdentifier(d->fields[f].name));
+        binds << d->raw(row, f);
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+std::vector<int> Recordset::baseFields() const
+{
+    std::vector<int> out;
+    for (int i = 0; i < int(d->fields.size()); ++i)
+        if (d->fields[i].baseColumn)
+            out.push_back(i);
+    return out;
+}
+
+void Recordset::saveCurrentRow()
+{
+    const int row = d->pendingRow;
+    if (row < 0)
+        return;
+    QSqlDatabase db = openConnection(d->connectionName);
+    const QString table = sqldialect::quoteIdentifier(d->baseTable);
+    emit WillChangeRecord();
+
+    WriteTransaction tx(db);
+    tx.begin();
+    QVariant id;
+    if (d->pendingIsNew) {
+        QSqlQuery q(db);
+        QString sql;
+        if (d->buffer.empty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+        } else {
+            QStringList cols, marks;
+            for (const auto &[field, value] : d->buffer) {
+                cols << sqldialect::quoteIdentifier(d->fields[field].name);
+                marks << QStringLiteral("?");
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        if (!q.prepare(sql))
+            throw DbError(describeWriteError(q.lastError()));
+        for (const auto &[field, value] : d->buffer)
+            q.addBindValue(value);
+        if (!q.exec())
+            throw DbError(describeWriteError(q.lastError()));
+        id = sqldialect::lastInsertId(db, q.lastInsertId());
+    } else {
+        std::vector<int> changed;
+        QStringList sets;
+        QVariantList binds;
+        for (const auto &[field, value] : d->buffer) {
+            changed.push_back(field);
+            sets << sqldialect::quoteIdentifier(d->fields[field].name) + QStringLiteral(" = ?");
+            binds << value;
+        }
+        const QString where = rowCondition(db, row, d->keyField >= 0 ? changed : baseFields(), binds);
+        QSqlQuery q(db);
+        if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                           .arg(table, sets.join(QStringLiteral(", ")), where)))
+            throw DbError(describeWriteError(q.lastError()));
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            throw DbError(describeWriteError(q.lastError()));
+        const int affected = q.numRowsAffected();
+        if (affected == 0)
+            throw DbError(kConflict);
+        if (affected > 1)
+            throw DbError(QStringLiteral("无法唯一确定要修改的记录(有 %1 条相同的记录),未保存任何内容。").arg(affected));
+        if (d->keyField >= 0)
+            id = d->raw(row, d->keyField);
+    }
+
+    // Read the row back, so the set shows what the database holds (ID, defaults).
+    QVariantList fresh;
+    bool haveFresh = false;
+    if (d->keyField >= 0 && id.isValid() && !id.isNull()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                          .arg(d->selectList, d->sourceText,
+                               sqldialect::quoteIdentifier(d->fields[d->keyField].name)))) {
+            q.addBindValue(id);
+            if (q.exec() && q.next() && q.record().count() == int(d->fields.size())) {
+                for (int i = 0; i < int(d->fields.size()); ++i)
+                    fresh << q.value(i);
+                haveFresh = true;
+            }
+        }
+        q.finish();
+    }
+    if (!haveFresh) {
+        for (int i = 0; i < int(d->fields.size()); ++i) {
+            auto it = d->buffer.find(i);
+            fresh << (it != d->buffer.end() ? it->second : d->raw(row, i));
+        }
+        if (d->keyField >= 0 && d->pendingIsNew)
+            fresh[d->keyField] = id;
+    }
+    tx.commit();
+
+    d->setRow(row, fresh);
+    d->buffer.clear();
+    d->pendingRow = -1;
+    d->pendingIsNew = false;
+    emit rowChanged(row);
+}
+
+void Recordset::Delete()
+{
+    requireCurrent(*d);
+    requireWritable(*d);
+    const int row = d->cur;
+    if (d->pendingRow == row && d->pendingIsNew) {
+        emit WillChangeRecord();
+        d->buffer.clear();
+        d->pendingRow = -1;
+        d->pendingIsNew = false;
+    } else {
+        QSqlDatabase db = openConnection(d->connectionName);
+        emit WillChangeRecord();
+        WriteTransaction tx(db);
+        tx.begin();
+        QVariantList binds;
+        const QString where = rowCondition(db, row, baseFields(), binds);
+        QSqlQuery q(db);
+        if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2")
+                           .arg(sqldialect::quoteIdentifier(d->baseTable), where)))
+            throw DbError(describeWriteError(q.lastError()));
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            throw DbError(describeWriteError(q.lastError()));
+        const int affected = q.numRowsAffected();
+        if (affected == 0)
+            throw DbError(kConflict);
+        if (affected > 1)
+            throw DbError(QStringLiteral("无法唯一确定要删除的记录(有 %1 条相同的记录),未删除任何内容。").arg(affected));
+        tx.commit();
+        d->buffer.clear();
+        d->pendingRow = -1;
+        d->pendingIsNew = false;
+    }
+    d->removeRow(row);
+    emit rowRemoved(row);
+    d->pos = Pos::Deleted;
+    d->cur = row;
+    emit MoveComplete();
+}
+
+void Recordset::Requery()
+{
+    requireOpen(*d);
+    QSqlDatabase db = openConnection(d->connectionName);
+    d->load(db);
+    d->pendingRow = -1;
+    d->pendingIsNew = false;
+    d->buffer.clear();
+    if (d->rowCount() > 0) {
+        d->pos = Pos::Row;
+        d->cur = 0;
+    } else {
+        d->pos = Pos::EOF_;
+        d->cur = -1;
+    }
+    emit rowsReset();
+    emit MoveComplete();
+}
+
+void Recordset::Close()
+{
+    if (!d->open)
+        return;
+    d->open = false;
+    d->clearRows();
+    d->buffer.clear();
+    d->pendingRow = -1;
+    d->pendingIsNew = false;
+    d->pos = Pos::EOF_;
+    d->cur = -1;
+    emit rowsReset();
+}
+
+bool Recordset::isWritable() const { return d->open && d->writable; }
+
+bool Recordset::hasPendingChange() const { return d->open && d->pendingRow >= 0; }
+
+int Recordset::FieldCount() const { return d->open ? int(d->fields.size()) : 0; }
+
+QString Recordset::FieldName(int field) const
+{
+    if (field < 0 || field >= FieldCount())
+        return QString();
+    return d->fields[field].name;
+}
+
+int Recordset::FieldIndex(const QString &name) const
+{
+    for (int i = 0; i < FieldCount(); ++i)
+        if (d->fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+Recordset::ColumnKind Recordset::FieldKind(int field) const
+{
+    if (field < 0 || field >= FieldCount())
+        return ColumnKind::Other;
+    const auto &f = d->fields[field];
+    if (f.kindDeclared)
+        return f.declaredKind;
+    switch (d->columns[field].repr()) {
+    case ColumnStore::Repr::Integer: return ColumnKind::Integer;
+    case ColumnStore::Repr::Real: return ColumnKind::Real;
+    case ColumnStore::Repr::Text: return ColumnKind::Text;
+    case ColumnStore::Repr::Date: return ColumnKind::DateTime;
+    default: return ColumnKind::Other;
+    }
+}
+
+static int checkedField(const Recordset &rs, int field)
+{
+    if (field < 0 || field >= rs.FieldCount())
+        throw DbError(QStringLiteral("记录集中没有第 %1 列。").arg(field));
+    return field;
+}
+
+static int checkedField(const Recordset &rs, const QString &name)
+{
+    const int f = rs.FieldIndex(name);
+    if (f < 0)
+        throw DbError(QStringLiteral("记录集中没有名为“%1”的列。").arg(name));
+    return f;
+}
+
+QVariant Recordset::Value(int field) const
+{
+    requireCurrent(*d);
+    return ValueAt(d->cur, checkedField(*this, field));
+}
+
+QVariant Recordset::Value(const QString &name) const
+{
+    requireCurrent(*d);
+    return ValueAt(d->cur, checkedField(*this, name));
+}
+
+void Recordset::SetValue(int field, const QVariant &value)
+{
+    requireCurrent(*d);
+    checkedField(*this, field);
+    requireWritable(*d);
+    const auto &f = d->fields[field];
+    if (!f.baseColumn)
+        throw DbError(QStringLiteral("“%1”不是表“%2”的列,不能修改。").arg(f.name, d->baseTable));
+    const QVariant stored = values::toStoredValue(value, FieldKind(field), f.name);
+    const int row = d->cur;
+    const bool isNew = d->pendingRow == row && d->pendingIsNew;
+    if (field == d->keyField) {
+        const QVariant original = isNew ? QVariant() : d->raw(row, field);
+        if (sameValue(stored, original))
+            return;
+        throw DbError(QStringLiteral("“%1”由数据库自动填写,不能修改。").arg(f.name));
+    }
+    auto it = d->buffer.find(field);
+    const bool buffered = it != d->buffer.end();
+    if (buffered ? sameValue(stored, it->second) : (isNew ? stored.isNull() : sameValue(stored, d->raw(row, field))))
+        return;
+    emit WillChangeRecord();
+    if (!isNew && sameValue(stored, d->raw(row, field)))
+        d->buffer.erase(field);  // back to the value read: no longer a change
+    else
+        d->buffer[field] = stored;
+    d->pendingRow = (isNew || !d->buffer.empty()) ? row : -1;
+    emit rowChanged(row);
+}
+
+void Recordset::SetValue(const QString &name, const QVariant &value)
+{
+    requireCurrent(*d);
+    SetValue(checkedField(*this, name), value);
+}
+
+QVariant Recordset::ValueAt(int index, int field) const
+{
+    if (!d->open || index < 0 || index >= d->rowCount() || field < 0 || field >= int(d->fields.size()))
+        return QVariant();
+    if (index == d->pendingRow) {
+        auto it = d->buffer.find(field);
+        if (it != d->buffer.end())
+            return d->columns[field].present(it->second);
+    }
+    return d->columns[field].value(std::size_t(index), d->pool);
+}
+
+int Recordset::CurrentIndex() const
+{
+    return d->open && d->pos == Pos::Row ? d->cur : -1;
+}
+
+}  // namespace velmora

@@ -1,0 +1,409 @@
+#include "RecordsetStorage.h"
+
+#include "DateValue.h"
+#include "DbError.h"
+#include "Schema.h"
+#include "SqlDialect.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+namespace velmora {
+namespace {
+
+constexpr qint64 kNullDate = std::numeric_limits<qint64>::min();
+
+bool isWholeNumber(int typeId)
+{
+    return typeId == QMetaType::LongLong || typeId == QMetaType::Int || typeId == QMetaType::UInt
+        || typeId == QMetaType::ULongLong || typeId == QMetaType::Bool;
+}
+
+Recordset::ColumnKind kindOfDeclaredType(const QString &type, const QString &column)
+{
+    using Kind = Recordset::ColumnKind;
+    if (schema::isDateColumn(column))
+        return Kind::DateTime;
+    if (type.contains(QLatin1String("INT")))
+        return Kind::Integer;
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA"))
+        || type.contains(QLatin1String("DOUB")) || type.contains(QLatin1String("NUMERIC"))
+        || type.contains(QLatin1String("DECIMAL")))
+        return Kind::Real;
+    if (type.contains(QLatin1String("TEXT")) || type.contains(QLatin1String("CHAR"))
+        || type.contains(QLatin1String("CLOB")))
+        return Kind::Text;
+    return Kind::Other;
+}
+
+ColumnStore::Repr reprOfKind(Recordset::ColumnKind kind)
+{
+    using Kind = Recordset::ColumnKind;
+    switch (kind) {
+    case Kind::Integer: return ColumnStore::Repr::Integer;
+    case Kind::Real: return ColumnStore::Repr::Real;
+    case Kind::Text: return ColumnStore::Repr::Text;
+    case Kind::DateTime: return ColumnStore::Repr::Date;
+    case Kind::Other: break;
+    }
+    return ColumnStore::Repr::Undecided;
+}
+
+struct SingleTableQuery {
+    QString selectList;
+    QString table;
+    QString source;
+};
+
+// "select <list> from <one table> [alias] [where|order by|limit ...]": no join, no comma.
+std::optional<SingleTableQuery> parseSingleTable(const QString &sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"re(^\s*select\s+(.+?)\s+from\s+("[^"]+"|\[[^\]]+\]|`[^`]+`|[^\s,()"\[\]`]+))re"
+                       R"re(((?:\s+(?:as\s+)?(?!(?:where|order|limit|group|join|inner|left|right|cross|natural|full|union|outer|having|window)\b)[^\s,()]+)?)\s*)re"
+                       R"re((?:(?:where|order|limit)\b(.*))?$)re"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch())
+        return std::nullopt;
+    static const QRegularExpression notSingle(
+        QStringLiteral(R"(\b(union|intersect|except|group\s+by|having)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (notSingle.match(m.captured(4)).hasMatch() || notSingle.match(m.captured(1)).hasMatch())
+        return std::nullopt;
+    QString table = m.captured(2);
+    if (table.size() >= 2 && (table.front() == QLatin1Char('"') || table.front() == QLatin1Char('[')
+                              || table.front() == QLatin1Char('`')))
+        table = table.mid(1, table.size() - 2);
+    return SingleTableQuery{m.captured(1).trimmed(), table, (m.captured(2) + m.captured(3)).trimmed()};
+}
+
+}  // namespace
+
+quint32 StringPool::intern(const QString &text)
+{
+    if (loading_) {
+        auto it = index_.constFind(text);
+        if (it != index_.constEnd())
+            return *it;
+    }
+    strings_.push_back(text);
+    const auto id = quint32(strings_.size() - 1);
+    if (loading_)
+        index_.insert(text, id);
+    return id;
+}
+
+void StringPool::clear()
+{
+    strings_.clear();
+    strings_.emplace_back();
+    index_ = {};
+    loading_ = true;
+}
+
+void ColumnStore::reserve(std::size_t n)
+{
+    switch (repr_) {
+    case Repr::Integer: case Repr::Real:
+        numbers_.reserve(n);
+        nulls_.reserve(n);
+        break;
+    case Repr::Date: numbers_.reserve(n); break;
+    case Repr::Text: texts_.reserve(n); break;
+    case Repr::Variant: variants_.reserve(n); break;
+    case Repr::Undecided: break;
+    }
+}
+
+ColumnStore::Repr ColumnStore::reprFor(const QVariant &raw, bool dates)
+{
+    const int t = raw.typeId();
+    if (dates && t == QMetaType::QString && values::packStoredText(raw.toString()))
+        return Repr::Date;
+    if (dates)
+        return Repr::Variant;
+    if (isWholeNumber(t))
+        return Repr::Integer;
+    if (t == QMetaType::Double)
+        return Repr::Real;
+    if (t == QMetaType::QString)
+        return Repr::Text;
+    return Repr::Variant;
+}
+
+bool ColumnStore::fits(const QVariant &raw) const
+{
+    if (raw.isNull())
+        return true;
+    const int t = raw.typeId();
+    switch (repr_) {
+    case Repr::Undecided: return false;
+    case Repr::Integer: return isWholeNumber(t);
+    case Repr::Real: return t == QMetaType::Double || isWholeNumber(t);
+    case Repr::Text: return t == QMetaType::QString;
+    case Repr::Date: return t == QMetaType::QString && values::packStoredText(raw.toString()).has_value();
+    case Repr::Variant: return true;
+    }
+    return false;
+}
+
+void ColumnStore::store(std::size_t row, const QVariant &raw, StringPool &pool, bool appending)
+{
+    const bool null = raw.isNull();
+    switch (repr_) {
+    case Repr::Undecided:
+        break;
+    case Repr::Integer:
+    case Repr::Real: {
+        qint64 bits = 0;
+        if (!null)
+            bits = repr_ == Repr::Integer ? raw.toLongLong() : std::bit_cast<qint64>(raw.toDouble());
+        if (appending) {
+            numbers_.push_back(bits);
+            nulls_.push_back(null);
+        } else {
+            numbers_[row] = bits;
+            nulls_[row] = null;
+        }
+        break;
+    }
+    case Repr::Date: {
+        const qint64 packed = null ? kNullDate : *values::packStoredText(raw.toString());
+        if (appending)
+            numbers_.push_back(packed);
+        else
+            numbers_[row] = packed;
+        break;
+    }
+    case Repr::Text: {
+        const quint32 id = null ? 0 : pool.intern(raw.toString());
+        if (appending)
+            texts_.push_back(id);
+        else
+            texts_[row] = id;
+        break;
+    }
+    case Repr::Variant: {
+        QVariant v = null ? QVariant() : raw;
+        if (appending)
+            variants_.push_back(std::move(v));
+        else
+            variants_[row] = std::move(v);
+        break;
+    }
+    }
+}
+
+void ColumnStore::migrate(Repr to, StringPool &pool)
+{
+    std::vector<QVariant> old;
+    old.reserve(size_);
+    for (std::size_t i = 0; i < size_; ++i)
+        old.push_back(raw(i, pool));
+    numbers_.clear();
+    nulls_.clear();
+    texts_.clear();
+    variants_.clear();
+    repr_ = to;
+    reserve(old.size());
+    for (std::size_t i = 0; i < old.size(); ++i)
+        store(i, old[i], pool, true);
+}
+
+void ColumnStore::append(const QVariant &raw, StringPool &pool)
+{
+    if (!raw.isNull() && !fits(raw))
+        migrate(repr_ == Repr::Undecided ? reprFor(raw, dates_) : Repr::Variant, pool);
+    if (repr_ == Repr::Undecided) {
+        ++size_;
+        return;
+    }
+    store(size_, raw, pool, true);
+    ++size_;
+}
+
+void ColumnStore::set(std::size_t row, const QVariant &raw, StringPool &pool)
+{
+    if (!raw.isNull() && !fits(raw))
+        migrate(repr_ == Repr::Undecided ? reprFor(raw, dates_) : Repr::Variant, pool);
+    if (repr_ == Repr::Undecided)
+        return;
+    store(row, raw, pool, false);
+}
+
+void ColumnStore::remove(std::size_t row)
+{
+    switch (repr_) {
+    case Repr::Integer: case Repr::Real:
+        numbers_.erase(numbers_.begin() + qptrdiff(row));
+        nulls_.erase(nulls_.begin() + qptrdiff(row));
+        break;
+    case Repr::Date: numbers_.erase(numbers_.begin() + qptrdiff(row)); break;
+    case Repr::Text: texts_.erase(texts_.begin() + qptrdiff(row)); break;
+    case Repr::Variant: variants_.erase(variants_.begin() + qptrdiff(row)); break;
+    case Repr::Undecided: break;
+    }
+    --size_;
+}
+
+QVariant ColumnStore::raw(std::size_t row, const StringPool &pool) const
+{
+    switch (repr_) {
+    case Repr::Undecided: return QVariant();
+    case Repr::Integer: return nulls_[row] ? QVariant() : QVariant(qlonglong(numbers_[row]));
+    case Repr::Real: return nulls_[row] ? QVariant() : QVariant(std::bit_cast<double>(numbers_[row]));
+    case Repr::Date:
+        return numbers_[row] == kNullDate ? QVariant() : QVariant(values::storedText(numbers_[row]));
+    case Repr::Text: return texts_[row] == 0 ? QVariant() : QVariant(pool.at(texts_[row]));
+    case Repr::Variant: return variants_[row];
+    }
+    return QVariant();
+}
+
+QVariant ColumnStore::value(std::size_t row, const StringPool &pool) const
+{
+    if (repr_ == Repr::Date)
+        return numbers_[row] == kNullDate ? QVariant() : QVariant(values::toDateTime(numbers_[row]));
+    if (repr_ == Repr::Variant && dates_)
+        return present(variants_[row]);
+    return raw(row, pool);
+}
+
+QVariant ColumnStore::present(const QVariant &raw) const
+{
+    if (!dates_ || raw.isNull() || raw.typeId() != QMetaType::QString)
+        return raw;
+    if (auto dt = values::parseDateInput(raw))
+        return QVariant(*dt);
+    return raw;
+}
+
+void RecordsetStorage::clearRows()
+{
+    columns.clear();
+    pool.clear();
+    bookmarks.clear();
+}
+
+void RecordsetStorage::load(const QSqlDatabase &db)
+{
+    std::optional<SingleTableQuery> single = parseSingleTable(sql);
+    QList<sqldialect::TableColumn> tableCols;
+    if (single)
+        tableCols = sqldialect::tableColumns(db, single->table);
+
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(QStringLiteral("查询无法执行:%1").arg(q.lastError().text()));
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    if (!q.exec())
+        throw DbError(QStringLiteral("查询无法执行:%1").arg(q.lastError().text()));
+
+    const QSqlRecord rec = q.record();
+    std::vector<Field> newFields;
+    std::vector<ColumnStore> newColumns;
+    int newKey = -1;
+    bool tableHasId = false;
+    for (const auto &tc : tableCols)
+        if (tc.name.compare(schema::col::ID, Qt::CaseInsensitive) == 0)
+            tableHasId = true;
+    for (int i = 0; i < rec.count(); ++i) {
+        Field f;
+        f.name = rec.fieldName(i);
+        for (const auto &tc : tableCols) {
+            if (tc.name.compare(f.name, Qt::CaseInsensitive) == 0) {
+                f.baseColumn = true;
+                f.declaredKind = kindOfDeclaredType(tc.declaredType, f.name);
+                f.kindDeclared = true;
+                break;
+            }
+        }
+        if (!f.kindDeclared && schema::isDateColumn(f.name)) {
+            f.declaredKind = Recordset::ColumnKind::DateTime;
+            f.kindDeclared = true;
+        }
+        if (f.baseColumn && newKey < 0 && f.name.compare(schema::col::ID, Qt::CaseInsensitive) == 0)
+            newKey = i;
+        const bool dates = f.kindDeclared && f.declaredKind == Recordset::ColumnKind::DateTime;
+        newColumns.emplace_back(f.kindDeclared ? reprOfKind(f.declaredKind) : ColumnStore::Repr::Undecided, dates);
+        newFields.push_back(std::move(f));
+    }
+
+    std::vector<ColumnStore> oldColumns;
+    oldColumns.swap(columns);
+    StringPool oldPool = std::move(pool);
+    std::vector<qint64> oldBookmarks;
+    oldBookmarks.swap(bookmarks);
+    pool.clear();
+    columns = std::move(newColumns);
+    const int n = int(columns.size());
+    const qint64 oldNextBookmark = nextBookmark;
+    nextBookmark = 1;
+    while (q.next()) {
+        for (int i = 0; i < n; ++i)
+            columns[i].append(q.value(i), pool);
+        bookmarks.push_back(nextBookmark++);
+    }
+    if (q.lastError().isValid()) {
+        const QString why = q.lastError().text();
+        columns.swap(oldColumns);
+        pool = std::move(oldPool);
+        bookmarks.swap(oldBookmarks);
+        nextBookmark = oldNextBookmark;
+        throw DbError(QStringLiteral("读取数据失败:%1").arg(why));
+    }
+    q.finish();
+    pool.endLoading();
+
+    fields = std::move(newFields);
+    keyField = newKey;
+    writable = single.has_value() && !tableCols.isEmpty() && (newKey >= 0 || !tableHasId);
+    baseTable = single ? single->table : QString();
+    sourceText = single ? single->source : QString();
+    selectList = single ? single->selectList : QString();
+}
+
+void RecordsetStorage::appendRow(const QVariantList &raws)
+{
+    for (int i = 0; i < int(columns.size()); ++i)
+        columns[i].append(raws.value(i), pool);
+    bookmarks.push_back(nextBookmark++);
+}
+
+void RecordsetStorage::appendEmptyRow()
+{
+    for (auto &c : columns)
+        c.append(QVariant(), pool);
+    bookmarks.push_back(nextBookmark++);
+}
+
+void RecordsetStorage::removeRow(int row)
+{
+    for (auto &c : columns)
+        c.remove(std::size_t(row));
+    bookmarks.erase(bookmarks.begin() + row);
+}
+
+void RecordsetStorage::setRow(int row, const QVariantList &raws)
+{
+    for (int i = 0; i < int(columns.size()); ++i)
+        columns[i].set(std::size_t(row), raws.value(i), pool);
+}
+
+int RecordsetStorage::indexOfBookmark(qint64 bookmark) const
+{
+    auto it = std::lower_bound(bookmarks.begin(), bookmarks.end(), bookmark);
+    if (it == bookmarks.end() || *it != bookmark)
+        return -1;
+    return int(it - bookmarks.begin());
+}
+
+}  // namespace velmora

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Recordset.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace velmora {
+
+// Shared strings of one record set: a cell of a text column holds an index into it (0: null), so a
+// name repeated in a million rows is stored once.
+class StringPool {
+public:
+    StringPool() { strings_.emplace_back(); }
+    // While loading, equal texts share one entry; afterwards texts are only appended.
+    quint32 intern(const QString &text);
+    const QString &at(quint32 index) const { return strings_[index]; }
+    void endLoading() { index_ = {}; }
+    void clear();
+
+private:
+    std::vector<QString> strings_;
+    QHash<QString, quint32> index_;
+    bool loading_ = true;
+};
+
+// One column of a record set in a typed array. A value that does not fit the array's type (a mixed
+// column of a view) turns the column into one of QVariants, which keeps every value exact.
+class ColumnStore {
+public:
+    enum class Repr { Undecided, Integer, Real, Text, Date, Variant };
+
+    ColumnStore(Repr initial, bool presentsDates) : repr_(initial), dates_(presentsDates) {}
+
+    std::size_t size() const { return size_; }
+    Repr repr() const { return repr_; }
+    void reserve(std::size_t n);
+    // raw is the value as the database holds it (a date column: its stored text).
+    void append(const QVariant &raw, StringPool &pool);
+    void set(std::size_t row, const QVariant &raw, StringPool &pool);
+    void remove(std::size_t row);
+    // The value as the set shows it: dates of a date column as QDateTime.
+    QVariant value(std::size_t row, const StringPool &pool) const;
+    // The exact value read, as the database compares it.
+    QVariant raw(std::size_t row, const StringPool &pool) const;
+    // Shows a raw value of this column the way value() would.
+    QVariant present(const QVariant &raw) const;
+
+private:
+    bool fits(const QVariant &raw) const;
+    static Repr reprFor(const QVariant &raw, bool dates);
+    void migrate(Repr to, StringPool &pool);
+    void store(std::size_t row, const QVariant &raw, StringPool &pool, bool appending);
+
+    Repr repr_;
+    bool dates_;
+    std::size_t size_ = 0;
+    std::vector<qint64> numbers_;   // Integer, Date (packed), Real (bit pattern)
+    std::vector<bool> nulls_;       // Integer, Real
+    std::vector<quint32> texts_;    // Text
+    std::vector<QVariant> variants_;  // Variant
+};
+
+// The private state of a Recordset: its rows, its position and its pending change.
+class RecordsetStorage {
+public:
+    struct Field {
+        QString name;
+        Recordset::ColumnKind declaredKind = Recordset::ColumnKind::Other;
+        bool kindDeclared = false;  // a column of the base table with a declared type
+        bool baseColumn = false;    // a column of the one base table (writable)
+    };
+    enum class Pos { BOF, Row, EOF_, Deleted };
+
+    QString connectionName;
+    QString sql;
+    QVariantList params;
+
+    bool open = false;
+    bool writable = false;
+    QString baseTable;       // as written in the query
+    QString sourceText;      // table and alias, for re-reading a row
+    QString selectList;
+    int keyField = -1;       // the ID column, or -1 (then rows are named by every value)
+
+    std::vector<Field> fields;
+    std::vector<ColumnStore> columns;
+    StringPool pool;
+    std::vector<qint64> bookmarks;  // ascending: rows are only appended or removed
+    qint64 nextBookmark = 1;
+
+    Pos pos = Pos::EOF_;
+    int cur = -1;  // the row for Row; for Deleted the row that followed the deleted one
+
+    int pendingRow = -1;
+    bool pendingIsNew = false;
+    std::map<int, QVariant> buffer;  // field -> new raw value
+    Pos beforeAddPos = Pos::EOF_;
+    int beforeAddIndex = -1;
+
+    int rowCount() const { return int(bookmarks.size()); }
+    // Runs sql on db and replaces every row; throws DbError and keeps the old rows on failure.
+    void load(const QSqlDatabase &db);
+    void appendRow(const QVariantList &raws);
+    void appendEmptyRow();
+    void removeRow(int row);
+    void setRow(int row, const QVariantList &raws);
+    int indexOfBookmark(qint64 bookmark) const;
+    QVariant raw(int row, int field) const { return columns[field].raw(row, pool); }
+    void clearRows();
+};
+
+}  // namespace velmora
