@@ -1,0 +1,322 @@
+// velmora-admin: what the program itself never does — creating a database, maintaining users.
+
+#include "AdminDb.h"
+#include "ChannelGenerator.h"
+#include "DbError.h"
+#include "PasswordInput.h"
+#include "Passwords.h"
+#include "Schema.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+using namespace velmora;
+using namespace velmora::admin;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "Usage:\n"
+    "  velmora-admin init [--demo] PATH\n"
+    "      Creates a new database at PATH with the user admin (level 1) and prints admin's\n"
+    "      generated password once. --demo adds a small demo channel. An existing file is\n"
+    "      never overwritten.\n"
+    "  velmora-admin generate --members N --purchases M --years Y [--seed S] PATH\n"
+    "      Creates a new database like init, filled with a generated channel of that size.\n"
+    "  velmora-admin user add NAME --level N DB\n"
+    "  velmora-admin user passwd NAME DB\n"
+    "      The password is read from the terminal without echo (twice), or as one line of\n"
+    "      standard input when that is not a terminal.\n"
+    "  velmora-admin user list DB\n"
+    "  velmora-admin user rehash DB\n"
+    "      Replaces every password still stored as plain text by its hash and lists the users\n"
+    "      concerned.\n";
+
+void out(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
+void err(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
+
+int usage(const QString &problem = {})
+{
+    if (!problem.isEmpty())
+        err(QStringLiteral("velmora-admin: %1\n").arg(problem));
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
+struct UsageError {
+    QString problem;
+};
+
+// Options of the form "--name value" and plain words, in order.
+struct Arguments {
+    QStringList words;
+    QMap<QString, QString> values;
+    QStringList flags;
+
+    static Arguments parse(const QStringList &args, const QStringList &valued, const QStringList &flagNames)
+    {
+        Arguments a;
+        for (int i = 0; i < args.size(); ++i) {
+            const QString &arg = args[i];
+            if (valued.contains(arg)) {
+                if (i + 1 >= args.size())
+                    throw UsageError{QStringLiteral("%1 needs a value").arg(arg)};
+                if (a.values.contains(arg))
+                    throw UsageError{QStringLiteral("%1 is given twice").arg(arg)};
+                a.values.insert(arg, args[++i]);
+            } else if (flagNames.contains(arg)) {
+                a.flags << arg;
+            } else if (arg.startsWith(QLatin1String("--"))) {
+                throw UsageError{QStringLiteral("unknown option %1").arg(arg)};
+            } else {
+                a.words << arg;
+            }
+        }
+        return a;
+    }
+
+    qint64 number(const QString &name, qint64 min, qint64 max, std::optional<qint64> fallback = std::nullopt) const
+    {
+        if (!values.contains(name)) {
+            if (fallback)
+                return *fallback;
+            throw UsageError{QStringLiteral("%1 is missing").arg(name)};
+        }
+        bool ok = false;
+        const qint64 n = values.value(name).toLongLong(&ok);
+        if (!ok || n < min || n > max)
+            throw UsageError{QStringLiteral("%1 must be a whole number from %2 to %3").arg(name).arg(min).arg(max)};
+        return n;
+    }
+};
+
+void expectWords(const Arguments &a, int count, const char *what)
+{
+    if (a.words.size() != count)
+        throw UsageError{QString::fromLatin1(what)};
+}
+
+// Creates the database with the schema and admin, fills it when a size is given, and prints the
+// password. A failure removes the half-made file.
+int createDatabase(const QString &path, const std::optional<ChannelSize> &channel)
+{
+    const QString password = randomPassword();
+    try {
+        AdminDb admin = AdminDb::createNew(path);
+        try {
+            schema::create(admin.db());
+            admin.exec(QStringLiteral("INSERT INTO tblUser (UserName, Password, UserLevel) VALUES (?, ?, ?)"),
+                       {QStringLiteral("admin"), hashPassword(password), 1});
+            if (channel)
+                generateChannel(admin.db(), *channel);
+        } catch (...) {
+            admin.db().close();
+            QFile::remove(path);
+            throw;
+        }
+    } catch (const DbError &e) {
+        err(QStringLiteral("velmora-admin: %1\n").arg(e.description()));
+        return kExitFailed;
+    }
+    out(QStringLiteral("Created %1.\n").arg(path));
+    out(QStringLiteral("admin password: %1\n").arg(password));
+    return kExitOk;
+}
+
+int cmdInit(const QStringList &args)
+{
+    const Arguments a = Arguments::parse(args, {}, {QStringLiteral("--demo")});
+    expectWords(a, 1, "init takes one PATH");
+    std::optional<ChannelSize> channel;
+    if (a.flags.contains(QStringLiteral("--demo")))
+        channel = demoChannelSize();
+    return createDatabase(a.words[0], channel);
+}
+
+int cmdGenerate(const QStringList &args)
+{
+    const QStringList valued{QStringLiteral("--members"), QStringLiteral("--purchases"), QStringLiteral("--years"),
+                             QStringLiteral("--seed"), QStringLiteral("--evaluations")};
+    const Arguments a = Arguments::parse(args, valued, {});
+    expectWords(a, 1, "generate takes one PATH");
+    ChannelSize size;
+    size.members = int(a.number(QStringLiteral("--members"), 1, 10'000'000));
+    size.purchases = a.number(QStringLiteral("--purchases"), 0, 1'000'000'000);
+    size.years = int(a.number(QStringLiteral("--years"), 1, 100));
+    size.seed = quint64(a.number(QStringLiteral("--seed"), 0, std::numeric_limits<qint64>::max(), 1));
+    size.evaluations = int(a.number(QStringLiteral("--evaluations"), 0, 100'000'000, qint64(size.members) * 2));
+    return createDatabase(a.words[0], size);
+}
+
+// The users whose UserName equals name (the database's equality: letter case does not count).
+int countUsers(AdminDb &admin, const QString &name)
+{
+    QSqlQuery q(admin.db());
+    q.prepare(QStringLiteral("SELECT count(*) FROM tblUser WHERE UserName = ?"));
+    q.addBindValue(name);
+    if (!q.exec() || !q.next())
+        throw DbError(q.lastError().text());
+    return q.value(0).toInt();
+}
+
+int cmdUserAdd(const QStringList &args)
+{
+    const Arguments a = Arguments::parse(args, {QStringLiteral("--level")}, {});
+    expectWords(a, 2, "user add takes NAME --level N DB");
+    const QString name = a.words[0];
+    const qint64 level = a.number(QStringLiteral("--level"), 0, 2'000'000'000);
+    if (name.trimmed().isEmpty())
+        throw UsageError{QStringLiteral("the user name must not be empty")};
+    AdminDb admin = AdminDb::openExisting(a.words[1]);
+    if (countUsers(admin, name) > 0) {
+        err(QStringLiteral("velmora-admin: a user named %1 exists already\n").arg(name));
+        return kExitFailed;
+    }
+    QString problem;
+    const auto password = readNewPassword(name, &problem);
+    if (!password) {
+        err(QStringLiteral("velmora-admin: %1\n").arg(problem));
+        return kExitFailed;
+    }
+    admin.exec(QStringLiteral("INSERT INTO tblUser (UserName, Password, UserLevel) VALUES (?, ?, ?)"),
+               {name, hashPassword(*password), level});
+    out(QStringLiteral("Added %1 with level %2.\n").arg(name).arg(level));
+    return kExitOk;
+}
+
+int cmdUserPasswd(const QStringList &args)
+{
+    const Arguments a = Arguments::parse(args, {}, {});
+    expectWords(a, 2, "user passwd takes NAME DB");
+    const QString name = a.words[0];
+    AdminDb admin = AdminDb::openExisting(a.words[1]);
+    if (countUsers(admin, name) == 0) {
+        err(QStringLiteral("velmora-admin: there is no user named %1\n").arg(name));
+        return kExitFailed;
+    }
+    QString problem;
+    const auto password = readNewPassword(name, &problem);
+    if (!password) {
+        err(QStringLiteral("velmora-admin: %1\n").arg(problem));
+        return kExitFailed;
+    }
+    admin.exec(QStringLiteral("UPDATE tblUser SET Password = ? WHERE UserName = ?"), {hashPassword(*password), name});
+    out(QStringLiteral("Changed the password of %1.\n").arg(name));
+    return kExitOk;
+}
+
+int cmdUserList(const QStringList &args)
+{
+    const Arguments a = Arguments::parse(args, {}, {});
+    expectWords(a, 1, "user list takes DB");
+    AdminDb admin = AdminDb::openExisting(a.words[0]);
+    QSqlQuery q(admin.db());
+    if (!q.exec(QStringLiteral("SELECT UserName, UserLevel, Password FROM tblUser ORDER BY rowid")))
+        throw DbError(q.lastError().text());
+    out(QStringLiteral("user\tlevel\tpassword\n"));
+    while (q.next()) {
+        const QString stored = q.value(2).toString();
+        const QString state = stored.isEmpty()          ? QStringLiteral("none (cannot log in)")
+                              : isPasswordHash(stored) ? QStringLiteral("hashed")
+                                                       : QStringLiteral("plain text (run user rehash)");
+        out(QStringLiteral("%1\t%2\t%3\n").arg(q.value(0).toString(), q.value(1).toString(), state));
+    }
+    return kExitOk;
+}
+
+int cmdUserRehash(const QStringList &args)
+{
+    const Arguments a = Arguments::parse(args, {}, {});
+    expectWords(a, 1, "user rehash takes DB");
+    AdminDb admin = AdminDb::openExisting(a.words[0]);
+    QStringList names;
+    {
+        Transaction tx(admin.db());
+        struct Row {
+            qint64 rowid;
+            QString name;
+            QString plain;
+        };
+        QList<Row> plain;
+        QSqlQuery q(admin.db());
+        if (!q.exec(QStringLiteral("SELECT rowid, UserName, Password FROM tblUser ORDER BY rowid")))
+            throw DbError(q.lastError().text());
+        while (q.next()) {
+            const QString stored = q.value(2).toString();
+            if (!stored.isEmpty() && !isPasswordHash(stored))
+                plain.push_back({q.value(0).toLongLong(), q.value(1).toString(), stored});
+        }
+        q.finish();
+        for (const Row &r : plain) {
+            admin.exec(QStringLiteral("UPDATE tblUser SET Password = ? WHERE rowid = ?"), {hashPassword(r.plain), r.rowid});
+            names << r.name;
+        }
+        tx.commit();
+    }
+    if (names.isEmpty()) {
+        out(QStringLiteral("No password is stored as plain text.\n"));
+        return kExitOk;
+    }
+    out(QStringLiteral("Replaced the plain-text passwords of %1 user(s) by hashes; their passwords were readable "
+                       "in the file, so ask them to choose new ones:\n")
+            .arg(names.size()));
+    for (const QString &n : names)
+        out(QStringLiteral("  %1\n").arg(n));
+    return kExitOk;
+}
+
+int run(const QStringList &args)
+{
+    if (args.isEmpty())
+        return usage();
+    const QString command = args[0];
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    try {
+        if (command == QLatin1String("init"))
+            return cmdInit(args.mid(1));
+        if (command == QLatin1String("generate"))
+            return cmdGenerate(args.mid(1));
+        if (command == QLatin1String("user")) {
+            if (args.size() < 2)
+                return usage(QStringLiteral("user needs add, passwd, list or rehash"));
+            const QString sub = args[1];
+            const QStringList rest = args.mid(2);
+            if (sub == QLatin1String("add"))
+                return cmdUserAdd(rest);
+            if (sub == QLatin1String("passwd"))
+                return cmdUserPasswd(rest);
+            if (sub == QLatin1String("list"))
+                return cmdUserList(rest);
+            if (sub == QLatin1String("rehash"))
+                return cmdUserRehash(rest);
+            return usage(QStringLiteral("unknown user command %1").arg(sub));
+        }
+        return usage(QStringLiteral("unknown command %1").arg(command));
+    } catch (const UsageError &e) {
+        return usage(e.problem);
+    } catch (const DbError &e) {
+        err(QStringLiteral("velmora-admin: %1\n").arg(e.description()));
+        return kExitFailed;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return run(app.arguments().mid(1));
+}
