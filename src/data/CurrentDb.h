@@ -59,7 +59,8 @@ void CloseDatabase();
 // (an empty entry ends the program; the result is then empty).
 QString LocateDatabase();
 
-// The first field of the first row of sql, or an invalid QVariant when there is no row.
+// The first field of the first row of sql, or an invalid QVariant when there is no row. A null
+// field (a sum over no rows) is a valid QVariant whose isNull() is true.
 QVariant QueryScalar(const QString &sql, const QVariantList &params = {});
 
 }  // namespace velmora

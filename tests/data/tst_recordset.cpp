@@ -1,0 +1,774 @@
+#include "CurrentDb.h"
+#include "DbError.h"
+#include "Recordset.h"
+#include "Schema.h"
+#include "TestDb.h"
+#include "TestRegistry.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+#include <malloc.h>
+
+using namespace velmora;
+using velmora::testing::TestDb;
+
+namespace {
+
+const QString kConflictPart = QStringLiteral("已被其他用户修改或删除");
+
+// Runs f, which must throw DbError; returns its description (empty when nothing was thrown).
+template <typename F>
+QString errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        return e.description().isEmpty() ? QStringLiteral("(empty description)") : e.description();
+    }
+    return QString();
+}
+
+bool hasHan(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff)
+            return true;
+    return false;
+}
+
+// Three members A, B, C in ID order.
+void addMembers(TestDb &db, int count = 3)
+{
+    for (int i = 0; i < count; ++i)
+        db.insert(schema::tbl::Member, {{schema::col::MemberName, QString(QChar('A' + i))},
+                                        {schema::col::Region, QStringLiteral("华东")}});
+}
+
+// Bytes the heap hands out, large blocks (mmap) included.
+size_t heapInUse()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+QString nameAt(Recordset &rs)
+{
+    return rs.Value(schema::col::MemberName).toString();
+}
+
+}  // namespace
+
+class TestRecordset : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openMakesFirstRowCurrent()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        QVERIFY(rs->isOpen());
+        QCOMPARE(rs->RecordCount(), 3);
+        QCOMPARE(rs->AtBOF(), false);
+        QCOMPARE(rs->AtEOF(), false);
+        QCOMPARE(rs->AbsolutePosition(), qint64(1));
+        QCOMPARE(nameAt(*rs), QStringLiteral("A"));
+        QCOMPARE(rs->CurrentIndex(), 0);
+        QVERIFY(rs->isWritable());
+    }
+
+    void emptySet()
+    {
+        TestDb db;
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        QCOMPARE(rs->RecordCount(), 0);
+        QVERIFY(rs->AtBOF());
+        QVERIFY(rs->AtEOF());
+        QCOMPARE(rs->AbsolutePosition(), Recordset::adPosUnknown);
+        const QString first = errorOf([&] { rs->MoveFirst(); });
+        const QString last = errorOf([&] { rs->MoveLast(); });
+        QVERIFY(hasHan(first));
+        QVERIFY(hasHan(last));
+        QVERIFY(!errorOf([&] { rs->MoveNext(); }).isEmpty());
+        QVERIFY(!errorOf([&] { rs->MovePrevious(); }).isEmpty());
+        QVERIFY(!errorOf([&] { rs->Bookmark(); }).isEmpty());
+        QVERIFY(!errorOf([&] { rs->Value(0); }).isEmpty());
+        QVERIFY(!errorOf([&] { rs->Delete(); }).isEmpty());
+    }
+
+    void recordCountIsExactAtOnce()
+    {
+        TestDb db;
+        QSqlQuery(db.raw()).exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 1000; ++i)
+            db.insert(schema::tbl::Purchase, {{schema::col::Quantity, i}});
+        QSqlQuery(db.raw()).exec(QStringLiteral("COMMIT"));
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
+        QCOMPARE(rs->RecordCount(), 1000);
+        rs->MoveLast();
+        QCOMPARE(rs->AbsolutePosition(), qint64(1000));
+        QCOMPARE(rs->Value(schema::col::Quantity).toLongLong(), 999LL);
+    }
+
+    void movesAndPositions()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->MoveNext();
+        QCOMPARE(rs->AbsolutePosition(), qint64(2));
+        rs->MoveNext();
+        rs->MoveNext();
+        QVERIFY(rs->AtEOF());
+        QVERIFY(!rs->AtBOF());
+        QCOMPARE(rs->AbsolutePosition(), Recordset::adPosEOF);
+        QVERIFY(hasHan(errorOf([&] { rs->MoveNext(); })));
+        rs->MovePrevious();
+        QCOMPARE(nameAt(*rs), QStringLiteral("C"));
+        rs->MoveFirst();
+        rs->MovePrevious();
+        QVERIFY(rs->AtBOF());
+        QCOMPARE(rs->AbsolutePosition(), Recordset::adPosBOF);
+        QCOMPARE(rs->CurrentIndex(), -1);
+        QVERIFY(hasHan(errorOf([&] { rs->MovePrevious(); })));
+        rs->MoveNext();
+        QCOMPARE(nameAt(*rs), QStringLiteral("A"));
+        rs->MoveLast();
+        QCOMPARE(nameAt(*rs), QStringLiteral("C"));
+        rs->MoveTo(1);
+        QCOMPARE(nameAt(*rs), QStringLiteral("B"));
+        QVERIFY(!errorOf([&] { rs->MoveTo(3); }).isEmpty());
+    }
+
+    void bookmarks()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        QList<qint64> marks;
+        for (rs->MoveFirst(); !rs->AtEOF(); rs->MoveNext()) {
+            QVERIFY(rs->Bookmark() > 0);
+            marks << rs->Bookmark();
+        }
+        QCOMPARE(QSet<qint64>(marks.begin(), marks.end()).size(), 3);
+        rs->setBookmark(marks[1]);
+        QCOMPARE(nameAt(*rs), QStringLiteral("B"));
+        // Stable over a delete of another row and an added row.
+        rs->MoveFirst();
+        rs->Delete();
+        rs->AddNew();
+        rs->SetValue(schema::col::MemberName, QStringLiteral("D"));
+        rs->UpdateBatch();
+        rs->setBookmark(marks[2]);
+        QCOMPARE(nameAt(*rs), QStringLiteral("C"));
+        rs->setBookmark(marks[1]);
+        QCOMPARE(nameAt(*rs), QStringLiteral("B"));
+        QVERIFY(hasHan(errorOf([&] { rs->setBookmark(marks[0]); })));
+        QVERIFY(!errorOf([&] { rs->setBookmark(987654); }).isEmpty());
+    }
+
+    void fieldsByIndexAndName()
+    {
+        TestDb db;
+        db.insert(schema::tbl::Purchase, {{schema::col::Quantity, 7},
+                                          {schema::col::MemberName, QStringLiteral("甲")},
+                                          {schema::col::PurchaseDate, QStringLiteral("2010-03-01 08:05:30")}});
+        db.insert(schema::tbl::Structure, {{schema::col::StructureName, QStringLiteral("一级")},
+                                           {schema::col::ProfitPerUnit, 10.5}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
+        QCOMPARE(rs->FieldCount(), 4);
+        QCOMPARE(rs->FieldName(0), QStringLiteral("ID"));
+        QCOMPARE(rs->FieldIndex(QStringLiteral("id")), 0);
+        QCOMPARE(rs->FieldIndex(QStringLiteral("成员名称")), 2);
+        QCOMPARE(rs->FieldIndex(QStringLiteral("nothing")), -1);
+        QCOMPARE(rs->Value(1).typeId(), int(QMetaType::LongLong));
+        QCOMPARE(rs->Value(QStringLiteral("采购数量")).toLongLong(), 7LL);
+        QCOMPARE(rs->Value(QStringLiteral("成员名称")).toString(), QStringLiteral("甲"));
+        QCOMPARE(rs->Value(QStringLiteral("进货日期")).typeId(), int(QMetaType::QDateTime));
+        QCOMPARE(rs->Value(QStringLiteral("进货日期")).toDateTime(),
+                 QDateTime(QDate(2010, 3, 1), QTime(8, 5, 30)));
+        QCOMPARE(rs->FieldKind(3), Recordset::ColumnKind::DateTime);
+        QCOMPARE(rs->FieldKind(1), Recordset::ColumnKind::Integer);
+        QVERIFY(!errorOf([&] { rs->Value(QStringLiteral("nothing")); }).isEmpty());
+
+        auto st = c->OpenRecordset(QStringLiteral("select * from 渠道结构"));
+        QCOMPARE(st->Value(QStringLiteral("每台利润")).typeId(), int(QMetaType::Double));
+        QCOMPARE(st->Value(QStringLiteral("每台利润")).toDouble(), 10.5);
+        QVERIFY(st->Value(QStringLiteral("年销售底线")).isNull());
+        QCOMPARE(st->FieldKind(2), Recordset::ColumnKind::Real);
+    }
+
+    void viewDatesAreDateTimes()
+    {
+        TestDb db;
+        db.insert(schema::tbl::Purchase, {{schema::col::Quantity, 7},
+                                          {schema::col::MemberName, QStringLiteral("甲")},
+                                          {schema::col::PurchaseDate, QStringLiteral("2011-12-31 23:59:00")}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from v物流Log"));
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(rs->Value(schema::col::PurchaseDate).toDateTime(),
+                 QDateTime(QDate(2011, 12, 31), QTime(23, 59)));
+        QVERIFY(!rs->isWritable());
+        QVERIFY(hasHan(errorOf([&] { rs->SetValue(schema::col::Quantity, 3); })));
+    }
+
+    void joinIsReadOnly()
+    {
+        TestDb db;
+        addMembers(db, 1);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select m.* from 成员 m join 物流 w on w.成员名称 = m.成员名称"));
+        QVERIFY(!rs->isWritable());
+        auto rs2 = c->OpenRecordset(QStringLiteral("select * from 成员, 物流"));
+        QVERIFY(!rs2->isWritable());
+        auto rs3 = c->OpenRecordset(QStringLiteral("select * from 成员 where 地区 = ?"), {QStringLiteral("华东")});
+        QVERIFY(rs3->isWritable());
+        QCOMPARE(rs3->RecordCount(), 1);
+    }
+
+    void immediateUpdateOnLeavingRow()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->SetValue(QStringLiteral("电话"), QStringLiteral("123"));
+        QVERIFY(rs->hasPendingChange());
+        QCOMPARE(rs->Value(QStringLiteral("电话")).toString(), QStringLiteral("123"));
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员 where 电话 = '123'")), QStringLiteral("0"));
+        rs->MoveNext();
+        QVERIFY(!rs->hasPendingChange());
+        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员 where 电话 = '123'")), QStringLiteral("A"));
+        // Every kind of leaving saves: last, bookmark, MoveTo, AddNew.
+        rs->SetValue(QStringLiteral("电话"), QStringLiteral("456"));
+        rs->MoveTo(0);
+        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员 where 电话 = '456'")), QStringLiteral("B"));
+        rs->SetValue(QStringLiteral("电话"), QStringLiteral("789"));
+        rs->AddNew();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员 where 电话 = '789'")), QStringLiteral("A"));
+        rs->SetValue(schema::col::MemberName, QStringLiteral("新"));
+        rs->MoveFirst();
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员 where 成员名称 = '新'")), QStringLiteral("1"));
+    }
+
+    void settingTheReadValueIsNoChange()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->SetValue(schema::col::MemberName, QStringLiteral("A"));
+        QVERIFY(!rs->hasPendingChange());
+        rs->SetValue(schema::col::MemberName, QStringLiteral("X"));
+        rs->SetValue(schema::col::MemberName, QStringLiteral("A"));
+        QVERIFY(!rs->hasPendingChange());
+        rs->SetValue(schema::col::ID, rs->Value(schema::col::ID));
+        QVERIFY(!rs->hasPendingChange());
+        QVERIFY(hasHan(errorOf([&] { rs->SetValue(schema::col::ID, 999); })));
+    }
+
+    void addNewAndUpdateBatchReadsTheRowBack()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
+        QSignalSpy inserted(rs.get(), &Recordset::rowInserted);
+        QSignalSpy moved(rs.get(), &Recordset::MoveComplete);
+        rs->AddNew();
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(0).toInt(), 0);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(rs->AbsolutePosition(), qint64(1));
+        QVERIFY(rs->Value(schema::col::ID).isNull());
+        rs->SetValue(schema::col::Quantity, QStringLiteral("12"));
+        rs->SetValue(schema::col::PurchaseDate, QStringLiteral("2010-3-1"));
+        rs->UpdateBatch();
+        QVERIFY(!rs->hasPendingChange());
+        const qlonglong id = rs->Value(schema::col::ID).toLongLong();
+        QVERIFY(id > 0);
+        QCOMPARE(rs->Value(schema::col::Quantity).toLongLong(), 12LL);
+        QCOMPARE(rs->Value(schema::col::PurchaseDate).toDateTime(), QDateTime(QDate(2010, 3, 1), QTime(0, 0)));
+        QCOMPARE(db.sqlite3(QStringLiteral("select ID || '|' || 采购数量 || '|' || 进货日期 from 物流")),
+                 QStringLiteral("%1|12|2010-03-01 00:00:00").arg(id));
+        // No false conflict after an insert: the row can be changed and deleted at once.
+        rs->SetValue(schema::col::Quantity, 13);
+        rs->SetValue(schema::col::MemberName, QStringLiteral("B"));
+        rs->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 采购数量 || 成员名称 from 物流")), QStringLiteral("13B"));
+        rs->Delete();
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 物流")), QStringLiteral("0"));
+    }
+
+    void addNewOnEmptyTableThenCancel()
+    {
+        TestDb db;
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->AddNew();
+        QCOMPARE(rs->RecordCount(), 1);
+        QVERIFY(!rs->AtBOF() && !rs->AtEOF());
+        rs->SetValue(schema::col::MemberName, QStringLiteral("X"));
+        rs->CancelUpdate();
+        QCOMPARE(rs->RecordCount(), 0);
+        QVERIFY(rs->AtBOF() && rs->AtEOF());
+        QVERIFY(!errorOf([&] { rs->MoveFirst(); }).isEmpty());
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员")), QStringLiteral("0"));
+    }
+
+    void cancelUpdateAfterAddNewReturnsToRowBefore()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->MoveNext();
+        const qint64 before = rs->Bookmark();
+        QSignalSpy removed(rs.get(), &Recordset::rowRemoved);
+        QSignalSpy moved(rs.get(), &Recordset::MoveComplete);
+        rs->AddNew();
+        rs->SetValue(schema::col::MemberName, QStringLiteral("新"));
+        QCOMPARE(rs->RecordCount(), 4);
+        QCOMPARE(rs->AbsolutePosition(), qint64(4));
+        rs->CancelUpdate();
+        QCOMPARE(rs->RecordCount(), 3);
+        QCOMPARE(rs->Bookmark(), before);
+        QCOMPARE(nameAt(*rs), QStringLiteral("B"));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.at(0).at(0).toInt(), 3);
+        QCOMPARE(moved.count(), 2);
+        QVERIFY(!rs->hasPendingChange());
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员")), QStringLiteral("3"));
+        // Without a pending change CancelUpdate does nothing.
+        rs->CancelUpdate();
+        QCOMPARE(nameAt(*rs), QStringLiteral("B"));
+    }
+
+    void cancelUpdateOfAChangedRow()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->SetValue(schema::col::MemberName, QStringLiteral("X"));
+        QSignalSpy changed(rs.get(), &Recordset::rowChanged);
+        rs->CancelUpdate();
+        QCOMPARE(nameAt(*rs), QStringLiteral("A"));
+        QCOMPARE(changed.count(), 1);
+        rs->MoveNext();
+        QCOMPARE(db.sqlite3(QStringLiteral("select group_concat(成员名称, '') from 成员")), QStringLiteral("ABC"));
+    }
+
+    void deleteThenMoves()
+    {
+        TestDb db;
+        addMembers(db, 4);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        QSignalSpy removed(rs.get(), &Recordset::rowRemoved);
+        rs->MoveNext();  // B
+        rs->Delete();
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(rs->RecordCount(), 3);
+        QVERIFY(!rs->AtBOF());
+        QVERIFY(!rs->AtEOF());
+        QCOMPARE(rs->AbsolutePosition(), Recordset::adPosUnknown);
+        QCOMPARE(rs->CurrentIndex(), -1);
+        QVERIFY(!errorOf([&] { rs->Value(0); }).isEmpty());
+        rs->MoveNext();
+        QCOMPARE(nameAt(*rs), QStringLiteral("C"));
+        QCOMPARE(db.sqlite3(QStringLiteral("select group_concat(成员名称, '') from 成员")), QStringLiteral("ACD"));
+        // The previous row of a deleted one.
+        rs->Delete();  // C
+        rs->MovePrevious();
+        QCOMPARE(nameAt(*rs), QStringLiteral("A"));
+        // Deleting the last row: MoveNext reaches EOF, MoveLast the new last row.
+        rs->MoveLast();  // D
+        rs->Delete();
+        rs->MoveNext();
+        QVERIFY(rs->AtEOF());
+        rs->MoveLast();
+        QCOMPARE(nameAt(*rs), QStringLiteral("A"));
+        // Deleting the only row: the moves that follow fail; the deletion stands.
+        rs->Delete();
+        rs->MoveNext();
+        QVERIFY(rs->AtEOF() && rs->AtBOF());
+        QVERIFY(hasHan(errorOf([&] { rs->MoveLast(); })));
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员")), QStringLiteral("0"));
+    }
+
+    void deleteOfAPendingNewRowWritesNothing()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->AddNew();
+        rs->SetValue(schema::col::MemberName, QStringLiteral("X"));
+        rs->Delete();
+        QCOMPARE(rs->RecordCount(), 3);
+        rs->MovePrevious();
+        QCOMPARE(nameAt(*rs), QStringLiteral("C"));
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员")), QStringLiteral("3"));
+    }
+
+    void requery()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->MoveLast();
+        rs->SetValue(schema::col::MemberName, QStringLiteral("dropped"));
+        db.insert(schema::tbl::Member, {{schema::col::MemberName, QStringLiteral("D")}});
+        QSignalSpy reset(rs.get(), &Recordset::rowsReset);
+        QSignalSpy moved(rs.get(), &Recordset::MoveComplete);
+        rs->Requery();
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(rs->RecordCount(), 4);
+        QCOMPARE(rs->AbsolutePosition(), qint64(1));
+        QCOMPARE(nameAt(*rs), QStringLiteral("A"));
+        QVERIFY(!rs->hasPendingChange());
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员 where 成员名称 = 'dropped'")), QStringLiteral("0"));
+        rs->MoveLast();
+        QCOMPARE(nameAt(*rs), QStringLiteral("D"));
+        QVERIFY(rs->Bookmark() > 0);
+    }
+
+    void close()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        QSignalSpy reset(rs.get(), &Recordset::rowsReset);
+        rs->Close();
+        QCOMPARE(reset.count(), 1);
+        QVERIFY(!rs->isOpen());
+        QCOMPARE(rs->RecordCount(), 0);
+        QCOMPARE(rs->AbsolutePosition(), Recordset::adPosUnknown);
+        QVERIFY(hasHan(errorOf([&] { rs->MoveFirst(); })));
+        QVERIFY(!errorOf([&] { rs->Requery(); }).isEmpty());
+    }
+
+    void signalsOfAChange()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        QSignalSpy will(rs.get(), &Recordset::WillChangeRecord);
+        QSignalSpy changed(rs.get(), &Recordset::rowChanged);
+        QSignalSpy moved(rs.get(), &Recordset::MoveComplete);
+        rs->SetValue(schema::col::MemberName, QStringLiteral("X"));
+        QCOMPARE(will.count(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(moved.count(), 0);
+        rs->MoveNext();  // saves row 0
+        QCOMPARE(will.count(), 2);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.at(1).at(0).toInt(), 0);
+        QCOMPARE(moved.count(), 1);
+        rs->MoveNext();
+        rs->MovePrevious();
+        rs->MoveFirst();
+        rs->MoveLast();
+        rs->setBookmark(rs->Bookmark());
+        QCOMPARE(moved.count(), 6);
+        rs->MoveTo(2);  // the current row: no move
+        QCOMPARE(moved.count(), 6);
+        rs->Delete();
+        QCOMPARE(will.count(), 3);
+        QCOMPARE(moved.count(), 7);
+    }
+
+    // Letters in a whole-number column, impossible dates: refused with a description, nothing
+    // written, nothing pending.
+    void typedValueErrors_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("letters in 采购数量") << schema::col::Quantity << QVariant(QStringLiteral("12a"));
+        QTest::newRow("text in 采购数量") << schema::col::Quantity << QVariant(QStringLiteral("abc"));
+        QTest::newRow("fraction in 采购数量") << schema::col::Quantity << QVariant(2.5);
+        QTest::newRow("30 February") << schema::col::PurchaseDate << QVariant(QStringLiteral("2010-02-30"));
+        QTest::newRow("month 13") << schema::col::PurchaseDate << QVariant(QStringLiteral("2010-13-01"));
+        QTest::newRow("hour 25") << schema::col::PurchaseDate << QVariant(QStringLiteral("2010-03-01 25:00"));
+        QTest::newRow("words") << schema::col::PurchaseDate << QVariant(QStringLiteral("昨天"));
+        QTest::newRow("invalid QDate") << schema::col::PurchaseDate << QVariant(QDate());
+    }
+    void typedValueErrors()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        TestDb db;
+        db.insert(schema::tbl::Purchase, {{schema::col::Quantity, 5},
+                                          {schema::col::PurchaseDate, QStringLiteral("2010-01-01 00:00:00")}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
+        const QString why = errorOf([&] { rs->SetValue(column, value); });
+        QVERIFY2(hasHan(why), qPrintable(why));
+        QVERIFY(why.contains(column));
+        QVERIFY(!rs->hasPendingChange());
+        rs->AddNew();
+        QVERIFY(!errorOf([&] { rs->SetValue(column, value); }).isEmpty());
+        rs->CancelUpdate();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 采购数量 || '|' || 进货日期 from 物流")),
+                 QStringLiteral("5|2010-01-01 00:00:00"));
+    }
+
+    void acceptedValues_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("stored");
+        const QString q = schema::col::Quantity, dt = schema::col::PurchaseDate;
+        QTest::newRow("2010-3-1") << dt << QVariant(QStringLiteral("2010-3-1")) << QStringLiteral("2010-03-01 00:00:00");
+        QTest::newRow("2010/03/01") << dt << QVariant(QStringLiteral("2010/03/01")) << QStringLiteral("2010-03-01 00:00:00");
+        QTest::newRow("with minutes") << dt << QVariant(QStringLiteral("2010-03-01 8:05")) << QStringLiteral("2010-03-01 08:05:00");
+        QTest::newRow("with seconds") << dt << QVariant(QStringLiteral("2010-03-01 08:05:30")) << QStringLiteral("2010-03-01 08:05:30");
+        QTest::newRow("blanks") << dt << QVariant(QStringLiteral(" 2010/3/1 ")) << QStringLiteral("2010-03-01 00:00:00");
+        QTest::newRow("QDate") << dt << QVariant(QDate(2012, 2, 29)) << QStringLiteral("2012-02-29 00:00:00");
+        QTest::newRow("QDateTime") << dt << QVariant(QDateTime(QDate(2012, 2, 29), QTime(23, 59, 1, 500)))
+                                   << QStringLiteral("2012-02-29 23:59:01");
+        QTest::newRow("empty date is null") << dt << QVariant(QString()) << QStringLiteral("NULL");
+        QTest::newRow("text 12") << q << QVariant(QStringLiteral("12")) << QStringLiteral("12");
+        QTest::newRow("text with blanks") << q << QVariant(QStringLiteral(" 12 ")) << QStringLiteral("12");
+        QTest::newRow("int") << q << QVariant(40) << QStringLiteral("40");
+        QTest::newRow("empty number is null") << q << QVariant(QStringLiteral("")) << QStringLiteral("NULL");
+    }
+    void acceptedValues()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, stored);
+        TestDb db;
+        db.insert(schema::tbl::Purchase, {{schema::col::Quantity, 5},
+                                          {schema::col::PurchaseDate, QStringLiteral("2010-01-01 00:00:00")}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
+        rs->SetValue(column, value);
+        rs->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select ifnull(\"%1\", 'NULL') from 物流").arg(column)), stored);
+    }
+
+    void realColumnAcceptsFractionText()
+    {
+        TestDb db;
+        db.insert(schema::tbl::Structure, {{schema::col::StructureName, QStringLiteral("一级")}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 渠道结构"));
+        rs->SetValue(schema::col::ProfitPerUnit, QStringLiteral("10.5"));
+        rs->SetValue(schema::col::YearlyFloor, 100);
+        QVERIFY(!errorOf([&] { rs->SetValue(schema::col::YearlyFloor, QStringLiteral("10,5a")); }).isEmpty());
+        rs->UpdateBatch();
+        QCOMPARE(rs->Value(schema::col::ProfitPerUnit).toDouble(), 10.5);
+        QCOMPARE(db.sqlite3(QStringLiteral("select 每台利润 || '|' || 年销售底线 from 渠道结构")), QStringLiteral("10.5|100.0"));
+        // A fraction read back compares exactly: no false conflict.
+        rs->SetValue(schema::col::ProfitPerUnit, 0.1 + 0.2);
+        rs->UpdateBatch();
+        rs->SetValue(schema::col::ProfitPerUnit, 7);
+        rs->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 每台利润 from 渠道结构")), QStringLiteral("7.0"));
+    }
+
+    // Two connections on one file: the second save fails, the first change stands.
+    void conflictingUpdate()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c1 = db.connect();
+        auto c2 = db.connect();
+        auto a = c1->OpenRecordset(QStringLiteral("select * from 成员"));
+        auto b = c2->OpenRecordset(QStringLiteral("select * from 成员"));
+        a->SetValue(schema::col::Telephone, QStringLiteral("111"));
+        a->UpdateBatch();
+        b->SetValue(schema::col::Telephone, QStringLiteral("222"));
+        const QString why = errorOf([&] { b->UpdateBatch(); });
+        QVERIFY2(why.contains(kConflictPart), qPrintable(why));
+        QVERIFY(b->hasPendingChange());
+        QCOMPARE(db.sqlite3(QStringLiteral("select 电话 from 成员 where 成员名称 = 'A'")), QStringLiteral("111"));
+        // Leaving the row fails the same way and the move does not happen.
+        QVERIFY(errorOf([&] { b->MoveNext(); }).contains(kConflictPart));
+        QCOMPARE(b->AbsolutePosition(), qint64(1));
+        QCOMPARE(b->Value(schema::col::Telephone).toString(), QStringLiteral("222"));
+        // After a refresh the user can save again.
+        b->Requery();
+        QCOMPARE(b->Value(schema::col::Telephone).toString(), QStringLiteral("111"));
+        b->SetValue(schema::col::Telephone, QStringLiteral("222"));
+        b->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 电话 from 成员 where 成员名称 = 'A'")), QStringLiteral("222"));
+    }
+
+    void changesOfOtherColumnsDoNotConflict()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c1 = db.connect();
+        auto c2 = db.connect();
+        auto a = c1->OpenRecordset(QStringLiteral("select * from 成员"));
+        auto b = c2->OpenRecordset(QStringLiteral("select * from 成员"));
+        a->SetValue(schema::col::Telephone, QStringLiteral("111"));
+        a->UpdateBatch();
+        b->SetValue(schema::col::Contact, QStringLiteral("微信"));
+        b->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 电话 || 联系方式 from 成员 where 成员名称 = 'A'")), QStringLiteral("111微信"));
+    }
+
+    void conflictingDelete()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c1 = db.connect();
+        auto c2 = db.connect();
+        auto a = c1->OpenRecordset(QStringLiteral("select * from 成员"));
+        auto b = c2->OpenRecordset(QStringLiteral("select * from 成员"));
+        // Changed by the other: the delete names every original value and finds nothing.
+        a->SetValue(schema::col::Region, QStringLiteral("华北"));
+        a->UpdateBatch();
+        QVERIFY(errorOf([&] { b->Delete(); }).contains(kConflictPart));
+        QCOMPARE(b->RecordCount(), 3);
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员")), QStringLiteral("3"));
+        // Deleted by the other: an update finds nothing.
+        a->Delete();
+        b->SetValue(schema::col::Telephone, QStringLiteral("333"));
+        QVERIFY(errorOf([&] { b->UpdateBatch(); }).contains(kConflictPart));
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员")), QStringLiteral("2"));
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员 where 电话 = '333'")), QStringLiteral("0"));
+    }
+
+    void nullSafeLock()
+    {
+        TestDb db;
+        db.insert(schema::tbl::Member, {{schema::col::MemberName, QStringLiteral("A")}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        QVERIFY(rs->Value(schema::col::Telephone).isNull());
+        rs->SetValue(schema::col::Telephone, QStringLiteral("1"));
+        rs->UpdateBatch();
+        rs->SetValue(schema::col::Telephone, QVariant());
+        rs->UpdateBatch();
+        rs->Delete();
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员")), QStringLiteral("0"));
+    }
+
+    void tableWithoutIdIsKeyedByItsValues()
+    {
+        TestDb db;
+        db.insert(schema::tbl::User, {{schema::col::UserName, QStringLiteral("admin")},
+                                      {schema::col::Password, QStringLiteral("old")},
+                                      {schema::col::UserLevel, 1}});
+        db.insert(schema::tbl::User, {{schema::col::UserName, QStringLiteral("bob")},
+                                      {schema::col::Password, QStringLiteral("x")},
+                                      {schema::col::UserLevel, 2}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from tblUser where UserName = ?"), {QStringLiteral("ADMIN")});
+        QCOMPARE(rs->RecordCount(), 1);
+        QVERIFY(rs->isWritable());
+        rs->SetValue(QStringLiteral("PassWord"), QStringLiteral("new"));
+        rs->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select group_concat(UserName || '=' || Password, ',') from tblUser")),
+                 QStringLiteral("admin=new,bob=x"));
+    }
+
+    void busyDatabaseIsReportedAndChangeKept()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->SetValue(schema::col::Telephone, QStringLiteral("999"));
+        QSqlQuery lock(db.raw());
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QElapsedTimer t;
+        t.start();
+        const QString why = errorOf([&] { rs->UpdateBatch(); });
+        QVERIFY2(why.contains(QStringLiteral("锁定")), qPrintable(why));
+        QVERIFY(t.elapsed() >= 3000);  // retried within the busy timeout first
+        QVERIFY(rs->hasPendingChange());
+        QVERIFY(QSqlQuery(db.raw()).exec(QStringLiteral("COMMIT")));
+        rs->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员 where 电话 = '999'")), QStringLiteral("A"));
+    }
+
+    void refusedInsertKeepsTheNewRow()
+    {
+        TestDb db;
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
+        rs->AddNew();
+        rs->SetValue(schema::col::Quantity, 1);
+        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 物流 BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        QVERIFY(!errorOf([&] { rs->UpdateBatch(); }).isEmpty());
+        QVERIFY(rs->hasPendingChange());
+        QCOMPARE(rs->RecordCount(), 1);
+        db.exec(QStringLiteral("DROP TRIGGER refuse"));
+        rs->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 物流")), QStringLiteral("1"));
+    }
+
+    void setOutlivesReopenedConnection()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        c->Class_Terminate();
+        rs->SetValue(schema::col::Telephone, QStringLiteral("1"));
+        QVERIFY(!errorOf([&] { rs->UpdateBatch(); }).isEmpty());
+        c->Class_Initialize();
+        QVERIFY(c->isOpen());
+        rs->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员 where 电话 = '1'")), QStringLiteral("A"));
+    }
+
+    // A large purchases table: storage a few times the file size, cheap ValueAt.
+    void largeTableIsCompact()
+    {
+        TestDb db;
+        const int rows = 200000;
+        {
+            QSqlQuery q(db.raw());
+            QVERIFY(q.exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                "INSERT INTO 物流 (采购数量, 成员名称, 进货日期) SELECT i % 50, '成员' || (i % 300), "
+                "strftime('%Y-%m-%d %H:%M:%S', '2008-01-01', '+' || (i % 1000) || ' days') FROM n").arg(rows)));
+        }
+        db.raw().close();
+        const qint64 fileSize = QFileInfo(db.path()).size();
+        auto c = db.connect();
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        QElapsedTimer t;
+        t.start();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
+        const qint64 openMs = t.elapsed();
+        const size_t after = heapInUse();
+        QCOMPARE(rs->RecordCount(), rows);
+        const double perRow = double(after - before) / rows;
+        qInfo("open %lld ms, %.1f bytes per row in memory, %.1f on disk", openMs, perRow, double(fileSize) / rows);
+        QVERIFY2(double(after - before) < 3.0 * fileSize, qPrintable(QString::number(perRow)));
+        t.restart();
+        qint64 sum = 0;
+        for (int i = 0; i < rows; ++i)
+            sum += rs->ValueAt(i, 1).toLongLong() + rs->ValueAt(i, 2).toString().size();
+        QVERIFY(sum > 0);
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(rs->ValueAt(rows - 1, 3).toDateTime().isValid(), true);
+    }
+};
+
+VELMORA_TEST_CLASS(TestRecordset)
+#include "tst_recordset.moc"
