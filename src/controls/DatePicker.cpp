@@ -1,0 +1,27 @@
+#include "DatePicker.h"
+
+#include <QCalendarWidget>
+
+namespace velmora {
+
+DatePicker::DatePicker(QWidget *parent) : QDateEdit(parent)
+{
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    connect(this, &QDateEdit::dateChanged, this, [this] {
+        if (!settingValue_)
+            emit Change();
+    });
+    QCalendarWidget *calendar = calendarWidget();
+    connect(calendar, &QCalendarWidget::clicked, this, [this] { emit Click(); });
+    connect(calendar, &QCalendarWidget::activated, this, [this] { emit Click(); });
+}
+
+void DatePicker::setValue(const QDate &value)
+{
+    settingValue_ = true;
+    setDate(value);
+    settingValue_ = false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,9 @@
+#include "LoginGlobals.h"
+
+namespace velmora {
+
+bool gLoginOk = false;
+QString gUserName;
+QString gUserLevel;
+
+}  // namespace velmora

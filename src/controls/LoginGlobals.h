@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+// Set once by a successful login and never reset; an empty gUserName means nobody has logged in.
+extern bool gLoginOk;
+extern QString gUserName;
+// The user's level as stored in tblUser; only level 1 may delete.
+extern QString gUserLevel;
+
+}  // namespace velmora
