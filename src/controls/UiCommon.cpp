@@ -143,6 +143,10 @@ void ShowErrorBox(const QString &description)
     prompt().messageBox(description, MsgStyle::OkOnly, AppName());
 }
 
+void markLoadFailed(QWidget *form) { form->setProperty("velmoraLoadFailed", true); }
+
+bool loadFailed(const QWidget *form) { return form->property("velmoraLoadFailed").toBool(); }
+
 QColor colorFromOle(quint32 ole)
 {
     if (ole & 0x80000000u) {

@@ -34,6 +34,11 @@ void ShowErrorBox(const QString &description);
 // palette (0x80000005 window background, 0x80000008 window text).
 QColor colorFromOle(quint32 ole);
 
+// A form whose Load failed (its table could not be opened, say) marks itself so that the menu
+// does not show it; the form has already shown the error box.
+void markLoadFailed(QWidget *form);
+bool loadFailed(const QWidget *form);
+
 // Installs the message-box prompt, the caption stamper and the font substitutions. Called once by
 // the program at start-up and by the widget tests.
 void initUi();

@@ -1,20 +1,26 @@
 #include "Startup.h"
 
 #include "UiCommon.h"
+#include "frmLogin.h"
+#include "mdiFrm.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 namespace velmora {
 
 int runProgram(QApplication &app)
 {
     initUi();
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("mdiFrm"));
-    window.setWindowTitle(QStringLiteral("Velmora"));
-    window.resize(800, 600);
-    window.show();
+    auto *login = new frmLogin;
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    if (!login->Load())
+        return 0;
+    QObject::connect(login, &frmLogin::loggedIn, [] {
+        auto *frame = new mdiFrm;
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+    });
+    login->show();
     return app.exec();
 }
 

@@ -1,0 +1,193 @@
+#include "Common.h"
+#include "LoginCheck.h"
+#include "Prompt.h"
+#include "ShellFixture.h"
+#include "TestRegistry.h"
+#include "UiCommon.h"
+#include "UsrText.h"
+#include "frmLogin.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+QString sqlite3(const QString &db, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {db, sql});
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void typeInto(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+}
+}  // namespace
+
+class TstLogin : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initUi(); }
+    void cleanup() { QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0); }
+
+    void firstStartOffersAdminWithFocusInPassword()
+    {
+        ShellFixture fx;
+        ScopedScriptedPrompt p;
+        frmLogin form;
+        QVERIFY(form.Load());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.TxtUser()->Text(), QStringLiteral("admin"));
+        QTRY_COMPARE(QApplication::focusWidget(), form.txtPws());
+        QCOMPARE(p->count(ScriptedPrompt::Kind::Input), 0);  // Data.mdb lies beside the program
+        QCOMPARE(ReadSetting(QStringLiteral("UserName")), QStringLiteral("admin"));
+        QVERIFY(form.windowTitle().startsWith(QStringLiteral("用户登陆-") + AppTitle()));
+        QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(form.txtPws()->echoMode(), QLineEdit::Password);
+    }
+
+    void tenFailuresEndTheProgram()
+    {
+        ShellFixture fx;
+        fx.addUser(QStringLiteral("admin"), QStringLiteral("Secret1"));
+        ScopedScriptedPrompt p;
+        frmLogin form;
+        QVERIFY(form.Load());
+        form.show();
+        for (int i = 1; i <= 10; ++i) {
+            typeInto(form.txtPws(), QStringLiteral("secret1"));  // letter case counts
+            QTest::mouseClick(form.IsBOK(), Qt::LeftButton);
+        }
+        const QStringList msgs = p->messages();
+        QCOMPARE(msgs.size(), 10);
+        QCOMPARE(msgs[0], QStringLiteral("您输入的用户或密码不正确,请重新输入!\r\n还有9机会!"));
+        QCOMPARE(msgs[8], QStringLiteral("您输入的用户或密码不正确,请重新输入!\r\n还有1机会!"));
+        QCOMPARE(msgs[9], QStringLiteral("连续10没输入正确的用户名或密码,请重新开启程序运行,若在次无法成功登入,请与管理员联系!"));
+        QCOMPARE(p->calls[0].caption, AppTitle());
+        QCOMPARE(p->calls[0].style, 64);
+        QVERIFY(p->ended());
+        QCOMPARE(p->count(ScriptedPrompt::Kind::End), 1);
+        QVERIFY(!gLoginOk);
+        // After a failure the user name stays and the password box has the focus, its text selected.
+        QCOMPARE(form.TxtUser()->Text(), QStringLiteral("admin"));
+    }
+
+    void nameInAnotherCaseLogsInAndIsRememberedAsTyped()
+    {
+        ShellFixture fx;
+        fx.addUser(QStringLiteral("Zhang"), QStringLiteral("pw"), 2);
+        ScopedScriptedPrompt p;
+        auto *form = new frmLogin;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        QVERIFY(form->Load());
+        form->show();
+        QSignalSpy spy(form, &frmLogin::loggedIn);
+        typeInto(form->TxtUser()->textBox(), QStringLiteral("ZHANG"));
+        typeInto(form->txtPws(), QStringLiteral("pw"));
+        QTest::keyClick(form->txtPws(), Qt::Key_Return);  // Enter in the password box logs in
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(p->messages().isEmpty());
+        QVERIFY(gLoginOk);
+        QCOMPARE(gUserName, QStringLiteral("ZHANG"));
+        QCOMPARE(gUserLevel, QStringLiteral("2"));
+        QCOMPARE(ReadSetting(QStringLiteral("UserName")), QStringLiteral("ZHANG"));
+    }
+
+    void loginCases_data()
+    {
+        QTest::addColumn<QString>("typedName");
+        QTest::addColumn<QString>("typedPassword");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("right") << "li" << "Pass" << true;
+        QTest::newRow("case of password") << "li" << "pass" << false;
+        QTest::newRow("empty name") << "" << "Pass" << false;
+        QTest::newRow("duplicate name") << "twin" << "Pass" << false;
+        QTest::newRow("null password") << "nopw" << "" << false;
+        QTest::newRow("empty password") << "emptypw" << "" << false;
+        QTest::newRow("hostile name") << "li' or '1'='1" << "Pass" << false;
+    }
+    void loginCases()
+    {
+        QFETCH(QString, typedName);
+        QFETCH(QString, typedPassword);
+        QFETCH(bool, ok);
+        ShellFixture fx;
+        fx.addUser(QStringLiteral("li"), QStringLiteral("Pass"));
+        fx.addUser(QStringLiteral("twin"), QStringLiteral("Pass"));
+        fx.addUser(QStringLiteral("twin"), QStringLiteral("Pass"));
+        fx.exec(QStringLiteral("insert into tblUser (UserName, Password, UserLevel) values ('nopw', null, 1)"));
+        fx.exec(QStringLiteral("insert into tblUser (UserName, Password, UserLevel) values ('emptypw', '', 1)"));
+        QCOMPARE(checkLogin(typedName, typedPassword).kind == LoginResult::Kind::Success, ok);
+    }
+
+    void legacyPlainPasswordIsHashedAtLogin()
+    {
+        ShellFixture fx;
+        fx.addUser(QStringLiteral("old"), QStringLiteral("Plain1"), 1, false);
+        QCOMPARE(checkLogin(QStringLiteral("old"), QStringLiteral("plain1")).kind, LoginResult::Kind::Failure);
+        QCOMPARE(sqlite3(fx.dbPath(), QStringLiteral("select Password from tblUser")), QStringLiteral("Plain1"));
+        QCOMPARE(checkLogin(QStringLiteral("old"), QStringLiteral("Plain1")).kind, LoginResult::Kind::Success);
+        const QString stored = sqlite3(fx.dbPath(), QStringLiteral("select Password from tblUser"));
+        QVERIFY2(stored.startsWith(QStringLiteral("$argon2id$")), qPrintable(stored));
+        QCOMPARE(checkLogin(QStringLiteral("old"), QStringLiteral("Plain1")).kind, LoginResult::Kind::Success);
+    }
+
+    void aDatabaseErrorIsShownAndNotCounted()
+    {
+        ShellFixture fx;
+        {
+            QFile f(fx.dbPath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(4096, '\x5a'));
+        }
+        ScopedScriptedPrompt p;
+        frmLogin form;
+        QVERIFY(form.Load());
+        form.show();
+        typeInto(form.txtPws(), QStringLiteral("x"));
+        QTest::mouseClick(form.IsBOK(), Qt::LeftButton);
+        QCOMPARE(p->messages().size(), 1);
+        QCOMPARE(p->calls[0].caption, QStringLiteral("Velmora"));
+        QVERIFY(p->calls[0].text.contains(QStringLiteral("Data.mdb")));
+        QCOMPARE(form.failedAttempts(), 0);
+        QVERIFY(form.isVisible());
+    }
+
+    void cancelEndsTheProgram()
+    {
+        ShellFixture fx;
+        ScopedScriptedPrompt p;
+        frmLogin form;
+        QVERIFY(form.Load());
+        form.show();
+        QTest::mouseClick(form.IsBCancel(), Qt::LeftButton);
+        QVERIFY(p->ended());
+        QVERIFY(!gLoginOk);
+    }
+
+    void noDatabaseAndAnEmptyEntryEndsBeforeTheWindowShows()
+    {
+        ShellFixture fx;
+        QFile::remove(fx.dbPath());
+        ScopedScriptedPrompt p;
+        p->queueInput(QString());
+        frmLogin form;
+        QVERIFY(!form.Load());
+        QVERIFY(p->ended());
+        QVERIFY(!QFile::exists(fx.iniPath()) || ReadSetting(QStringLiteral("DataBaseFilePath")).isEmpty());
+    }
+};
+
+VELMORA_TEST_CLASS(TstLogin)
+#include "tst_login.moc"
