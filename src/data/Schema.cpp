@@ -38,13 +38,14 @@ private:
 };
 
 // A stored date is exactly "YYYY-MM-DD HH:MM:SS" and a real moment: the round trip through
-// datetime(..., '+0 days') normalises 2010-02-30 or 24:00:00 to another text, so those are refused.
+// datetime(..., '+0 days') normalises 2010-02-30 or 24:00:00 to another text and gives null for
+// month 13, so those are refused ("IS", because a CHECK that yields null passes).
 QString dateCheck(const QString &column)
 {
     return QStringLiteral(
                "CHECK (%1 IS NULL OR (%1 GLOB "
                "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'"
-               " AND datetime(%1, '+0 days') = %1))")
+               " AND datetime(%1, '+0 days') IS %1))")
         .arg(column);
 }
 

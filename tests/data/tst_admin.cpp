@@ -1,0 +1,338 @@
+#include "Passwords.h"
+#include "TestRegistry.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the built velmora-admin with input on its standard input (not a terminal).
+Run admin(const QStringList &args, const QByteArray &input = {})
+{
+    const QString bin = qEnvironmentVariable("VELMORA_BIN") + QStringLiteral("/velmora-admin");
+    QProcess p;
+    p.start(bin, args);
+    Run r;
+    if (!p.waitForStarted(10000)) {
+        r.err = QStringLiteral("cannot start ") + bin;
+        return r;
+    }
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
+        r.err = QStringLiteral("did not finish");
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString sqlite3(const QString &file, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file, sql});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()).trimmed());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString printedPassword(const QString &out)
+{
+    static const QRegularExpression line(QStringLiteral("^admin password: (\\S+)$"), QRegularExpression::MultilineOption);
+    return line.match(out).captured(1);
+}
+
+}  // namespace
+
+class TstAdmin : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    int counter = 0;
+    QString fresh() { return dir.filePath(QStringLiteral("admin%1.mdb").arg(++counter)); }
+
+    // A database made by init; its admin password in *password.
+    QString initialised(QString *password = nullptr)
+    {
+        const QString path = fresh();
+        const Run r = admin({QStringLiteral("init"), path});
+        if (r.exitCode != 0)
+            qWarning("init failed: %s", qPrintable(r.err));
+        if (password)
+            *password = printedPassword(r.out);
+        return path;
+    }
+
+    QVariant storedPassword(const QString &path, const QString &user)
+    {
+        const QString s = sqlite3(path, QStringLiteral("SELECT Password FROM tblUser WHERE UserName = '%1'").arg(user));
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(qEnvironmentVariable("VELMORA_BIN") + QStringLiteral("/velmora-admin")),
+                 "VELMORA_BIN must name the folder of the built velmora-admin");
+    }
+
+    void checkPassword_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("result");
+        const QString hash = hashPassword(QStringLiteral("Geheim-密码"));
+        QTest::newRow("hash, right password") << QVariant(hash) << "Geheim-密码" << int(PasswordCheck::Match);
+        QTest::newRow("hash, other case") << QVariant(hash) << "geheim-密码" << int(PasswordCheck::NoMatch);
+        QTest::newRow("hash, empty typed") << QVariant(hash) << "" << int(PasswordCheck::NoMatch);
+        QTest::newRow("hash typed as the password") << QVariant(hash) << hash << int(PasswordCheck::NoMatch);
+        QTest::newRow("damaged hash") << QVariant(hash.left(hash.size() - 3)) << "Geheim-密码" << int(PasswordCheck::NoMatch);
+        QTest::newRow("plain, exact") << QVariant(QStringLiteral("abc123")) << "abc123" << int(PasswordCheck::MatchLegacyPlain);
+        QTest::newRow("plain, other case") << QVariant(QStringLiteral("abc123")) << "ABC123" << int(PasswordCheck::NoMatch);
+        QTest::newRow("plain, trailing blank") << QVariant(QStringLiteral("abc123")) << "abc123 " << int(PasswordCheck::NoMatch);
+        QTest::newRow("null never matches") << QVariant() << "" << int(PasswordCheck::NoMatch);
+        QTest::newRow("empty never matches") << QVariant(QString()) << "" << int(PasswordCheck::NoMatch);
+    }
+    void checkPassword()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, typed);
+        QFETCH(int, result);
+        QCOMPARE(int(velmora::checkPassword(stored, typed)), result);
+    }
+
+    void hashesAreSaltedArgon2id()
+    {
+        const QString a = hashPassword(QStringLiteral("same"));
+        const QString b = hashPassword(QStringLiteral("same"));
+        QVERIFY(a.startsWith(QStringLiteral("$argon2id$")));
+        QVERIFY(isPasswordHash(a));
+        QVERIFY(a != b);
+        QVERIFY(!isPasswordHash(QStringLiteral("same")));
+        QCOMPARE(randomPassword().size(), 12);
+        QVERIFY(randomPassword() != randomPassword());
+    }
+
+    // The admin password is printed once and is in the file only as a hash.
+    void initStoresAdminAsHash()
+    {
+        const QString path = fresh();
+        const Run r = admin({QStringLiteral("init"), path});
+        QCOMPARE(r.exitCode, 0);
+        const QString password = printedPassword(r.out);
+        QCOMPARE(password.size(), 12);
+        QCOMPARE(r.out.count(password), 1);
+        QCOMPARE(sqlite3(path, QStringLiteral("SELECT UserName || '|' || UserLevel || '|' || typeof(UserLevel) FROM tblUser")),
+                 QStringLiteral("admin|1|integer"));
+        const QVariant stored = storedPassword(path, QStringLiteral("admin"));
+        QVERIFY(stored.toString().startsWith(QStringLiteral("$argon2id$")));
+        QCOMPARE(velmora::checkPassword(stored, password), PasswordCheck::Match);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains(password.toUtf8()));
+        QCOMPARE(sqlite3(path, QStringLiteral("SELECT count(*) FROM 物流")), QStringLiteral("0"));
+    }
+
+    void initRefusesAnExistingFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("some file") << QByteArray("not yours to overwrite");
+    }
+    void initRefusesAnExistingFile()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = fresh();
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        for (const QStringList &args : {QStringList{QStringLiteral("init"), path},
+                                        QStringList{QStringLiteral("init"), QStringLiteral("--demo"), path}}) {
+            const Run r = admin(args);
+            QVERIFY(r.exitCode != 0);
+            QVERIFY2(r.err.contains(QStringLiteral("exists")), qPrintable(r.err));
+            QVERIFY(printedPassword(r.out).isEmpty());
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
+
+    // The demo channel: the same rows every time, every purchase by a known member, data in May 2009.
+    void demoChannel()
+    {
+        const QString a = fresh();
+        const QString b = fresh();
+        QCOMPARE(admin({QStringLiteral("init"), QStringLiteral("--demo"), a}).exitCode, 0);
+        QCOMPARE(admin({QStringLiteral("init"), QStringLiteral("--demo"), b}).exitCode, 0);
+        QCOMPARE(sqlite3(a, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        const QString counts = QStringLiteral(
+            "SELECT (SELECT count(*) FROM 渠道结构), (SELECT count(*) FROM 地区), (SELECT count(*) FROM 成员),"
+            " (SELECT count(*) FROM 物流), (SELECT count(*) FROM 成员评价)");
+        const QStringList n = sqlite3(a, counts).split(QLatin1Char('|'));
+        QCOMPARE(n.size(), 5);
+        QVERIFY(n[0].toInt() >= 4 && n[0].toInt() <= 5);
+        QVERIFY(n[1].toInt() >= 6 && n[1].toInt() <= 8);
+        QVERIFY(n[2].toInt() >= 24 && n[2].toInt() <= 60);
+        QVERIFY(n[3].toInt() >= 200 && n[3].toInt() <= 900);
+        QVERIFY(n[4].toInt() > 0);
+        QCOMPARE(sqlite3(a, QStringLiteral("SELECT group_concat(DISTINCT substr(进货日期, 1, 4)) FROM 物流")),
+                 QStringLiteral("2008,2009,2010"));
+        QCOMPARE(sqlite3(a, QStringLiteral("SELECT count(*) FROM v物流Log WHERE 结构名称 IS NULL OR 地区 IS NULL")),
+                 QStringLiteral("0"));
+        QVERIFY(sqlite3(a, QStringLiteral("SELECT count(*) FROM 物流 WHERE 进货日期 BETWEEN '2009-05-01 00:00:00' "
+                                          "AND '2009-05-31 23:59:00'"))
+                    .toInt() > 0);
+        // Some members stay below their floor in 2009 and some do not.
+        const int below = sqlite3(a, QStringLiteral(
+                                         "SELECT count(*) FROM v物流成员 AS v WHERE 年 = 2009 AND coalesce((SELECT sum(采购数量)"
+                                         " FROM 物流 AS p WHERE p.成员名称 = v.成员名称 AND p.进货日期 LIKE '2009%'), 0)"
+                                         " < v.年销售底线"))
+                              .toInt();
+        QVERIFY(below > 0 && below < n[2].toInt());
+        const QString rows = QStringLiteral(".dump 渠道结构 地区 成员 物流 成员评价");
+        QCOMPARE(sqlite3(a, rows), sqlite3(b, rows));
+    }
+
+    void generateMakesTheAskedSizes()
+    {
+        const QString path = fresh();
+        const Run r = admin({QStringLiteral("generate"), QStringLiteral("--members"), QStringLiteral("50"),
+                             QStringLiteral("--purchases"), QStringLiteral("2000"), QStringLiteral("--years"),
+                             QStringLiteral("4"), QStringLiteral("--seed"), QStringLiteral("7"), path});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(!printedPassword(r.out).isEmpty());
+        QCOMPARE(sqlite3(path, QStringLiteral("SELECT (SELECT count(*) FROM 成员) || ',' || (SELECT count(*) FROM 物流)"
+                                              " || ',' || (SELECT count(DISTINCT 成员名称) FROM 成员)")),
+                 QStringLiteral("50,2000,50"));
+        QCOMPARE(sqlite3(path, QStringLiteral("SELECT min(进货日期) >= '2008' AND max(进货日期) < '2012' FROM 物流")),
+                 QStringLiteral("1"));
+    }
+
+    void userAddPasswdAndList()
+    {
+        const QString path = initialised();
+        Run r = admin({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("李经理"), QStringLiteral("--level"),
+                       QStringLiteral("2"), path},
+                      "erstes Passwort\n");
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(!r.out.contains(QStringLiteral("erstes")) && !r.err.contains(QStringLiteral("erstes")));
+        QVariant stored = storedPassword(path, QStringLiteral("李经理"));
+        QCOMPARE(velmora::checkPassword(stored, QStringLiteral("erstes Passwort")), PasswordCheck::Match);
+        QCOMPARE(sqlite3(path, QStringLiteral("SELECT UserLevel FROM tblUser WHERE UserName = '李经理'")), QStringLiteral("2"));
+
+        r = admin({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("李经理"), path}, "zweites\r\n");
+        QCOMPARE(r.exitCode, 0);
+        stored = storedPassword(path, QStringLiteral("李经理"));
+        QCOMPARE(velmora::checkPassword(stored, QStringLiteral("zweites")), PasswordCheck::Match);
+        QCOMPARE(velmora::checkPassword(stored, QStringLiteral("erstes Passwort")), PasswordCheck::NoMatch);
+
+        r = admin({QStringLiteral("user"), QStringLiteral("list"), path});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("admin\t1\t")) && r.out.contains(QStringLiteral("李经理\t2\t")), qPrintable(r.out));
+        QVERIFY(!r.out.contains(QStringLiteral("$argon2")));
+    }
+
+    void userCommandsRefuse_data()
+    {
+        QTest::addColumn<QStringList>("args");  // "DB" stands for an initialised database
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("existing name, other case") << QStringList{"user", "add", "ADMIN", "--level", "1", "DB"} << QByteArray("pw\n") << "exists";
+        QTest::newRow("empty password") << QStringList{"user", "add", "bob", "--level", "1", "DB"} << QByteArray("\n") << "empty";
+        QTest::newRow("no password at all") << QStringList{"user", "add", "bob", "--level", "1", "DB"} << QByteArray() << "no password";
+        QTest::newRow("passwd of an unknown user") << QStringList{"user", "passwd", "nobody", "DB"} << QByteArray("pw\n") << "no user";
+        QTest::newRow("missing database") << QStringList{"user", "list", "MISSING"} << QByteArray() << "cannot open";
+        QTest::newRow("not a database") << QStringList{"user", "list", "GARBAGE"} << QByteArray() << "cannot open";
+    }
+    // Each refusal names the problem, exits non-zero and changes nothing.
+    void userCommandsRefuse()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, says);
+        const QString path = initialised();
+        const QString missing = fresh();
+        const QString garbage = fresh();
+        {
+            QFile f(garbage);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'g'));
+        }
+        const QString usersBefore = sqlite3(path, QStringLiteral("SELECT * FROM tblUser"));
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^DB$")), path);
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^MISSING$")), missing);
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^GARBAGE$")), garbage);
+        const Run r = admin(args, input);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QCOMPARE(sqlite3(path, QStringLiteral("SELECT * FROM tblUser")), usersBefore);
+        QVERIFY2(!QFile::exists(missing), "opening a missing database must not create it");
+    }
+
+    void wrongArgumentsShowUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("nothing") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"drop", "x.mdb"};
+        QTest::newRow("init without path") << QStringList{"init"};
+        QTest::newRow("init with two paths") << QStringList{"init", "a.mdb", "b.mdb"};
+        QTest::newRow("user alone") << QStringList{"user"};
+        QTest::newRow("add without level") << QStringList{"user", "add", "bob", "x.mdb"};
+        QTest::newRow("level not a number") << QStringList{"user", "add", "bob", "--level", "high", "x.mdb"};
+        QTest::newRow("password on the command line") << QStringList{"user", "add", "bob", "--level", "1", "--password", "pw", "x.mdb"};
+        QTest::newRow("generate without sizes") << QStringList{"generate", "x.mdb"};
+    }
+    void wrongArgumentsShowUsage()
+    {
+        QFETCH(QStringList, args);
+        const Run r = admin(args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("Usage:")), qPrintable(r.err));
+        QVERIFY(!QFile::exists(QStringLiteral("x.mdb")) && !QFile::exists(QStringLiteral("a.mdb")));
+    }
+
+    // Plain-text passwords of an older installation become hashes of the same passwords in one
+    // run; the users concerned are listed; a second run finds none.
+    void rehashTurnsPlainTextIntoHashes()
+    {
+        const QString path = initialised();
+        const QString adminHash = storedPassword(path, QStringLiteral("admin")).toString();
+        QCOMPARE(sqlite3(path, QStringLiteral("INSERT INTO tblUser VALUES ('old1', 'Secret1', 2), ('old2', '旧密码', 1),"
+                                              " ('nopw', NULL, 2), ('blank', '', 2)")),
+                 QString());
+        Run r = admin({QStringLiteral("user"), QStringLiteral("rehash"), path});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("  old1\n")) && !r.out.contains(QStringLiteral("旧密码"))
+                     && r.out.contains(QStringLiteral("  old2\n")) && !r.out.contains(QStringLiteral("nopw"))
+                     && !r.out.contains(QStringLiteral("Secret1")),
+                 qPrintable(r.out));
+        QCOMPARE(velmora::checkPassword(storedPassword(path, QStringLiteral("old1")), QStringLiteral("Secret1")), PasswordCheck::Match);
+        QCOMPARE(velmora::checkPassword(storedPassword(path, QStringLiteral("old2")), QStringLiteral("旧密码")), PasswordCheck::Match);
+        QCOMPARE(storedPassword(path, QStringLiteral("admin")).toString(), adminHash);
+        QCOMPARE(sqlite3(path, QStringLiteral("SELECT count(*) FROM tblUser WHERE Password IS NULL OR Password = ''")),
+                 QStringLiteral("2"));
+
+        r = admin({QStringLiteral("user"), QStringLiteral("rehash"), path});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(!r.out.contains(QStringLiteral("old1")));
+    }
+};
+
+VELMORA_TEST_CLASS(TstAdmin)
+#include "tst_admin.moc"

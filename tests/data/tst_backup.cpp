@@ -1,0 +1,295 @@
+#include "Backup.h"
+#include "CurrentDb.h"
+#include "Prompt.h"
+#include "Schema.h"
+#include "Settings.h"
+#include "TestRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+using namespace velmora;
+
+namespace {
+
+QString sqlite3(const QString &file, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file, sql});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()).trimmed());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// A Velmora database at path with a few purchases.
+bool makeDatabase(const QString &path, int purchases)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_backup_make"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            schema::create(db);
+            db.transaction();
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO 物流 (采购数量, 成员名称, 进货日期) VALUES (?, ?, '2009-05-27 10:00:00')"));
+            ok = true;
+            for (int i = 0; i < purchases && ok; ++i) {
+                q.addBindValue(i);
+                q.addBindValue(QStringLiteral("成员%1").arg(i % 7));
+                ok = q.exec();
+            }
+            ok = ok && db.commit();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tst_backup_make"));
+    return ok;
+}
+
+bool hasHan(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff)
+            return true;
+    return false;
+}
+
+bool runningAsRoot()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return geteuid() == 0;
+#endif
+}
+
+// Notes whether the shared connection was open while a message was shown.
+class ProbingPrompt : public ScriptedPrompt {
+public:
+    int messageBox(const QString &text, int style, const QString &caption) override
+    {
+        openWhileShown << gDb().isOpen();
+        return ScriptedPrompt::messageBox(text, style, caption);
+    }
+    QList<bool> openWhileShown;
+};
+
+}  // namespace
+
+class TstBackup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString db;
+
+private slots:
+    void init()
+    {
+        static int n = 0;
+        QDir(dir.path()).mkdir(QString::number(++n));
+        db = dir.filePath(QStringLiteral("%1/Data.mdb").arg(n));
+        QVERIFY(makeDatabase(db, 25));
+    }
+
+    void cleanup()
+    {
+        CloseDatabase();
+        setAppFolderOverride(QString());
+        setPrompt(nullptr);
+    }
+
+    void fileName_data()
+    {
+        QTest::addColumn<QString>("dbPath");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("windows path") << "D:\\Sales\\Data.mdb" << QDateTime(QDate(2010, 12, 14), QTime(9, 30, 15))
+                                      << "D:\\Sales\\Data.mdb20101214093015数据库备份.mdb";
+        QTest::newRow("leading zeros, 24-hour clock")
+            << "/srv/渠道/Data.mdb" << QDateTime(QDate(2009, 1, 2), QTime(23, 4, 5)) << "/srv/渠道/Data.mdb20090102230405数据库备份.mdb";
+        QTest::newRow("path without extension") << "db" << QDateTime(QDate(2010, 7, 1), QTime(0, 0, 0)) << "db20100701000000数据库备份.mdb";
+    }
+    void fileName()
+    {
+        QFETCH(QString, dbPath);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, name);
+        QCOMPARE(backupFileName(dbPath, now), name);
+    }
+
+    // The copy holds exactly the data, and a copy of the same name is replaced.
+    void copyHoldsTheDataAndReplaces()
+    {
+        const QString target = db + QStringLiteral("20100101000000数据库备份.mdb");
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an older copy that is not a database");
+        }
+        QString error;
+        QVERIFY2(backupDatabaseFile(db, target, &error), qPrintable(error));
+        QCOMPARE(sqlite3(target, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(sqlite3(target, QStringLiteral(".dump")), sqlite3(db, QStringLiteral(".dump")));
+        QCOMPARE(QDir(QFileInfo(db).path()).entryList(QDir::Files).size(), 2);
+    }
+
+    // While another connection keeps committing batches of ten purchases, every copy is a whole
+    // database holding a whole number of batches.
+    void copyWhileAnotherConnectionWrites()
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<int> committed{0};
+        QString writerError;
+        QThread *writer = QThread::create([&] {
+            {
+                QSqlDatabase w = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_backup_writer"));
+                w.setDatabaseName(db);
+                w.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+                if (!w.open()) {
+                    writerError = w.lastError().text();
+                    return;
+                }
+                QSqlQuery q(w);
+                q.prepare(QStringLiteral("INSERT INTO 物流 (采购数量, 成员名称, 进货日期) VALUES (1, ?, '2010-01-01 08:00:00')"));
+                const QString filler(2000, QLatin1Char('x'));  // many pages, so a torn copy would show
+                while (!stop) {
+                    if (!w.transaction()) {
+                        writerError = w.lastError().text();
+                        break;
+                    }
+                    for (int i = 0; i < 10; ++i) {
+                        q.addBindValue(filler);
+                        if (!q.exec())
+                            writerError = q.lastError().text();
+                    }
+                    if (!w.commit())
+                        writerError = w.lastError().text();
+                    if (!writerError.isEmpty())
+                        break;
+                    ++committed;
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("tst_backup_writer"));
+        });
+        writer->start();
+        QTRY_VERIFY_WITH_TIMEOUT(committed >= 5 || !writerError.isEmpty(), 20000);
+
+        QStringList copies;
+        for (int i = 0; i < 4; ++i) {
+            const QString target = db + QStringLiteral(".copy%1").arg(i);
+            QString error;
+            const bool ok = backupDatabaseFile(db, target, &error);
+            if (!ok)
+                qWarning("backup %d failed: %s", i, qPrintable(error));
+            if (ok)
+                copies << target;
+            QTest::qWait(30);
+        }
+        stop = true;
+        writer->wait();
+        delete writer;
+        QVERIFY2(writerError.isEmpty(), qPrintable(writerError));
+        QCOMPARE(copies.size(), 4);
+
+        int previous = -1;
+        for (const QString &copy : copies) {
+            QCOMPARE(sqlite3(copy, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+            const int rows = sqlite3(copy, QStringLiteral("SELECT count(*) FROM 物流")).toInt();
+            QCOMPARE((rows - 25) % 10, 0);
+            QVERIFY(rows >= previous);
+            previous = rows;
+        }
+        QVERIFY(previous > 25);
+    }
+
+    void failureLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("folder is a file") << "folder-is-file";
+        QTest::newRow("target is a folder") << "target-is-folder";
+        QTest::newRow("no such database") << "missing-source";
+        QTest::newRow("database is random bytes") << "garbage-source";
+        QTest::newRow("read-only folder") << "read-only";
+    }
+    // A failed copy says why in Chinese and leaves the folder as it was.
+    void failureLeavesNoFile()
+    {
+        QFETCH(QString, setup);
+        const QString folder = QFileInfo(db).path();
+        QString source = db;
+        QString target = db + QStringLiteral("20100101000000数据库备份.mdb");
+        if (setup == QLatin1String("folder-is-file")) {
+            target = db + QStringLiteral("/copy.mdb");
+        } else if (setup == QLatin1String("target-is-folder")) {
+            QVERIFY(QDir(folder).mkpath(QFileInfo(target).fileName() + QStringLiteral("/inside")));
+        } else if (setup == QLatin1String("missing-source")) {
+            source = folder + QStringLiteral("/none.mdb");
+        } else if (setup == QLatin1String("garbage-source")) {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(8192, '\x5a'));
+        } else if (setup == QLatin1String("read-only")) {
+            if (runningAsRoot())
+                QSKIP("root writes into a read-only folder");
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        QString error;
+        const bool ok = backupDatabaseFile(source, target, &error);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!ok);
+        QVERIFY2(hasHan(error), qPrintable(error));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    }
+
+    // The menu command: the connection is closed while the copy is taken and the message shown,
+    // and open again afterwards; a failure is reported and the connection reopened all the same.
+    void runBackupSequence()
+    {
+        const QString folder = QFileInfo(db).path() + QLatin1Char('/');
+        setAppFolderOverride(folder);
+        ProbingPrompt probe;
+        setPrompt(&probe);
+        QVERIFY(gDb().isOpen());
+
+        RunBackup();
+        QCOMPARE(probe.messages(), QStringList{QStringLiteral("备份成功!")});
+        QCOMPARE(probe.calls.first().style, 64);
+        QCOMPARE(probe.openWhileShown, QList<bool>{false});
+        QVERIFY(gDb().isOpen());
+        QCOMPARE(QueryScalar(QStringLiteral("SELECT count(*) FROM 物流")).toInt(), 25);
+        const QStringList copies = QDir(folder).entryList({QStringLiteral("Data.mdb*数据库备份.mdb")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(sqlite3(folder + copies.first(), QStringLiteral("SELECT count(*) FROM 物流")), QStringLiteral("25"));
+
+        QVERIFY(QFile::remove(folder + copies.first()));
+        // Folders in the way of every name the next seconds can give make the copy fail.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = 0; s < 30; ++s)
+            QVERIFY(QDir().mkpath(backupFileName(folder + QStringLiteral("Data.mdb"), now.addSecs(s)) + QStringLiteral("/x")));
+        probe.clear();
+        probe.openWhileShown.clear();
+        RunBackup();
+        QCOMPARE(probe.messages().size(), 1);
+        QVERIFY2(probe.messages().first().startsWith(QStringLiteral("备份失败: ")), qPrintable(probe.messages().first()));
+        QVERIFY(gDb().isOpen());
+        QCOMPARE(QueryScalar(QStringLiteral("SELECT count(*) FROM 物流")).toInt(), 25);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+};
+
+VELMORA_TEST_CLASS(TstBackup)
+#include "tst_backup.moc"
