@@ -1,0 +1,405 @@
+#include "Common.h"
+#include "CurrentDb.h"
+#include "DbError.h"
+#include "Prompt.h"
+#include "Recordset.h"
+#include "Schema.h"
+#include "Settings.h"
+#include "TestDb.h"
+#include "TestRegistry.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+using namespace velmora;
+using velmora::testing::TestDb;
+
+namespace {
+
+template <typename F>
+QString errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        return e.description().isEmpty() ? QStringLiteral("(empty description)") : e.description();
+    }
+    return QString();
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("(unreadable)");
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+const QString kAskText = QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!");
+
+}  // namespace
+
+class TestConnection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        CloseDatabase();
+        setPrompt(nullptr);
+        setCaptionStamper({});
+    }
+
+    void semicolonsRemovedAndTextTrimmed()
+    {
+        TestDb db;
+        db.insert(schema::tbl::Member, {{schema::col::MemberName, QStringLiteral("ab")}});
+        db.insert(schema::tbl::Member, {{schema::col::MemberName, QStringLiteral("a;b")}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("  \n select * from 成员 where 成员名称 = 'a;b';  \t"));
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(rs->Value(schema::col::MemberName).toString(), QStringLiteral("ab"));
+        QVERIFY(rs->isWritable());
+        auto two = c->OpenRecordset(QStringLiteral("select * from 成员;;"));
+        QCOMPARE(two->RecordCount(), 2);
+    }
+
+    void parametersBindPositionally()
+    {
+        TestDb db;
+        db.insert(schema::tbl::Member, {{schema::col::MemberName, QStringLiteral("甲")}, {schema::col::Region, QStringLiteral("华东")}});
+        db.insert(schema::tbl::Member, {{schema::col::MemberName, QStringLiteral("乙")}, {schema::col::Region, QStringLiteral("华北")}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员 where 地区 = ? and 成员名称 like ?"),
+                                   {QStringLiteral("华北"), QStringLiteral("%乙%")});
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(rs->Value(schema::col::MemberName).toString(), QStringLiteral("乙"));
+        // A value with a quote and a ";" is a parameter: kept whole.
+        auto none = c->OpenRecordset(QStringLiteral("select * from 成员 where 成员名称 = ?"), {QStringLiteral("x'; drop table 成员")});
+        QCOMPARE(none->RecordCount(), 0);
+    }
+
+    void exeSqlRunsUnchanged()
+    {
+        TestDb db;
+        auto c = db.connect();
+        c->ExeSql(QStringLiteral("insert into 成员 (成员名称, 电话) values ('a;b', ?)"), {QStringLiteral("1")});
+        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 || 电话 from 成员")), QStringLiteral("a;b1"));
+        QVERIFY(!errorOf([&] { c->ExeSql(QStringLiteral("insert into nothing values (1)")); }).isEmpty());
+    }
+
+    void captionsStampedBeforeEveryCall()
+    {
+        TestDb db;
+        auto c = db.connect();
+        int stamped = 0;
+        setCaptionStamper([&] { ++stamped; });
+        c->OpenRecordset(QStringLiteral("select * from 成员"));
+        c->ExeSql(QStringLiteral("select 1"));
+        QCOMPARE(stamped, 2);
+    }
+
+    void errorsReachTheCaller()
+    {
+        TestDb db;
+        auto c = db.connect();
+        const QString why = errorOf([&] { c->OpenRecordset(QStringLiteral("select * from 没有的表")); });
+        QVERIFY2(why.contains(QStringLiteral("没有的表")), qPrintable(why));
+        QVERIFY(!errorOf([&] { c->OpenRecordset(QStringLiteral("selec * from 成员")); }).isEmpty());
+    }
+
+    void yearAndMonthAreRegistered()
+    {
+        TestDb db;
+        db.insert(schema::tbl::Purchase, {{schema::col::Quantity, 3}, {schema::col::PurchaseDate, QStringLiteral("2010-03-01 08:00:00")}});
+        db.insert(schema::tbl::Purchase, {{schema::col::Quantity, 4}, {schema::col::PurchaseDate, QStringLiteral("2011-12-31 23:59:00")}});
+        db.insert(schema::tbl::Purchase, {{schema::col::Quantity, 5}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select year(进货日期), month(进货日期) from 物流 order by ID"));
+        QCOMPARE(rs->ValueAt(0, 0).toLongLong(), 2010LL);
+        QCOMPARE(rs->ValueAt(0, 1).toLongLong(), 3LL);
+        QCOMPARE(rs->ValueAt(1, 0).toLongLong(), 2011LL);
+        QCOMPARE(rs->ValueAt(1, 1).toLongLong(), 12LL);
+        QVERIFY(rs->ValueAt(2, 0).isNull());
+        auto sum = c->OpenRecordset(QStringLiteral("select sum(采购数量) from 物流 where year(进货日期) = ? and month(进货日期) = ?"), {2010, 3});
+        QCOMPARE(sum->ValueAt(0, 0).toLongLong(), 3LL);
+        // Registered again on a reopened connection.
+        c->Class_Terminate();
+        c->Class_Initialize();
+        QCOMPARE(c->OpenRecordset(QStringLiteral("select year('2009-01-02 00:00:00')"))->ValueAt(0, 0).toLongLong(), 2009LL);
+    }
+
+    void rollbackJournalAndBusyTimeout()
+    {
+        TestDb db;
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("pragma journal_mode"));
+        QCOMPARE(rs->ValueAt(0, 0).toString(), QStringLiteral("delete"));
+        QCOMPARE(c->OpenRecordset(QStringLiteral("pragma busy_timeout"))->ValueAt(0, 0).toLongLong(), 5000LL);
+    }
+
+    void terminateThenInitialize()
+    {
+        TestDb db;
+        auto c = db.connect();
+        QVERIFY(c->isOpen());
+        QCOMPARE(c->location(), db.path());
+        c->Class_Terminate();
+        QVERIFY(!c->isOpen());
+        const QString why = errorOf([&] { c->OpenRecordset(QStringLiteral("select * from 成员")); });
+        QVERIFY2(why.contains(db.path()), qPrintable(why));
+        QVERIFY(!errorOf([&] { c->ExeSql(QStringLiteral("select 1")); }).isEmpty());
+        QVERIFY(!errorOf([&] { c->connection(); }).isEmpty());
+        c->Class_Terminate();  // twice is harmless
+        c->Class_Initialize();
+        QVERIFY(c->isOpen());
+        QCOMPARE(c->OpenRecordset(QStringLiteral("select * from 成员"))->RecordCount(), 0);
+    }
+
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("random bytes") << "random" << QStringLiteral("不是 SQLite");
+        QTest::newRow("Access format") << "access" << QStringLiteral("Access");
+        QTest::newRow("directory") << "directory" << QStringLiteral("文件夹");
+        QTest::newRow("no read permission") << "unreadable" << QStringLiteral("权限");
+        QTest::newRow("empty file") << "empty" << QStringLiteral("不含 Velmora 数据");
+        QTest::newRow("SQLite without our tables") << "foreign" << QStringLiteral("不含 Velmora 数据");
+        QTest::newRow("SQLite header, damaged body") << "damaged" << QStringLiteral("损坏");
+        QTest::newRow("missing file") << "missing" << QStringLiteral("不存在");
+    }
+    void damagedFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reasonPart);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Data.mdb"));
+        if (kind == QLatin1String("random")) {
+            QByteArray bytes(8192, '\0');
+            QRandomGenerator gen(42);
+            for (char &b : bytes)
+                b = char(gen.bounded(256));
+            writeFile(path, bytes);
+        } else if (kind == QLatin1String("access")) {
+            QByteArray bytes(4096, '\0');
+            bytes.replace(0, 4, QByteArray::fromHex("00010000"));
+            bytes.replace(4, 15, "Standard Jet DB");
+            writeFile(path, bytes);
+        } else if (kind == QLatin1String("directory")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("unreadable")) {
+            if (geteuid() == 0)
+                QSKIP("running as root: a file without read permission is still readable");
+            TestDb::createDatabase(path);
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        } else if (kind == QLatin1String("empty")) {
+            writeFile(path, QByteArray());
+        } else if (kind == QLatin1String("foreign")) {
+            TestDb::sqlite3(path, QStringLiteral("create table t(x); insert into t values (1);"));
+        } else if (kind == QLatin1String("damaged")) {
+            QByteArray bytes("SQLite format 3", 16);
+            bytes += QByteArray(4080, '\x5a');
+            writeFile(path, bytes);
+        }
+        const QByteArray digest = fileDigest(path);
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        clsCurrentDb c(path, QStringLiteral("damaged-") + kind);
+        QVERIFY(!c.isOpen());
+        const QString why = errorOf([&] { c.OpenRecordset(QStringLiteral("select * from 成员")); });
+        QVERIFY2(why.startsWith(QStringLiteral("无法打开数据库文件 ") + path), qPrintable(why));
+        QVERIFY2(why.contains(reasonPart), qPrintable(why));
+        QCOMPARE(errorOf([&] { c.ExeSql(QStringLiteral("create table x(y)")); }), why);
+        QCOMPARE(errorOf([&] { c.connection(); }), why);
+        c.Class_Initialize();  // again: still closed, still no crash
+        QVERIFY(!c.isOpen());
+
+        QCOMPARE(fileDigest(path), digest);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QCOMPARE(QFileInfo::exists(path), kind != QLatin1String("missing"));
+        if (kind == QLatin1String("foreign"))
+            QCOMPARE(TestDb::sqlite3(path, QStringLiteral("select group_concat(name) from sqlite_master")), QStringLiteral("t"));
+    }
+
+    void locateDatabase_data()
+    {
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<QString>("remembered");       // "", "$OTHER", "$STALE"
+        QTest::addColumn<QStringList>("entries");      // "<cancel>" cancels the box
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("offered");      // default texts of the boxes shown
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<QString>("rememberedAfter");
+
+        const QString example = QStringLiteral("<example>");
+        QTest::newRow("Data.mdb beside wins over the remembered path")
+            << true << "$OTHER" << QStringList{} << "$BESIDE" << QStringList{} << false << "$OTHER";
+        QTest::newRow("Data.mdb beside, nothing remembered: settings untouched")
+            << true << "" << QStringList{} << "$BESIDE" << QStringList{} << false << "<no file>";
+        QTest::newRow("remembered path")
+            << false << "$OTHER" << QStringList{} << "$OTHER" << QStringList{} << false << "$OTHER";
+        QTest::newRow("stale remembered path: example offered, new path remembered")
+            << false << "$STALE" << QStringList{"$OTHER"} << "$OTHER" << QStringList{example} << false << "$OTHER";
+        QTest::newRow("nothing remembered")
+            << false << "" << QStringList{"$OTHER"} << "$OTHER" << QStringList{example} << false << "$OTHER";
+        QTest::newRow("entry trimmed")
+            << false << "" << QStringList{"  $OTHER \t"} << "$OTHER" << QStringList{example} << false << "$OTHER";
+        QTest::newRow("missing entry offered again")
+            << false << "" << QStringList{" $STALE ", "$OTHER"} << "$OTHER" << QStringList{example, "$STALE"} << false << "$OTHER";
+        QTest::newRow("empty entry ends the program")
+            << false << "$STALE" << QStringList{""} << "" << QStringList{example} << true << "$STALE";
+        QTest::newRow("blank entry ends the program")
+            << false << "" << QStringList{"   "} << "" << QStringList{example} << true << "<no file>";
+        QTest::newRow("cancel ends the program")
+            << false << "" << QStringList{"$STALE", "<cancel>"} << "" << QStringList{example, "$STALE"} << true << "<no file>";
+    }
+    void locateDatabase()
+    {
+        QFETCH(bool, beside);
+        QFETCH(QString, remembered);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, result);
+        QFETCH(QStringList, offered);
+        QFETCH(bool, ended);
+        QFETCH(QString, rememberedAfter);
+
+        TestDb app(beside);
+        QTemporaryDir elsewhere;
+        const QString other = elsewhere.filePath(QStringLiteral("共享 Data.mdb"));
+        writeFile(other, "x");
+        const QString stale = elsewhere.filePath(QStringLiteral("gone.mdb"));
+        auto expand = [&](QString s) {
+            s.replace(QLatin1String("$OTHER"), other);
+            s.replace(QLatin1String("$STALE"), stale);
+            s.replace(QLatin1String("$BESIDE"), app.path());
+            return s;
+        };
+        const QString ini = app.folder() + QStringLiteral("UserDefault.ini");
+        if (!remembered.isEmpty())
+            WriteSetting(QStringLiteral("DataBaseFilePath"), expand(remembered));
+        const QByteArray iniBefore = fileDigest(ini);
+
+        ScopedScriptedPrompt script;
+        for (const QString &e : entries)
+            script->queueInput(e == QLatin1String("<cancel>") ? std::nullopt : std::optional<QString>(expand(e)));
+
+        QCOMPARE(LocateDatabase(), expand(result));
+        QCOMPARE(script->ended(), ended);
+        QCOMPARE(script->count(ScriptedPrompt::Kind::Input), offered.size());
+        QCOMPARE(script->count(ScriptedPrompt::Kind::Message), 0);
+        for (int i = 0; i < offered.size(); ++i) {
+            const auto &call = script->calls.at(i);
+            QCOMPARE(call.text, kAskText);
+            QCOMPARE(call.caption, AppTitle());
+            if (offered[i] == QLatin1String("<example>")) {
+                QVERIFY2(call.defaultText.startsWith(QStringLiteral("//")) || call.defaultText.startsWith(QStringLiteral("\\\\")),
+                         qPrintable(call.defaultText));
+                QVERIFY(call.defaultText.endsWith(QStringLiteral("Data.mdb")));
+            } else {
+                QCOMPARE(call.defaultText, expand(offered[i]));
+            }
+        }
+        if (rememberedAfter == QLatin1String("<no file>")) {
+            QVERIFY(!QFileInfo::exists(ini));
+        } else {
+            QCOMPARE(ReadSetting(QStringLiteral("DataBaseFilePath")), expand(rememberedAfter));
+            if (expand(rememberedAfter) == expand(remembered))
+                QCOMPARE(fileDigest(ini), iniBefore);
+        }
+    }
+
+    void sharedInstance()
+    {
+        TestDb db;
+        db.insert(schema::tbl::Member, {{schema::col::MemberName, QStringLiteral("甲")}});
+        ScopedScriptedPrompt script;
+        clsCurrentDb &first = gDb();
+        QVERIFY(first.isOpen());
+        QCOMPARE(first.location(), db.path());
+        QCOMPARE(&gDb(), &first);
+        QCOMPARE(script->calls.size(), 0);
+        QCOMPARE(QueryScalar(QStringLiteral("select count(*) from 成员")).toLongLong(), 1LL);
+        QCOMPARE(QueryScalar(QStringLiteral("select 成员名称 from 成员 where ID = ?"), {1}).toString(), QStringLiteral("甲"));
+        const QVariant noRow = QueryScalar(QStringLiteral("select * from 成员 where 成员名称 = ?"), {QStringLiteral("乙")});
+        QVERIFY(!noRow.isValid());
+        const QVariant nullSum = QueryScalar(QStringLiteral("select sum(采购数量) from 物流"));
+        QVERIFY(nullSum.isValid());
+        QVERIFY(nullSum.isNull());
+        QVariant v = nullSum;
+        QCOMPARE(TrimValue(v), 0);
+
+        // A set kept over Class_Terminate and Class_Initialize writes through the new connection.
+        auto rs = gDb().OpenRecordset(QStringLiteral("select * from 成员"));
+        gDb().Class_Terminate();
+        QVERIFY(!errorOf([] { QueryScalar(QStringLiteral("select 1")); }).isEmpty());
+        gDb().Class_Initialize();
+        rs->SetValue(schema::col::Telephone, QStringLiteral("8"));
+        rs->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 电话 from 成员")), QStringLiteral("8"));
+
+        CloseDatabase();
+        QCOMPARE(QueryScalar(QStringLiteral("select count(*) from 成员")).toLongLong(), 1LL);
+        // The set outlived the instance too; a new instance on the same connection name serves it.
+        rs->SetValue(schema::col::Telephone, QStringLiteral("9"));
+        rs->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 电话 from 成员")), QStringLiteral("9"));
+    }
+
+    void sharedInstanceWithoutDatabase()
+    {
+        TestDb app(false);
+        ScopedScriptedPrompt script;
+        clsCurrentDb &db = gDb();
+        QVERIFY(script->ended());
+        QVERIFY(!db.isOpen());
+        QVERIFY(hasHanText(errorOf([] { gDb().OpenRecordset(QStringLiteral("select * from 成员")); })));
+        QVERIFY(!QFileInfo::exists(app.path()));
+    }
+
+    void openingNeverCreatesADatabase()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("new.mdb"));
+        clsCurrentDb c(path, QStringLiteral("never-create"));
+        QVERIFY(!c.isOpen());
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void pathWithSpecialCharacters()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("数据 #1 ?a=b %20 'x'.mdb"));
+        TestDb::createDatabase(path);
+        clsCurrentDb c(path, QStringLiteral("special-path"));
+        QVERIFY(c.isOpen());
+        c.ExeSql(QStringLiteral("insert into 地区 (地区) values ('华南')"));
+        QCOMPARE(TestDb::sqlite3(path, QStringLiteral("select 地区 from 地区")), QStringLiteral("华南"));
+    }
+
+private:
+    static bool hasHanText(const QString &s)
+    {
+        for (QChar c : s)
+            if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff)
+                return true;
+        return false;
+    }
+};
+
+VELMORA_TEST_CLASS(TestConnection)
+#include "tst_connection.moc"
