@@ -9,11 +9,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 using namespace velmora;
