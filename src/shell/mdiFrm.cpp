@@ -113,7 +113,7 @@ void mdiFrm::setRestartLauncher(std::function<bool(const QString &)> launcher)
 
 void mdiFrm::runItem(const QString &itemName)
 {
-    if (itemName == QLatin1String("数据备份")) {
+    if (itemName == QStringLiteral("数据备份")) {
         RunBackup();
         return;
     }

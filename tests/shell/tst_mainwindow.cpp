@@ -1,0 +1,218 @@
+#include "Backup.h"
+#include "Common.h"
+#include "LoginCheck.h"
+#include "Prompt.h"
+#include "ShellFixture.h"
+#include "TestRegistry.h"
+#include "UiCommon.h"
+#include "frmUser.h"
+#include "mdiFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+void typeInto(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->clear();
+    QTest::keyClicks(box, text);
+}
+
+QString sqlite3(const QString &db, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {db, sql});
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void logIn(const QString &name)
+{
+    gLoginOk = true;
+    gUserName = name;
+    gUserLevel = QStringLiteral("1");
+}
+}  // namespace
+
+class TstMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initUi(); }
+    void cleanup()
+    {
+        mdiFrm::setRestartLauncher([](const QString &) { return false; });
+        QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0);
+    }
+
+    void menuTreeInDisplayOrder()
+    {
+        mdiFrm frame;
+        QStringList seen;
+        for (QAction *top : frame.menuBar()->actions()) {
+            seen << top->objectName() + QLatin1Char('=') + top->text();
+            for (QAction *item : top->menu()->actions())
+                seen << QStringLiteral("  ") + item->objectName() + QLatin1Char('=') + item->text();
+        }
+        const QStringList expected{
+            "mnu_SysTem=系统管理(&F)", "  mnu_UserSetting=操作用户密码修改(&U)", "  数据备份=数据备份",
+            "  mnu_LoginAgain=重新登陆(&R)", "  mnu_Exit=退出系统(&X)",
+            "mnuAdd=渠道结构管理(&A)", "  mnu_AddFolder=渠道结构数据录入(&M)...",
+            "渠道成员=渠道成员", "  渠道成员管理=渠道成员管理", "  渠道成员查询=渠道成员查询", "  成员淘汰统计=成员淘汰统计",
+            "日常运营管理=日常运营管理", "  成员进货=成员进货", "  物流=物流统计", "  资金流=资金流", "  信息流=信息流",
+            "渠道信息查询=渠道信息查询", "  渠道利润统计=渠道利润统计", "  渠道成员销售量统计=渠道成员销售量统计",
+            "成员评价=成员评价", "  成员评价管理=成员评价管理", "  成员评价查询=成员评价查询"};
+        QCOMPARE(seen, expected);
+        QCOMPARE(frame.windowTitle(), QStringLiteral("Velmora"));
+        QCOMPARE(frame.client()->background().color(), QColor(239, 239, 239));
+    }
+
+    void everyMenuItemWithAFormIsEnabled()
+    {
+        mdiFrm frame;
+        const MenuFormTable forms = menuForms();
+        for (auto it = forms.begin(); it != forms.end(); ++it) {
+            QVERIFY2(frame.menuItem(it.key()), qPrintable(it.key()));
+            QVERIFY(frame.menuItem(it.key())->isEnabled());
+        }
+    }
+
+    void passwordFormIsOneChildWindowRaisedOnSecondChoice()
+    {
+        ShellFixture fx;
+        fx.addUser(QStringLiteral("wang"), QStringLiteral("old"));
+        logIn(QStringLiteral("wang"));
+        ScopedScriptedPrompt p;
+        mdiFrm frame;
+        frame.show();
+        frame.menuItem(QStringLiteral("mnu_UserSetting"))->trigger();
+        QWidget *form = frame.openForm(QStringLiteral("mnu_UserSetting"));
+        QVERIFY(form);
+        QCOMPARE(frame.client()->subWindowList().size(), 1);
+        QVERIFY(form->windowTitle().startsWith(QStringLiteral("系统用户设置-") + AppTitle()));
+        QCOMPARE(form->parentWidget()->size(), frame.client()->viewport()->size());
+        frame.menuItem(QStringLiteral("mnu_UserSetting"))->trigger();
+        QCOMPARE(frame.client()->subWindowList().size(), 1);
+        QCOMPARE(frame.client()->activeSubWindow(), form->parentWidget());
+        // The frame's caption takes the title at the first query after it opened.
+        QVERIFY(frame.windowTitle().contains(AppTitle()));
+    }
+
+    void passwordChangeChecksInOrder()
+    {
+        ShellFixture fx;
+        fx.addUser(QStringLiteral("wang"), QStringLiteral("Old1"));
+        fx.addUser(QStringLiteral("zhao"), QStringLiteral("Other"));
+        logIn(QStringLiteral("wang"));
+        ScopedScriptedPrompt p;
+        auto *form = new frmUser;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->show();
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QPointer<frmUser> alive(form);
+
+        // Required boxes first: an empty new password is refused.
+        typeInto(form->txtPws1(0), QStringLiteral("Old1"));
+        QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
+        QCOMPARE(p->messages().value(0), QStringLiteral("必填项,不允许为空!"));
+
+        struct Step {
+            QString current, fresh, again, message;
+            int focus;
+        };
+        const Step steps[] = {
+            {"Other", "n1", "n1", "原来密码错误,请确认!", 0},  // another user's password
+            {"old1", "n1", "n1", "原来密码错误,请确认!", 0},   // letter case counts
+            {"wrong", "n1", "N1", "原来密码错误,请确认!", 0},  // the repetition is not compared yet
+            {"Old1", "New1", "new1", "输入的密码二次不一致,请确认!", 1},
+        };
+        for (const Step &s : steps) {
+            p->clear();
+            typeInto(form->txtPws1(0), s.current);
+            typeInto(form->txtPws1(2), s.fresh);
+            typeInto(form->txtPws1(1), s.again);
+            QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
+            QCOMPARE(p->messages(), QStringList{s.message});
+            QCOMPARE(QApplication::focusWidget(), form->txtPws1(s.focus));
+            QCOMPARE(form->txtPws1(1)->text(), s.again);  // the boxes keep what was typed
+        }
+        p->clear();
+        typeInto(form->txtPws1(0), QStringLiteral("Old1"));
+        typeInto(form->txtPws1(2), QStringLiteral("New1"));
+        typeInto(form->txtPws1(1), QStringLiteral("New1"));
+        QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
+        QCOMPARE(p->messages(), QStringList{QStringLiteral("密码修改成功")});
+        QTRY_VERIFY(!alive);
+
+        const QString stored = sqlite3(fx.dbPath(), QStringLiteral("select Password from tblUser where UserName='wang'"));
+        QVERIFY(stored.startsWith(QStringLiteral("$argon2id$")));
+        QCOMPARE(checkLogin(QStringLiteral("wang"), QStringLiteral("Old1")).kind, LoginResult::Kind::Failure);
+        QCOMPARE(checkLogin(QStringLiteral("wang"), QStringLiteral("New1")).kind, LoginResult::Kind::Success);
+        QCOMPARE(checkLogin(QStringLiteral("zhao"), QStringLiteral("Other")).kind, LoginResult::Kind::Success);
+    }
+
+    void loginAgainStartsTheProgramAndEnds()
+    {
+        ShellFixture fx;
+        ScopedScriptedPrompt p;
+        QStringList started;
+        mdiFrm::setRestartLauncher([&](const QString &program) {
+            started << program;
+            return true;
+        });
+        mdiFrm frame;
+        frame.menuItem(QStringLiteral("mnu_LoginAgain"))->trigger();
+        QCOMPARE(started, QStringList{QCoreApplication::applicationFilePath()});
+        QVERIFY(p->ended());
+        QVERIFY(p->messages().isEmpty());
+    }
+
+    void exitEndsAtOnce()
+    {
+        ShellFixture fx;
+        ScopedScriptedPrompt p;
+        mdiFrm frame;
+        frame.menuItem(QStringLiteral("mnu_Exit"))->trigger();
+        QVERIFY(p->ended());
+        QVERIFY(p->messages().isEmpty());
+    }
+
+    void backupWritesATimestampedWholeCopy()
+    {
+        ShellFixture fx;
+        fx.addUser(QStringLiteral("wang"), QStringLiteral("pw"));
+        logIn(QStringLiteral("wang"));
+        ScopedScriptedPrompt p;
+        QCOMPARE(QueryScalar(QStringLiteral("select count(*) from tblUser")).toInt(), 1);
+        const QDateTime before = QDateTime::currentDateTime();
+        mdiFrm frame;
+        frame.menuItem(QStringLiteral("数据备份"))->trigger();
+        QCOMPARE(p->messages(), QStringList{QStringLiteral("备份成功!")});
+        const QStringList copies = QDir(fx.dir.path()).entryList({QStringLiteral("Data.mdb*数据库备份.mdb")});
+        QCOMPARE(copies.size(), 1);
+        const QString stamp = copies[0].mid(8, 14);
+        const QDateTime at = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmss"));
+        QVERIFY(at.isValid());
+        QVERIFY(qAbs(at.secsTo(before)) <= 2);
+        const QString copy = fx.dir.path() + QLatin1Char('/') + copies[0];
+        QCOMPARE(sqlite3(copy, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(sqlite3(copy, QStringLiteral("select UserName from tblUser")), QStringLiteral("wang"));
+        // Queries run again at once.
+        QCOMPARE(QueryScalar(QStringLiteral("select count(*) from tblUser")).toInt(), 1);
+    }
+};
+
+VELMORA_TEST_CLASS(TstMainWindow)
+#include "tst_mainwindow.moc"
