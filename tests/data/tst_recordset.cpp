@@ -222,6 +222,26 @@ private slots:
         QVERIFY(hasHan(errorOf([&] { rs->SetValue(schema::col::Quantity, 3); })));
     }
 
+    void mixedColumnsKeepEveryValue()
+    {
+        TestDb db;
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral(
+            "select null as x, '2010-3-1' as 日期 union all select 1, '2010-03-02 00:00:00' "
+            "union all select 'a', null union all select 2.5, 'kein Datum'"));
+        QVERIFY(!rs->isWritable());
+        QCOMPARE(rs->RecordCount(), 4);
+        QVERIFY(rs->ValueAt(0, 0).isNull());
+        QCOMPARE(rs->ValueAt(1, 0), QVariant(qlonglong(1)));
+        QCOMPARE(rs->ValueAt(2, 0), QVariant(QStringLiteral("a")));
+        QCOMPARE(rs->ValueAt(3, 0), QVariant(2.5));
+        QCOMPARE(rs->ValueAt(0, 1).toDateTime(), QDateTime(QDate(2010, 3, 1), QTime(0, 0)));
+        QCOMPARE(rs->ValueAt(1, 1).toDateTime(), QDateTime(QDate(2010, 3, 2), QTime(0, 0)));
+        QVERIFY(rs->ValueAt(2, 1).isNull());
+        QCOMPARE(rs->ValueAt(3, 1), QVariant(QStringLiteral("kein Datum")));
+        QVERIFY(!rs->ValueAt(4, 0).isValid());
+    }
+
     void joinIsReadOnly()
     {
         TestDb db;
