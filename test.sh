@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; exits non-zero on any failure.
+#   1. the whole suite on the release build (SQLite)
+#   2. the shared suites again on a throwaway PostgreSQL cluster
+#   3. the whole suite once more built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   4. the fuzz targets, each for a bounded time
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --no-tests=error -j"$(nproc)"
+for step in scripts/test-postgres.sh scripts/test-sanitize.sh scripts/test-fuzz.sh; do
+  if [ -x "$step" ]; then
+    "$step"
+  fi
+done
