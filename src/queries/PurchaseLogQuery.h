@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ParamQuery.h"
+
+#include <QDate>
+#include <QStringList>
+#include <optional>
+
+namespace velmora {
+
+// The three views of the purchase log (v物流Log).
+enum class PurchaseLogKind {
+    All,          // every column, dates only
+    ByStructure,  // 总利润, 每台利润, 采购数量, 进货日期, 结构名称; may filter by 结构名称
+    ByRegion,     // 总利润, 每台利润, 采购数量, 进货日期, 地区; may filter by 地区
+};
+
+// Purchase days from first to last, both included: first at 00:00:00 to last at 23:59:00.
+struct PurchaseDays {
+    QDate first;
+    QDate last;
+};
+
+namespace PurchaseLogQuery {
+
+// The columns the view shows, in order; empty for All (every column of v物流Log).
+QStringList columns(PurchaseLogKind kind);
+// The column the view filters by, empty for All.
+QString filterColumn(PurchaseLogKind kind);
+
+// The view's columns of the purchases within days (when given) whose filter column equals
+// filterValue exactly (when the kind has one and filterValue is not empty), unsorted. The bounds
+// are bound as stored date text "yyyy-MM-dd HH:mm:ss". The end bound is 23:59:00, not 23:59:59:
+// purchases in the last minute of the day are outside the range.
+ParamQuery query(PurchaseLogKind kind, const std::optional<PurchaseDays> &days = std::nullopt,
+                 const QString &filterValue = QString());
+
+}  // namespace PurchaseLogQuery
+}  // namespace velmora

@@ -1,0 +1,214 @@
+#include "SpreadsheetExport.h"
+
+#include "Common.h"
+#include "DbError.h"
+#include "Prompt.h"
+#include "Recordset.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <xlsxwriter.h>
+
+namespace velmora {
+namespace {
+
+constexpr int kMaxCellText = 32767;
+
+SpreadsheetOpener &opener()
+{
+    static SpreadsheetOpener instance;
+    return instance;
+}
+
+bool openWithDesktop(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QByteArray cellText(const QString &text)
+{
+    if (text.size() <= kMaxCellText)
+        return text.toUtf8();
+    qsizetype cut = kMaxCellText;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut).toUtf8();
+}
+
+// Owns the workbook until it is closed; a workbook dropped unclosed is closed and its file removed.
+class Workbook {
+public:
+    explicit Workbook(const QString &path) : path_(path)
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        const QByteArray file = QFile::encodeName(path);
+        wb_ = workbook_new_opt(file.constData(), &options);
+        if (!wb_)
+            fail(QStringLiteral("无法建立工作簿"));
+    }
+    ~Workbook()
+    {
+        if (wb_) {
+            workbook_close(wb_);
+            QFile::remove(path_);
+        }
+    }
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+
+    lxw_worksheet *addSheet()
+    {
+        lxw_worksheet *ws = workbook_add_worksheet(wb_, nullptr);
+        if (!ws)
+            fail(QStringLiteral("无法添加工作表"));
+        return ws;
+    }
+
+    void check(lxw_error e)
+    {
+        if (e != LXW_NO_ERROR)
+            fail(QString::fromUtf8(lxw_strerror(e)));
+    }
+
+    void close()
+    {
+        lxw_workbook *wb = wb_;
+        wb_ = nullptr;
+        const lxw_error e = workbook_close(wb);
+        if (e != LXW_NO_ERROR) {
+            QFile::remove(path_);
+            throw DbError(describe(QString::fromUtf8(lxw_strerror(e))));
+        }
+    }
+
+    [[noreturn]] void fail(const QString &why) { throw DbError(describe(why)); }
+
+private:
+    QString describe(const QString &why) const
+    {
+        return QStringLiteral("无法写入电子表格文件 %1:%2").arg(QDir::toNativeSeparators(path_), why);
+    }
+
+    QString path_;
+    lxw_workbook *wb_ = nullptr;
+};
+
+void writeCell(Workbook &book, lxw_worksheet *ws, lxw_row_t row, lxw_col_t col, const QVariant &v)
+{
+    if (v.isNull())
+        return;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        book.check(worksheet_write_number(ws, row, col, v.toDouble(), nullptr));
+        return;
+    case QMetaType::QDateTime:
+        book.check(worksheet_write_string(
+            ws, row, col, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(), nullptr));
+        return;
+    case QMetaType::QDate:
+        book.check(worksheet_write_string(
+            ws, row, col, (v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")).toUtf8().constData(),
+            nullptr));
+        return;
+    default:
+        book.check(worksheet_write_string(ws, row, col, cellText(v.toString()).constData(), nullptr));
+        return;
+    }
+}
+
+}  // namespace
+
+void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPerSheet)
+{
+    if (recordsPerSheet < 1)
+        recordsPerSheet = 1;
+    Workbook book(path);
+    const int fields = rs.FieldCount();
+    if (fields > LXW_COL_MAX)
+        book.fail(QStringLiteral("列数超过工作表的上限"));
+    QList<QByteArray> header;
+    for (int f = 0; f < fields; ++f)
+        header << cellText(rs.FieldName(f));
+
+    const auto addSheet = [&] {
+        lxw_worksheet *ws = book.addSheet();
+        for (int f = 0; f < fields; ++f)
+            book.check(worksheet_write_string(ws, 0, lxw_col_t(f), header[f].constData(), nullptr));
+        return ws;
+    };
+
+    const int records = rs.RecordCount();
+    lxw_worksheet *ws = addSheet();
+    qint64 rowInSheet = 0;
+    for (int r = 0; r < records; ++r) {
+        if (rowInSheet == recordsPerSheet) {
+            ws = addSheet();
+            rowInSheet = 0;
+        }
+        ++rowInSheet;
+        for (int f = 0; f < fields; ++f)
+            writeCell(book, ws, lxw_row_t(rowInSheet), lxw_col_t(f), rs.ValueAt(r, f));
+    }
+    book.close();
+}
+
+QString newExportPath(const QString &subject)
+{
+    QString base = subject.trimmed().isEmpty() ? QStringLiteral("导出数据") : subject.trimmed();
+    for (QChar &c : base)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QDir dir(QDir::tempPath());
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = n == 1 ? QStringLiteral("%1_%2.xlsx").arg(base, stamp)
+                                    : QStringLiteral("%1_%2_%3.xlsx").arg(base, stamp).arg(n);
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (!f.exists())
+            throw DbError(QStringLiteral("无法在临时文件夹 %1 中建立文件:%2")
+                              .arg(QDir::toNativeSeparators(dir.path()), f.errorString()));
+    }
+    throw DbError(QStringLiteral("无法在临时文件夹 %1 中建立文件").arg(QDir::toNativeSeparators(dir.path())));
+}
+
+void setSpreadsheetOpener(SpreadsheetOpener o)
+{
+    opener() = std::move(o);
+}
+
+QString ExportToExcel(Recordset &rs, const QString &subject)
+{
+    if (!rs.isOpen() || rs.RecordCount() == 0)
+        return QString();
+    // The first move saves a pending change of the current row, so the file shows what is stored.
+    rs.MoveFirst();
+    const QString path = newExportPath(subject);
+    try {
+        writeSpreadsheet(rs, path);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    rs.MoveLast();
+    rs.MoveNext();
+    const bool opened = opener() ? opener()(path) : openWithDesktop(path);
+    if (!opened)
+        ShowMessage(QStringLiteral("没有找到可以打开电子表格的程序,文件已保存在:\n%1").arg(QDir::toNativeSeparators(path)),
+                    MsgStyle::Information);
+    return path;
+}
+
+}  // namespace velmora

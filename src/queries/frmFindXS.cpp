@@ -1,0 +1,62 @@
+#include "frmFindXS.h"
+
+#include "DataGrid.h"
+#include "DatePicker.h"
+#include "EvaluationSearch.h"
+#include "IsButton.h"
+#include "QueryFormParts.h"
+#include "Schema.h"
+#include "UiCommon.h"
+#include "usrCombo.h"
+
+#include <QLineEdit>
+
+namespace velmora {
+
+frmFindXS::frmFindXS(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmFindXS"));
+    setWindowTitle(QStringLiteral("员工评价查询"));
+    resize(twipsToPixels(11745), twipsToPixels(6210));
+
+    queryform::label(QStringLiteral("Label3"), QStringLiteral("查询人员名称"), 240, 240, this);
+
+    text2_ = new QLineEdit(this);
+    text2_->setObjectName(QStringLiteral("Text2"));
+    text2_->setGeometry(twipsRect(1440, 120, 1095, 270));
+
+    structure_ = new usrCombo(this);
+    structure_->setObjectName(schema::col::MemberStructure);
+    structure_->setDataSource(QStringLiteral("Select %1 from %2").arg(schema::col::StructureName, schema::tbl::Structure));
+    structure_->setGeometry(twipsRect(3120, 120, 1815, 300));
+
+    picker_ = new DatePicker(this);
+    picker_->setObjectName(QStringLiteral("DTPicker1"));
+    picker_->setGeometry(twipsRect(5400, 120, 1455, 375));
+    picker_->setValue(QDate(2009, 5, 9));
+
+    isButton1_ = queryform::isButton(QStringLiteral("isButton1"), QStringLiteral("筛选"), twipsRect(7080, 120, 1215, 300), this);
+    cmdFind_ = queryform::isButton(QStringLiteral("cmdFind"), QStringLiteral("查找"), twipsRect(8640, 120, 1095, 300), this);
+    cmdAll_ = queryform::isButton(QStringLiteral("cmdAll"), QStringLiteral("全部"), twipsRect(10080, 120, 1095, 300), this);
+
+    dg_ = new DataGrid(this);
+    dg_->setObjectName(QStringLiteral("dg"));
+    dg_->setToolTip(QStringLiteral("双击显示会员对应信息"));
+    dg_->setGeometry(twipsRect(240, 720, 11295, 5175));
+    result_ = std::make_unique<GridResult>(dg_);
+
+    connect(cmdAll_, &QPushButton::clicked, this, [this] { result_->load(EvaluationSearch::all()); });
+    connect(isButton1_, &QPushButton::clicked, this,
+            [this] { result_->load(EvaluationSearch::ofMonth(picker_->Value(), structure_->Text())); });
+    connect(cmdFind_, &QPushButton::clicked, this, [this] {
+        result_->load(EvaluationSearch::ofMember(picker_->Value(), structure_->Text(), text2_->text()));
+    });
+
+    // Load: only the year and the month are shown; the day is kept but never used.
+    picker_->setDisplayFormat(QStringLiteral("yyyy-MM"));
+    result_->load(EvaluationSearch::all());
+}
+
+frmFindXS::~frmFindXS() = default;
+
+}  // namespace velmora
