@@ -1,0 +1,128 @@
+#include "DataGrid.h"
+
+#include "DbError.h"
+#include "Recordset.h"
+#include "RecordsetModel.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QScrollBar>
+#include <algorithm>
+#include <exception>
+
+namespace velmora {
+
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new RecordsetModel(this))
+{
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setAlternatingRowColors(false);
+
+    QHeaderView *rows = verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataGrid::onCurrentRowChanged);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (model_->columnCount() != sizedColumns_)
+            sizeColumns();
+        followRecordset();
+    });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { followRecordset(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { followRecordset(); });
+    connect(model_, &RecordsetModel::editFailed, this, &DataGrid::editFailed);
+}
+
+void DataGrid::setRecordset(Recordset *rs)
+{
+    if (Recordset *old = model_->recordset())
+        disconnect(old, nullptr, this, nullptr);
+    sizedColumns_ = -1;
+    model_->setRecordset(rs);
+    if (rs)
+        connect(rs, &Recordset::MoveComplete, this, [this] { followRecordset(); });
+}
+
+Recordset *DataGrid::recordset() const { return model_->recordset(); }
+
+void DataGrid::setCellEditing(bool on)
+{
+    model_->setEditable(on);
+    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                               | QAbstractItemView::AnyKeyPressed
+                       : QAbstractItemView::NoEditTriggers);
+}
+
+void DataGrid::followRecordset(bool force)
+{
+    Recordset *rs = model_->recordset();
+    const int row = rs ? rs->CurrentIndex() : -1;
+    if (row >= model_->rowCount())
+        return;  // the model learns of the row right after; it follows then
+    following_ = true;
+    if (row < 0) {
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+    } else if (force || currentIndex().row() != row) {
+        const int column = std::max(0, currentIndex().column());
+        const QModelIndex target = model_->index(row, std::min(column, model_->columnCount() - 1));
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(target);
+    }
+    following_ = false;
+}
+
+void DataGrid::onCurrentRowChanged(const QModelIndex &current, const QModelIndex &)
+{
+    Recordset *rs = model_->recordset();
+    if (following_ || !rs || !current.isValid() || current.row() == rs->CurrentIndex())
+        return;
+    QString failure;
+    try {
+        rs->MoveTo(current.row());
+        return;
+    } catch (const DbError &e) {
+        failure = e.description();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    // The set stayed where it was; so does the grid, once the click or key that chose the row has
+    // been handled. Then the form hears of the failure.
+    QPointer<DataGrid> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, failure] {
+            if (!self)
+                return;
+            self->followRecordset(true);
+            emit self->moveFailed(failure);
+        },
+        Qt::QueuedConnection);
+    followRecordset();
+}
+
+void DataGrid::sizeColumns()
+{
+    const int columns = model_->columnCount();
+    sizedColumns_ = columns;
+    if (columns == 0)
+        return;
+    const QFontMetrics fm = fontMetrics();
+    const QFontMetrics headerFm = horizontalHeader()->fontMetrics();
+    const int rows = std::min(model_->rowCount(), RowsSampledForWidths);
+    const int padding = 16;
+    for (int c = 0; c < columns; ++c) {
+        int width = headerFm.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + padding + 8;
+        for (int r = 0; r < rows; ++r)
+            width = std::max(width, fm.horizontalAdvance(model_->index(r, c).data().toString()) + padding);
+        setColumnWidth(c, std::min(width, MaxInitialColumnWidth));
+    }
+}
+
+}  // namespace velmora

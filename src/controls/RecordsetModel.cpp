@@ -1,0 +1,142 @@
+#include "RecordsetModel.h"
+
+#include "DbError.h"
+#include "Recordset.h"
+#include "ValueText.h"
+
+#include <exception>
+
+namespace velmora {
+
+RecordsetModel::RecordsetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void RecordsetModel::setRecordset(Recordset *rs)
+{
+    beginResetModel();
+    if (rs_)
+        disconnect(rs_, nullptr, this, nullptr);
+    rs_ = rs;
+    rows_ = rs ? rs->RecordCount() : 0;
+    columns_ = rs ? rs->FieldCount() : 0;
+    if (rs) {
+        connect(rs, &Recordset::rowsReset, this, &RecordsetModel::onRowsReset);
+        connect(rs, &Recordset::rowInserted, this, &RecordsetModel::onRowInserted);
+        connect(rs, &Recordset::rowRemoved, this, &RecordsetModel::onRowRemoved);
+        connect(rs, &Recordset::rowChanged, this, &RecordsetModel::onRowChanged);
+        connect(rs, &QObject::destroyed, this, [this] {
+            beginResetModel();
+            rows_ = columns_ = 0;
+            endResetModel();
+        });
+    }
+    endResetModel();
+}
+
+int RecordsetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
+
+int RecordsetModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : columns_; }
+
+int RecordsetModel::storageRow(int row) const
+{
+    if (shiftAt_ < 0 || row < shiftAt_)
+        return row;
+    return row + shift_;
+}
+
+QVariant RecordsetModel::data(const QModelIndex &index, int role) const
+{
+    if (!rs_ || !index.isValid() || index.row() >= rows_ || index.column() >= columns_)
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    if (shift_ < 0 && index.row() == shiftAt_)
+        return {};  // the removed row, still announced
+    const QVariant value = rs_->ValueAt(storageRow(index.row()), index.column());
+    // Editors edit text; the set converts it to the column's type.
+    if (role == Qt::EditRole)
+        return displayText(value);
+    if (value.typeId() == QMetaType::QDateTime)
+        return displayText(value);
+    return value;
+}
+
+QVariant RecordsetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal)
+        return rs_ && section >= 0 && section < columns_ ? QVariant(rs_->FieldName(section)) : QVariant();
+    return section + 1;
+}
+
+Qt::ItemFlags RecordsetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && editable_ && rs_ && rs_->isWritable())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RecordsetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !rs_ || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    // An editor that closes without a change writes nothing.
+    if (value.toString() == data(index, Qt::EditRole).toString())
+        return false;
+    try {
+        if (rs_->CurrentIndex() != index.row())
+            rs_->MoveTo(index.row());
+        rs_->SetValue(index.column(), value);
+    } catch (const DbError &e) {
+        emit editFailed(e.description());
+        return false;
+    } catch (const std::exception &e) {
+        emit editFailed(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void RecordsetModel::onRowsReset()
+{
+    beginResetModel();
+    rows_ = rs_ ? rs_->RecordCount() : 0;
+    columns_ = rs_ ? rs_->FieldCount() : 0;
+    endResetModel();
+}
+
+void RecordsetModel::onRowInserted(int index)
+{
+    if (index < 0 || index > rows_)
+        return onRowsReset();
+    shiftAt_ = index;
+    shift_ = 1;
+    beginInsertRows({}, index, index);
+    shiftAt_ = -1;
+    shift_ = 0;
+    ++rows_;
+    endInsertRows();
+}
+
+void RecordsetModel::onRowRemoved(int index)
+{
+    if (index < 0 || index >= rows_)
+        return onRowsReset();
+    shiftAt_ = index;
+    shift_ = -1;
+    beginRemoveRows({}, index, index);
+    shiftAt_ = -1;
+    shift_ = 0;
+    --rows_;
+    endRemoveRows();
+}
+
+void RecordsetModel::onRowChanged(int index)
+{
+    if (index < 0 || index >= rows_ || columns_ == 0)
+        return;
+    emit dataChanged(this->index(index, 0), this->index(index, columns_ - 1), {Qt::DisplayRole, Qt::EditRole});
+}
+
+}  // namespace velmora

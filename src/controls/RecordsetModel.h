@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+#include "Recordset.h"
+
+namespace velmora {
+
+
+// A table model over a Recordset: one row per row of the set (a pending new row included), one
+// column per field with the field's name as its header. data() reads the set's storage and does
+// no database work. When edits are allowed, an edited cell becomes a pending change of its row
+// (the row is made current first, as choosing it in a grid does).
+class RecordsetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RecordsetModel(QObject *parent = nullptr);
+
+    // Binds rs (not owned; nullptr unbinds). The model follows the set's changes until it is
+    // unbound or the set is destroyed.
+    void setRecordset(Recordset *rs);
+    Recordset *recordset() const { return rs_; }
+
+    // Off by default: cells are read-only.
+    void setEditable(bool editable) { editable_ = editable; }
+    bool isEditable() const { return editable_; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+signals:
+    // A cell edit the set refused (a value that does not fit, no current row, a failed move).
+    void editFailed(const QString &description);
+
+private:
+    void onRowsReset();
+    void onRowInserted(int index);
+    void onRowRemoved(int index);
+    void onRowChanged(int index);
+    // The row of the set that view row shows while an insertion or removal is being announced.
+    int storageRow(int row) const;
+
+    QPointer<Recordset> rs_;
+    int rows_ = 0;
+    int columns_ = 0;
+    bool editable_ = false;
+    // While an insertion or removal that already happened in the set is announced, views still
+    // see the old rows: rows at or after shiftAt_ are shifted by shift_.
+    int shiftAt_ = -1;
+    int shift_ = 0;
+};
+
+}  // namespace velmora
