@@ -3,6 +3,7 @@
 #include "AdminDb.h"
 #include "ChannelGenerator.h"
 #include "DbError.h"
+#include "ExportCommand.h"
 #include "PasswordInput.h"
 #include "Passwords.h"
 #include "Schema.h"
@@ -52,6 +53,7 @@ int usage(const QString &problem = {})
     if (!problem.isEmpty())
         err(QStringLiteral("velmora-admin: %1\n").arg(problem));
     std::fputs(kUsage, stderr);
+    std::fputs(kExportUsage, stderr);
     return kExitUsage;
 }
 
@@ -284,6 +286,7 @@ int run(const QStringList &args)
     const QString command = args[0];
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
         std::fputs(kUsage, stdout);
+        std::fputs(kExportUsage, stdout);
         return kExitOk;
     }
     try {
@@ -291,6 +294,8 @@ int run(const QStringList &args)
             return cmdInit(args.mid(1));
         if (command == QLatin1String("generate"))
             return cmdGenerate(args.mid(1));
+        if (command == QLatin1String("export"))
+            return runExportCommand(args.mid(1));
         if (command == QLatin1String("user")) {
             if (args.size() < 2)
                 return usage(QStringLiteral("user needs add, passwd, list or rehash"));

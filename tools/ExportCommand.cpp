@@ -1,0 +1,140 @@
+// velmora-admin export: the purchase log views' queries from the command line, written with the
+// program's own spreadsheet writer.
+
+#include "ExportCommand.h"
+
+#include "CurrentDb.h"
+#include "DbError.h"
+#include "PurchaseLogQuery.h"
+#include "Recordset.h"
+#include "SpreadsheetExport.h"
+
+#include <QDate>
+#include <QFile>
+#include <QMap>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace velmora::admin {
+
+const char kExportUsage[] =
+    "  velmora-admin export purchases PATH.xlsx [--from DATE --to DATE] [--structure NAME | --region NAME] DB\n"
+    "      Writes the purchase log to a new spreadsheet PATH.xlsx (never overwritten): every column,\n"
+    "      or with --structure or --region the five columns of that view and only the purchases of\n"
+    "      that structure or region. --from and --to (YYYY-MM-DD, given together) keep the purchases\n"
+    "      from the first day 00:00:00 to the last day 23:59:00.\n";
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+void out(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
+void err(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
+
+int usage(const QString &problem)
+{
+    err(QStringLiteral("velmora-admin: %1\nUsage:\n").arg(problem));
+    std::fputs(kExportUsage, stderr);
+    return kExitUsage;
+}
+
+struct ExportRequest {
+    QString target;
+    QString database;
+    PurchaseLogKind kind = PurchaseLogKind::All;
+    QString filterValue;
+    std::optional<PurchaseDays> days;
+};
+
+// The request, or the problem with the arguments.
+std::variant<ExportRequest, QString> parse(const QStringList &args)
+{
+    const QStringList valued{QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--structure"),
+                             QStringLiteral("--region")};
+    QStringList words;
+    QMap<QString, QString> values;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (valued.contains(arg)) {
+            if (i + 1 >= args.size())
+                return QStringLiteral("%1 needs a value").arg(arg);
+            if (values.contains(arg))
+                return QStringLiteral("%1 is given twice").arg(arg);
+            values.insert(arg, args[++i]);
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return QStringLiteral("unknown option %1").arg(arg);
+        } else {
+            words << arg;
+        }
+    }
+    if (words.size() != 3 || words[0] != QLatin1String("purchases"))
+        return QStringLiteral("export takes purchases PATH.xlsx DB");
+
+    ExportRequest r;
+    r.target = words[1];
+    r.database = words[2];
+    const bool byStructure = values.contains(QStringLiteral("--structure"));
+    const bool byRegion = values.contains(QStringLiteral("--region"));
+    if (byStructure && byRegion)
+        return QStringLiteral("give --structure or --region, not both");
+    if (byStructure) {
+        r.kind = PurchaseLogKind::ByStructure;
+        r.filterValue = values.value(QStringLiteral("--structure"));
+    } else if (byRegion) {
+        r.kind = PurchaseLogKind::ByRegion;
+        r.filterValue = values.value(QStringLiteral("--region"));
+    }
+    const bool hasFrom = values.contains(QStringLiteral("--from"));
+    const bool hasTo = values.contains(QStringLiteral("--to"));
+    if (hasFrom != hasTo)
+        return QStringLiteral("--from and --to go together");
+    if (hasFrom) {
+        const QDate from = QDate::fromString(values.value(QStringLiteral("--from")), QStringLiteral("yyyy-MM-dd"));
+        const QDate to = QDate::fromString(values.value(QStringLiteral("--to")), QStringLiteral("yyyy-MM-dd"));
+        if (!from.isValid())
+            return QStringLiteral("--from must be a date such as 2010-03-01");
+        if (!to.isValid())
+            return QStringLiteral("--to must be a date such as 2010-03-31");
+        r.days = PurchaseDays{from, to};
+    }
+    return r;
+}
+
+}  // namespace
+
+int runExportCommand(const QStringList &args)
+{
+    const auto parsed = parse(args);
+    if (const QString *problem = std::get_if<QString>(&parsed))
+        return usage(*problem);
+    const ExportRequest &r = std::get<ExportRequest>(parsed);
+
+    QFile reserved(r.target);
+    if (!reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        err(reserved.exists() ? QStringLiteral("velmora-admin: %1 exists already; give a new file name\n").arg(r.target)
+                              : QStringLiteral("velmora-admin: cannot create %1: %2\n").arg(r.target, reserved.errorString()));
+        return kExitFailed;
+    }
+    reserved.close();
+    int records = 0;
+    try {
+        clsCurrentDb db(r.database, QStringLiteral("velmora-admin-export"));
+        const ParamQuery q = PurchaseLogQuery::query(r.kind, r.days, r.filterValue);
+        std::unique_ptr<Recordset> rs = db.OpenRecordset(q.sql, q.params);
+        records = rs->RecordCount();
+        writeSpreadsheet(*rs, r.target);
+        rs->Close();
+    } catch (const DbError &e) {
+        QFile::remove(r.target);
+        err(QStringLiteral("velmora-admin: %1\n").arg(e.description()));
+        return kExitFailed;
+    }
+    out(QStringLiteral("Wrote %1 purchase(s) to %2.\n").arg(records).arg(r.target));
+    return kExitOk;
+}
+
+}  // namespace velmora::admin
