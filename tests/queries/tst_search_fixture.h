@@ -1,0 +1,151 @@
+#pragma once
+
+// Shared by the search, purchase log and export tests: a logged-in program on a fresh database,
+// and ways to drive and read the query forms as a person would.
+
+#include "CurrentDb.h"
+#include "DataGrid.h"
+#include "LoginGlobals.h"
+#include "TestDb.h"
+#include "UsrText.h"
+#include "usrCombo.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <memory>
+
+namespace velmora::testing {
+
+// The program's connection released before and after, somebody logged in so that combos fill.
+class QueryFixture {
+public:
+    QueryFixture()
+    {
+        CloseDatabase();
+        db = std::make_unique<TestDb>();
+        gLoginOk = true;
+        gUserName = QStringLiteral("admin");
+        gUserLevel = QStringLiteral("1");
+    }
+    ~QueryFixture()
+    {
+        CloseDatabase();
+        db.reset();
+        gLoginOk = false;
+        gUserName.clear();
+        gUserLevel.clear();
+    }
+    QueryFixture(const QueryFixture &) = delete;
+    QueryFixture &operator=(const QueryFixture &) = delete;
+
+    std::unique_ptr<TestDb> db;
+};
+
+// Names the windows still alive; empty when none is left.
+inline QString strayWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList names;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        names << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle());
+    return names.join(QStringLiteral(", "));
+}
+
+inline bool showActive(QWidget *window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
+// Types text into target as a keyboard does; characters beyond Latin-1 arrive as a key without a
+// code, as an input method delivers them.
+inline void typeText(QWidget *target, const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(target, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Clicks into box, selects what it holds and types text over it (an empty text clears it).
+inline void replaceText(QLineEdit *box, const QString &text)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    typeText(box, text);
+}
+inline void replaceText(UsrText *box, const QString &text) { replaceText(box->textBox(), text); }
+inline void replaceText(usrCombo *box, const QString &text) { replaceText(box->comboBox()->lineEdit(), text); }
+
+// Puts a date into a picker by typing it over its sections, as a person does with the keyboard.
+inline void typeDate(QDateEdit *picker, const QDate &date)
+{
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Home);
+    const QString format = picker->displayFormat();
+    typeText(picker, date.toString(format).remove(QLatin1Char('-')));
+    QTest::keyClick(picker, Qt::Key_Tab);
+}
+
+// The grid's header texts.
+inline QStringList gridHeader(const QAbstractItemView *grid)
+{
+    QStringList names;
+    const QAbstractItemModel *m = grid->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        names << m->headerData(c, Qt::Horizontal).toString();
+    return names;
+}
+
+// The texts the grid shows in the column named column, top to bottom.
+inline QStringList gridColumn(const QAbstractItemView *grid, const QString &column)
+{
+    const QAbstractItemModel *m = grid->model();
+    const int c = gridHeader(grid).indexOf(column);
+    if (c < 0)
+        return {QStringLiteral("<no column %1>").arg(column)};
+    QStringList values;
+    for (int r = 0; r < m->rowCount(); ++r)
+        values << m->data(m->index(r, c)).toString();
+    return values;
+}
+
+// Every sheet of an .xlsx as read by openpyxl: per sheet, per row, each cell as "type:value"
+// ("int:5", "str:张三", "NoneType:"), or one entry "error: ..." when it cannot be read.
+inline QList<QList<QStringList>> readXlsx(const QString &path)
+{
+    static const char script[] =
+        "import json, sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "out = []\n"
+        "for ws in wb.worksheets:\n"
+        "    out.append([[type(c.value).__name__ + ':' + ('' if c.value is None else str(c.value))\n"
+        "                 for c in row] for row in ws.iter_rows()])\n"
+        "sys.stdout.write(json.dumps(out, ensure_ascii=False))\n";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {{{QStringLiteral("error: ") + QString::fromUtf8(p.readAllStandardError())}}};
+    QList<QList<QStringList>> sheets;
+    for (const QJsonValue &sheet : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+        QList<QStringList> rows;
+        for (const QJsonValue &row : sheet.toArray())
+            rows << row.toVariant().toStringList();
+        sheets << rows;
+    }
+    return sheets;
+}
+
+}  // namespace velmora::testing
