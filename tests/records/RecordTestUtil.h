@@ -1,0 +1,119 @@
+#pragma once
+
+#include "CurrentDb.h"
+#include "LoginGlobals.h"
+#include "Prompt.h"
+#include "RecordForms.h"
+#include "Recordset.h"
+#include "TestDb.h"
+#include "UiCommon.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+namespace velmora::testing {
+
+// A database file made by the schema code, a logged-in user and a scripted prompt for one test.
+struct RecordFixture {
+    explicit RecordFixture(const QString &level = QStringLiteral("1"))
+    {
+        CloseDatabase();
+        gLoginOk = true;
+        gUserName = QStringLiteral("admin");
+        gUserLevel = level;
+    }
+    ~RecordFixture()
+    {
+        CloseDatabase();
+        gLoginOk = false;
+        gUserName.clear();
+        gUserLevel.clear();
+    }
+
+    TestDb db;
+    ScopedScriptedPrompt prompt;
+
+    int messageCount() const { return const_cast<ScopedScriptedPrompt &>(prompt)->count(ScriptedPrompt::Kind::Message); }
+    int beepCount() const { return const_cast<ScopedScriptedPrompt &>(prompt)->count(ScriptedPrompt::Kind::Beep); }
+    // The error boxes shown: message boxes captioned "Velmora" with only OK.
+    QStringList errorBoxes()
+    {
+        QStringList out;
+        for (const auto &c : prompt->calls)
+            if (c.kind == ScriptedPrompt::Kind::Message && c.caption == QLatin1String("Velmora") && c.style == 0)
+                out << c.text;
+        return out;
+    }
+};
+
+// Builds the window W (its Load runs), shows it and makes it active.
+template <typename W>
+std::unique_ptr<W> openWindow()
+{
+    auto w = std::make_unique<W>(nullptr);
+    if (!loadFailed(w.get())) {
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qWarning("record window did not become active");
+    }
+    return w;
+}
+
+inline QPushButton *button(QWidget *w, const char *name) { return w->findChild<QPushButton *>(QLatin1String(name)); }
+
+inline QWidget *field(QWidget *w, int index)
+{
+    return w->findChild<QWidget *>(QStringLiteral("txtFields_%1").arg(index));
+}
+
+inline QString fieldText(QWidget *w, int index)
+{
+    QWidget *box = field(w, index);
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        return line->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+        return plain->toPlainText();
+    return QString();
+}
+
+inline QString status(QWidget *w) { return w->findChild<QLabel *>(QStringLiteral("lblStatus"))->text(); }
+
+inline void click(QWidget *w, const char *name)
+{
+    QPushButton *b = button(w, name);
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Clicks into the box (giving it the focus as the mouse does) and replaces its text by typing.
+inline void typeInto(QWidget *box, const QString &text)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    for (QChar c : text) {
+        QWidget *target = QApplication::focusWidget();
+        if (c.unicode() < 0x80)
+            QTest::keyClick(target, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// A key typed into whatever has the focus.
+inline void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget *target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, k, mods);
+}
+
+inline qint64 position(RecordWindow *w) { return w->recordset()->AbsolutePosition(); }
+
+}  // namespace velmora::testing

@@ -1,0 +1,605 @@
+// The shared behaviour of the record windows, driven through 渠道结构 on a real database file.
+#include "RecordTestUtil.h"
+#include "TestRegistry.h"
+
+#include <QSignalSpy>
+#include <QTableView>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+const int NameBox = 4;    // 渠道结构
+const int ProfitBox = 2;  // 每台利润
+
+void addStructures(TestDb &db, const QStringList &names)
+{
+    for (const QString &n : names)
+        db.insert(QStringLiteral("渠道结构"), {{QStringLiteral("渠道结构"), n}, {QStringLiteral("每台利润"), 1.5}});
+}
+
+QStringList structureNames(TestDb &db)
+{
+    return db.sqlite3(QStringLiteral("select 渠道结构 from 渠道结构 order by ID")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool browsingButtons(QWidget *w)
+{
+    return button(w, "cmdAdd")->isVisible() && button(w, "cmdEdit")->isVisible() && button(w, "cmdDelete")->isVisible()
+        && button(w, "cmdRefresh")->isVisible() && button(w, "cmdClose")->isVisible()
+        && !button(w, "cmdUpdate")->isVisible() && !button(w, "cmdCancel")->isVisible()
+        && button(w, "cmdFirst")->isEnabled() && button(w, "cmdPrevious")->isEnabled()
+        && button(w, "cmdNext")->isEnabled() && button(w, "cmdLast")->isEnabled();
+}
+
+bool changingButtons(QWidget *w)
+{
+    return !button(w, "cmdAdd")->isVisible() && !button(w, "cmdEdit")->isVisible() && !button(w, "cmdDelete")->isVisible()
+        && !button(w, "cmdRefresh")->isVisible() && !button(w, "cmdClose")->isVisible()
+        && button(w, "cmdUpdate")->isVisible() && button(w, "cmdCancel")->isVisible()
+        && !button(w, "cmdFirst")->isEnabled() && !button(w, "cmdPrevious")->isEnabled()
+        && !button(w, "cmdNext")->isEnabled() && !button(w, "cmdLast")->isEnabled();
+}
+
+// A command as the user gives it: a button click, or a key typed into the focused name box.
+struct Command {
+    const char *button = nullptr;
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers mods;
+};
+
+void give(QWidget *w, const Command &c)
+{
+    if (c.button) {
+        click(w, c.button);
+    } else {
+        QTest::mouseClick(field(w, NameBox), Qt::LeftButton);
+        key(c.key, c.mods);
+    }
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Command)
+
+class TstRecordWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initUi(); }
+
+    void cleanup()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList stray;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            stray << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(QStringLiteral(", "))));
+    }
+
+    void opensBrowsingWithControls()
+    {
+        RecordFixture f;
+        addStructures(f.db, {QStringLiteral("金牌"), QStringLiteral("银牌")});
+        auto w = openWindow<frm渠道结构>();
+        QVERIFY(!loadFailed(w.get()));
+        QVERIFY(browsingButtons(w.get()));
+        QCOMPARE(status(w.get()), QString());
+        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("金牌"));
+        QVERIFY(!field(w.get(), 0)->isVisible());
+        QVERIFY(!w->findChild<QLabel *>(QStringLiteral("lblLabels_0"))->isVisible());
+        QVERIFY(w->findChild<QLabel *>(QStringLiteral("lblLabels_4"))->isVisible());
+        QCOMPARE(w->findChild<QTableView *>(QStringLiteral("grdDataGrid"))->model()->rowCount(), 2);
+        // The strips lie at the bottom edge, the navigation strip lowest.
+        auto *stat = w->findChild<QWidget *>(QStringLiteral("picStatBox"));
+        auto *buttons = w->findChild<QWidget *>(QStringLiteral("picButtons"));
+        QCOMPARE(stat->geometry().bottom(), w->height() - 1);
+        QCOMPARE(buttons->geometry().bottom() + 1, stat->y());
+        QVERIFY(!button(w.get(), "cmdNext")->icon().isNull());
+        QCOMPARE(button(w.get(), "cmdAdd")->text(), QStringLiteral("添加(&A)"));
+        QCOMPARE(button(w.get(), "cmdClose")->text(), QStringLiteral("关闭(&C)"));
+    }
+
+    void emptyTable_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<bool>("errorBox");
+        QTest::newRow("next button") << Command{"cmdNext"} << false;
+        QTest::newRow("previous button") << Command{"cmdPrevious"} << false;
+        QTest::newRow("Down") << Command{nullptr, Qt::Key_Down} << false;
+        QTest::newRow("Up") << Command{nullptr, Qt::Key_Up} << false;
+        QTest::newRow("PageDown") << Command{nullptr, Qt::Key_PageDown} << false;
+        QTest::newRow("PageUp") << Command{nullptr, Qt::Key_PageUp} << false;
+        QTest::newRow("first button") << Command{"cmdFirst"} << true;
+        QTest::newRow("last button") << Command{"cmdLast"} << true;
+        QTest::newRow("Home") << Command{nullptr, Qt::Key_Home} << true;
+        QTest::newRow("End") << Command{nullptr, Qt::Key_End} << true;
+        QTest::newRow("Ctrl+Up") << Command{nullptr, Qt::Key_Up, Qt::ControlModifier} << true;
+        QTest::newRow("Ctrl+PageDown") << Command{nullptr, Qt::Key_PageDown, Qt::ControlModifier} << true;
+        QTest::newRow("delete button") << Command{"cmdDelete"} << true;
+    }
+    void emptyTable()
+    {
+        QFETCH(Command, command);
+        QFETCH(bool, errorBox);
+        RecordFixture f;
+        auto w = openWindow<frm渠道结构>();
+        give(w.get(), command);
+        QCOMPARE(f.beepCount(), 0);
+        QCOMPARE(f.errorBoxes().size(), errorBox ? 1 : 0);
+        QCOMPARE(f.messageCount(), errorBox ? 1 : 0);
+        QVERIFY(w->isVisible());
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("0"));
+    }
+
+    void nextPastTheEndBeepsAndStaysOnLast()
+    {
+        RecordFixture f;
+        addStructures(f.db, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdLast");
+        QCOMPARE(status(w.get()), QStringLiteral("Record: 3"));
+        QStringList seen;
+        connect(w->recordset(), &Recordset::MoveComplete, w.get(), [&] { seen << status(w.get()); });
+        click(w.get(), "cmdNext");
+        QCOMPARE(seen, QStringList({QStringLiteral("Record: -3"), QStringLiteral("Record: 3")}));
+        QCOMPARE(f.beepCount(), 1);
+        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("C"));
+
+        seen.clear();
+        click(w.get(), "cmdFirst");
+        click(w.get(), "cmdPrevious");
+        QCOMPARE(seen, QStringList({QStringLiteral("Record: 1"), QStringLiteral("Record: -2"), QStringLiteral("Record: 1")}));
+        QCOMPARE(f.beepCount(), 2);
+        QCOMPARE(f.messageCount(), 0);
+    }
+
+    void keyboardTable_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("mods");
+        QTest::addColumn<qint64>("expected");  // position, starting from 3 of 5
+        QTest::newRow("Up") << Qt::Key_Up << Qt::KeyboardModifiers() << qint64(2);
+        QTest::newRow("Down") << Qt::Key_Down << Qt::KeyboardModifiers() << qint64(4);
+        QTest::newRow("PageUp") << Qt::Key_PageUp << Qt::KeyboardModifiers() << qint64(2);
+        QTest::newRow("PageDown") << Qt::Key_PageDown << Qt::KeyboardModifiers() << qint64(4);
+        QTest::newRow("Ctrl+Up") << Qt::Key_Up << Qt::KeyboardModifiers(Qt::ControlModifier) << qint64(1);
+        QTest::newRow("Ctrl+Down") << Qt::Key_Down << Qt::KeyboardModifiers(Qt::ControlModifier) << qint64(5);
+        QTest::newRow("Ctrl+PageUp") << Qt::Key_PageUp << Qt::KeyboardModifiers(Qt::ControlModifier) << qint64(1);
+        QTest::newRow("Ctrl+Shift+Up") << Qt::Key_Up << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << qint64(2);
+        QTest::newRow("Ctrl+Alt+Down") << Qt::Key_Down << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << qint64(4);
+        QTest::newRow("Shift+Down") << Qt::Key_Down << Qt::KeyboardModifiers(Qt::ShiftModifier) << qint64(4);
+        QTest::newRow("Home") << Qt::Key_Home << Qt::KeyboardModifiers() << qint64(1);
+        QTest::newRow("Shift+End") << Qt::Key_End << Qt::KeyboardModifiers(Qt::ShiftModifier) << qint64(5);
+        QTest::newRow("Left") << Qt::Key_Left << Qt::KeyboardModifiers() << qint64(3);
+    }
+    void keyboardTable()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, mods);
+        QFETCH(qint64, expected);
+        RecordFixture f;
+        addStructures(f.db, {"A", "B", "C", "D", "E"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdNext");
+        click(w.get(), "cmdNext");
+        QCOMPARE(position(w.get()), qint64(3));
+        QTest::mouseClick(field(w.get(), NameBox), Qt::LeftButton);
+        velmora::testing::key(key, mods);
+        QCOMPARE(position(w.get()), expected);
+        QCOMPARE(f.messageCount(), 0);
+        QCOMPARE(f.beepCount(), 0);
+    }
+
+    void keysAlsoReachTheFocusedBox()
+    {
+        RecordFixture f;
+        addStructures(f.db, {QStringLiteral("AAAA"), QStringLiteral("BBBB")});
+        auto w = openWindow<frm渠道结构>();
+        auto *box = qobject_cast<QLineEdit *>(field(w.get(), NameBox));
+        QTest::mouseClick(box, Qt::LeftButton);
+        key(Qt::Key_End);  // the last record, and the cursor to the end of its text
+        QCOMPARE(box->text(), QStringLiteral("BBBB"));
+        QCOMPARE(box->cursorPosition(), 4);
+    }
+
+    void escClosesWhileBrowsing()
+    {
+        RecordFixture f;
+        auto w = openWindow<frm渠道结构>();
+        QTest::mouseClick(field(w.get(), NameBox), Qt::LeftButton);
+        key(Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+    }
+
+    void keysIgnoredWhileAddingOrEditing_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("adding") << QByteArray("cmdAdd");
+        QTest::newRow("editing") << QByteArray("cmdEdit");
+    }
+    void keysIgnoredWhileAddingOrEditing()
+    {
+        QFETCH(QByteArray, command);
+        RecordFixture f;
+        addStructures(f.db, {"A", "B", "C"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdNext");
+        click(w.get(), command.constData());
+        QVERIFY(changingButtons(w.get()));
+        const qint64 before = position(w.get());
+        const QString statusBefore = status(w.get());
+        auto *box = qobject_cast<QLineEdit *>(field(w.get(), NameBox));
+        typeInto(box, QStringLiteral("xyz"));
+        for (Qt::Key k : {Qt::Key_Escape, Qt::Key_Home, Qt::Key_End, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown})
+            key(k);
+        key(Qt::Key_Up, Qt::ControlModifier);
+        QVERIFY(w->isVisible());
+        QCOMPARE(position(w.get()), before);
+        QCOMPARE(status(w.get()), statusBefore);
+        key(Qt::Key_Home);
+        QCOMPARE(box->cursorPosition(), 0);  // the box still had the keys
+        QCOMPARE(box->text(), QStringLiteral("xyz"));
+        QCOMPARE(f.messageCount(), 0);
+    }
+
+    void addThenUpdateSavesTheNewRecordAsLast()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A", "B"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdAdd");
+        QCOMPARE(status(w.get()), QStringLiteral("添加记录"));
+        QVERIFY(w->isAdding());
+        QCOMPARE(fieldText(w.get(), NameBox), QString());
+        typeInto(field(w.get(), NameBox), QStringLiteral("铜牌"));
+        typeInto(field(w.get(), ProfitBox), QStringLiteral("12.5"));
+        click(w.get(), "cmdUpdate");
+        QCOMPARE(f.errorBoxes(), QStringList());
+        QVERIFY(!w->isAdding());
+        QVERIFY(browsingButtons(w.get()));
+        QCOMPARE(position(w.get()), qint64(3));
+        QCOMPARE(w->recordset()->RecordCount(), 3);
+        QCOMPARE(status(w.get()), QStringLiteral("Record: 3"));
+        const QString row = f.db.sqlite3(QStringLiteral("select ID, 渠道结构, 每台利润 from 渠道结构 where ID = (select max(ID) from 渠道结构)"));
+        QCOMPARE(row, QStringLiteral("%1|铜牌|12.5").arg(fieldText(w.get(), 0)));
+        QVERIFY(!fieldText(w.get(), 0).isEmpty());
+    }
+
+    void addThenCancelReturnsToThePreviousRecord()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A", "B", "C"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdNext");
+        click(w.get(), "cmdAdd");
+        typeInto(field(w.get(), NameBox), QStringLiteral("丢弃"));
+        click(w.get(), "cmdCancel");
+        QVERIFY(browsingButtons(w.get()));
+        QCOMPARE(position(w.get()), qint64(2));
+        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("B"));
+        QCOMPARE(structureNames(f.db), QStringList({"A", "B", "C"}));
+        QCOMPARE(f.messageCount(), 0);
+    }
+
+    void addThenCancelOnAnEmptyTable()
+    {
+        RecordFixture f;
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdAdd");
+        typeInto(field(w.get(), NameBox), QStringLiteral("丢弃"));
+        click(w.get(), "cmdCancel");
+        QVERIFY(browsingButtons(w.get()));
+        QCOMPARE(f.messageCount(), 0);  // the MoveFirst of Cancel fails without a word
+        QCOMPARE(fieldText(w.get(), NameBox), QString());
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("0"));
+    }
+
+    void editThenCancelWithoutAddGoesToTheFirstRecord()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A", "B", "C"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdLast");
+        click(w.get(), "cmdEdit");
+        QCOMPARE(status(w.get()), QStringLiteral("编辑记录"));
+        typeInto(field(w.get(), NameBox), QStringLiteral("改了"));
+        click(w.get(), "cmdCancel");
+        QCOMPARE(position(w.get()), qint64(1));
+        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("A"));
+        QCOMPARE(structureNames(f.db), QStringList({"A", "B", "C"}));
+    }
+
+    void editThenCancelAfterAnAddGoesToTheRecordOfThatAdd()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A", "B", "C"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdNext");
+        click(w.get(), "cmdAdd");
+        click(w.get(), "cmdCancel");
+        click(w.get(), "cmdLast");
+        click(w.get(), "cmdEdit");
+        click(w.get(), "cmdCancel");
+        QCOMPARE(position(w.get()), qint64(2));
+    }
+
+    void editThenUpdateKeepsTheEditStatus()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A", "B"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdNext");
+        click(w.get(), "cmdEdit");
+        typeInto(field(w.get(), NameBox), QStringLiteral("乙"));
+        // Update pressed as its access key presses it, the focus staying in the box.
+        button(w.get(), "cmdUpdate")->click();
+        QCOMPARE(QApplication::focusWidget(), field(w.get(), NameBox));
+        QCOMPARE(f.errorBoxes(), QStringList());
+        QVERIFY(browsingButtons(w.get()));
+        QCOMPARE(status(w.get()), QStringLiteral("编辑记录"));
+        QCOMPARE(position(w.get()), qint64(2));
+        QCOMPARE(structureNames(f.db), QStringList({"A", "乙"}));
+    }
+
+    void browsingEditIsSavedByMoving_data()
+    {
+        QTest::addColumn<Command>("move");
+        QTest::newRow("Down key in the box") << Command{nullptr, Qt::Key_Down};
+        QTest::newRow("next button") << Command{"cmdNext"};
+        QTest::newRow("last button") << Command{"cmdLast"};
+    }
+    void browsingEditIsSavedByMoving()
+    {
+        QFETCH(Command, move);
+        RecordFixture f;
+        addStructures(f.db, {"A", "B", "C"});
+        auto w = openWindow<frm渠道结构>();
+        typeInto(field(w.get(), NameBox), QStringLiteral("甲"));
+        if (move.button) {
+            click(w.get(), move.button);
+        } else {
+            key(move.key);
+        }
+        QCOMPARE(f.errorBoxes(), QStringList());
+        QVERIFY(position(w.get()) > 1);
+        QCOMPARE(structureNames(f.db), QStringList({"甲", "B", "C"}));
+    }
+
+    void failingUpdateKeepsUpdateAndCancel()
+    {
+        RecordFixture f;
+        f.db.exec(QStringLiteral("CREATE TRIGGER no_negative BEFORE INSERT ON 渠道结构 WHEN NEW.每台利润 < 0 "
+                                 "BEGIN SELECT RAISE(ABORT, '利润不能为负'); END"));
+        addStructures(f.db, {"A"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdAdd");
+        typeInto(field(w.get(), NameBox), QStringLiteral("负"));
+        typeInto(field(w.get(), ProfitBox), QStringLiteral("-3"));
+        click(w.get(), "cmdUpdate");
+        QCOMPARE(f.errorBoxes().size(), 1);
+        QVERIFY2(f.errorBoxes().first().contains(QStringLiteral("利润不能为负")), qPrintable(f.errorBoxes().first()));
+        QVERIFY(changingButtons(w.get()));
+        QVERIFY(w->isAdding());
+        QCOMPARE(status(w.get()), QStringLiteral("添加记录"));
+        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("负"));
+
+        typeInto(field(w.get(), ProfitBox), QStringLiteral("3"));
+        click(w.get(), "cmdUpdate");
+        QCOMPARE(f.errorBoxes().size(), 1);
+        QVERIFY(browsingButtons(w.get()));
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 渠道结构, 每台利润 from 渠道结构 where ID = 2")), QStringLiteral("负|3.0"));
+    }
+
+    void textRefusedByTheColumnStopsUpdate()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdAdd");
+        typeInto(field(w.get(), ProfitBox), QStringLiteral("abc"));
+        click(w.get(), "cmdUpdate");
+        QVERIFY(!f.errorBoxes().isEmpty());
+        QVERIFY(w->isAdding());
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("1"));
+    }
+
+    void deleteTheLastRowMovesToTheNewLast()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A", "B", "C"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdLast");
+        click(w.get(), "cmdDelete");
+        QCOMPARE(f.messageCount(), 0);
+        QCOMPARE(position(w.get()), qint64(2));
+        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("B"));
+        QCOMPARE(structureNames(f.db), QStringList({"A", "B"}));
+    }
+
+    void deleteAMiddleRowMovesToTheNext()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A", "B", "C"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdNext");
+        click(w.get(), "cmdDelete");
+        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("C"));
+        QCOMPARE(structureNames(f.db), QStringList({"A", "C"}));
+    }
+
+    void deleteTheOnlyRowStandsDespiteTheFailingMove()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdDelete");
+        QCOMPARE(f.errorBoxes().size(), 1);
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("0"));
+        QCOMPARE(fieldText(w.get(), NameBox), QString());
+    }
+
+    void deleteNeedsLevelOne()
+    {
+        RecordFixture f(QStringLiteral("2"));
+        addStructures(f.db, {"A"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdDelete");
+        QCOMPARE(f.prompt->messages(), QStringList({QStringLiteral("你没有权限删除")}));
+        QCOMPARE(f.prompt->calls.first().style, 64);
+        QCOMPARE(structureNames(f.db), QStringList({"A"}));
+    }
+
+    void conflictingChangeIsReportedNotOverwritten()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A", "B"});
+        auto w = openWindow<frm渠道结构>();
+        f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人' where ID = 1"));
+        typeInto(field(w.get(), NameBox), QStringLiteral("我的"));
+        click(w.get(), "cmdNext");
+        QCOMPARE(f.errorBoxes().size(), 1);
+        QVERIFY2(f.errorBoxes().first().contains(QStringLiteral("其他用户")), qPrintable(f.errorBoxes().first()));
+        QCOMPARE(position(w.get()), qint64(1));
+        QCOMPARE(structureNames(f.db), QStringList({"他人", "B"}));
+    }
+
+    void refreshShowsChangesOfOthers()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdLast");
+        addStructures(f.db, {"B"});
+        click(w.get(), "cmdRefresh");
+        QCOMPARE(w->findChild<QTableView *>(QStringLiteral("grdDataGrid"))->model()->rowCount(), 2);
+        QCOMPARE(status(w.get()), QStringLiteral("Record: 1"));
+        click(w.get(), "cmdLast");
+        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("B"));
+    }
+
+    void gridAndBoxesShareTheCurrentRecord()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A", "B", "C"});
+        auto w = openWindow<frm渠道结构>();
+        auto *grid = w->findChild<QTableView *>(QStringLiteral("grdDataGrid"));
+        const QModelIndex third = grid->model()->index(2, 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(third).center());
+        QCOMPARE(position(w.get()), qint64(3));
+        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("C"));
+        QCOMPARE(status(w.get()), QStringLiteral("Record: 3"));
+        // Up in the grid moves one record, not two.
+        key(Qt::Key_Up);
+        QCOMPARE(position(w.get()), qint64(2));
+        click(w.get(), "cmdFirst");
+        QCOMPARE(grid->currentIndex().row(), 0);
+    }
+
+    void closingSavesAPendingChange_data()
+    {
+        QTest::addColumn<int>("how");  // 0 close button, 1 Esc, 2 the close box
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("close button, browsing") << 0 << false;
+        QTest::newRow("Esc, browsing") << 1 << false;
+        QTest::newRow("close box, browsing") << 2 << false;
+        QTest::newRow("close box, adding") << 2 << true;
+    }
+    void closingSavesAPendingChange()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, adding);
+        RecordFixture f;
+        addStructures(f.db, {"A"});
+        auto w = openWindow<frm渠道结构>();
+        if (adding)
+            click(w.get(), "cmdAdd");
+        typeInto(field(w.get(), NameBox), QStringLiteral("新"));
+        if (how == 0) {
+            QTest::mouseClick(field(w.get(), ProfitBox), Qt::LeftButton);  // leaves the name box
+            click(w.get(), "cmdClose");
+        } else if (how == 1) {
+            key(Qt::Key_Escape);
+        } else {
+            QVERIFY(w->close());
+        }
+        QCOMPARE(f.errorBoxes(), QStringList());
+        QVERIFY(!w->isVisible());
+        QCOMPARE(structureNames(f.db), adding ? QStringList({"A", "新"}) : QStringList({"新"}));
+    }
+
+    void closingDropsAnUntouchedNewRecord()
+    {
+        RecordFixture f;
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdAdd");
+        QVERIFY(w->close());
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("0"));
+    }
+
+    void failingSaveKeepsTheWindowOpen()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A"});
+        auto w = openWindow<frm渠道结构>();
+        typeInto(field(w.get(), NameBox), QStringLiteral("我的"));
+        f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人'"));
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(f.errorBoxes().size(), 1);
+        QVERIFY(!w->savePendingChanges());
+        QCOMPARE(f.errorBoxes().size(), 2);
+        QCOMPARE(structureNames(f.db), QStringList({"他人"}));
+    }
+
+    void savePendingChangesIsInvokable()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A"});
+        auto w = openWindow<frm渠道结构>();
+        typeInto(field(w.get(), NameBox), QStringLiteral("存"));  // still in the focused box
+        bool saved = false;
+        QVERIFY(QMetaObject::invokeMethod(w.get(), "savePendingChanges", Qt::DirectConnection, Q_RETURN_ARG(bool, saved)));
+        QVERIFY(saved);
+        QCOMPARE(structureNames(f.db), QStringList({"存"}));
+    }
+
+    void tableThatCannotBeOpened()
+    {
+        RecordFixture f;
+        f.db.exec(QStringLiteral("drop table 渠道结构"));
+        auto w = std::make_unique<frm渠道结构>(nullptr);
+        QVERIFY(loadFailed(w.get()));
+        QCOMPARE(f.errorBoxes().size(), 1);
+        QVERIFY(!w->isVisible());
+        QVERIFY(w->recordset() == nullptr);
+    }
+
+    void layoutFollowsTheSizeAndSkipsImpossibleSteps()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A"});
+        auto w = openWindow<frm渠道结构>();
+        auto *grid = w->findChild<QTableView *>(QStringLiteral("grdDataGrid"));
+        auto *label = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
+        w->resize(900, 600);
+        QCOMPARE(grid->width(), w->width());
+        QCOMPARE(grid->height(), w->height() - grid->y() - twipsToPixels(30) - 2 * twipsToPixels(300));
+        QCOMPARE(label->width(), w->frameGeometry().width() - twipsToPixels(1500));
+        QCOMPARE(button(w.get(), "cmdNext")->x(), label->width() + twipsToPixels(700));
+        QCOMPARE(button(w.get(), "cmdLast")->x(), button(w.get(), "cmdNext")->x() + twipsToPixels(340));
+        const QSize gridBefore = grid->size();
+        const int labelBefore = label->width();
+
+        w->resize(80, 150);  // too small for the grid and the status
+        QCOMPARE(grid->width(), 80);
+        QCOMPARE(grid->height(), gridBefore.height());
+        QCOMPARE(label->width(), labelBefore);
+        QCOMPARE(f.messageCount(), 0);
+        // The unit labels stay where they were designed.
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("Label1"))->pos(), QPoint(twipsToPixels(5280), twipsToPixels(480)));
+    }
+};
+
+VELMORA_TEST_CLASS(TstRecordWindow)
+#include "tst_recordwindow.moc"
