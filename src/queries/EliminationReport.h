@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QSqlQuery;
+
+namespace velmora {
+
+class clsCurrentDb;
+
+// Which rows of v物流成员 an elimination report covers: those of one structure or one region.
+enum class EliminationFilter { ByStructure, ByRegion };
+
+// The seven values of a row of v物流成员 the elimination rule reads, in the order Log takes them.
+struct MemberYearRow {
+    QVariant memberName;     // 成员名称
+    QVariant structureName;  // 结构名称
+    QVariant floor;          // 年销售底线
+    QVariant region;         // 地区
+    QVariant telephone;      // 电话
+    QVariant contact;        // 联系方式
+    QVariant year;           // 年
+};
+
+namespace EliminationRule {
+
+// The two heading lines, each ending in CR LF: " 按照 结构名称 统计 统计年份" or
+// " 按照 地区 统计 统计年份" followed by year, then "淘汰人员名单如下: ".
+QString heading(EliminationFilter filter, int year);
+
+// Whether row's member is eliminated in year, and the block that then lists it. actualSum is the
+// member's sum of 采购数量 in year (null or no value when nothing was bought). Total, floor and the
+// row's year are normalised with TrimValue and compared as whole numbers: eliminated when the
+// row's year is year and the total is below the floor. The block's eight lines end in CR LF; the
+// floor prints as stored without surrounding blanks ("0" when blank or null), the total as a
+// whole number, a null name, structure, telephone, contact or region as nothing. Empty when the
+// member is not eliminated.
+QString block(const MemberYearRow &row, int year, const QVariant &actualSum);
+
+}  // namespace EliminationRule
+
+// Judges rows of v物流成员 for one year against the members' purchases in db. One prepared
+// statement sums a member's purchases over the year's date range (the index on member and date
+// serves it) and is re-used for every row. Must not outlive db's connection.
+class EliminationLog {
+public:
+    EliminationLog(clsCurrentDb &db, int year);
+    ~EliminationLog();
+    EliminationLog(const EliminationLog &) = delete;
+    EliminationLog &operator=(const EliminationLog &) = delete;
+
+    int year() const { return year_; }
+    // The block of row's member when eliminated, else empty. Throws DbError.
+    QString Log(const MemberYearRow &row);
+    // The member's sum of 采购数量 in the year: null when there is no such purchase. Throws DbError.
+    QVariant purchasesOfYear(const QVariant &memberName);
+
+private:
+    clsCurrentDb &db_;
+    int year_;
+    std::unique_ptr<QSqlQuery> sum_;
+};
+
+namespace EliminationReport {
+
+// The whole report: the heading, then the block of every eliminated row of v物流成员 whose
+// 结构名称 (or 地区) equals name, in the order the database returns them. Throws DbError.
+QString run(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year);
+
+}  // namespace EliminationReport
+}  // namespace velmora

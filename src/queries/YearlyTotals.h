@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ParamQuery.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace velmora {
+
+class clsCurrentDb;
+
+// How the yearly statistics group the purchase log: by the buyer's structure (渠道利润统计) or
+// by the buyer's region (渠道成员销售量统计).
+enum class StatisticsGroup { ByStructure, ByRegion };
+
+// The text a statistics report prints for a value: nothing for null or no value, a whole number
+// without a fraction, a fraction with up to 15 significant digits (1234.5 as "1234.5",
+// 15000000.0 as "15000000", 3 * 12.3 as "36.9"), a text as it is.
+QString statisticsValueText(const QVariant &value);
+
+// The purchase dates of one calendar year as stored date text: first <= 进货日期 < end, a range
+// the purchase indexes serve (a test of year(进货日期) would read every purchase).
+struct PurchaseYearRange {
+    QString first;  // "Y-01-01 00:00:00"
+    QString end;    // "Y+1-01-01 00:00:00"
+};
+PurchaseYearRange purchaseYearRange(int year);
+
+namespace YearlyTotals {
+
+// The grouping column of v物流Log: 结构名称 or 地区.
+QString groupColumn(StatisticsGroup group);
+// "统计类别 " or "统计地区 ", the label of a chosen group.
+QString chosenGroupLabel(StatisticsGroup group);
+
+// The sums of 总利润 and 采购数量 (in that order) over the purchases of year whose group column
+// is like "%" + filterValue + "%". The pattern is bound, so the name cannot change the query, but
+// "%" and "_" in it act as wildcards and the comparison ignores letter case as the database's
+// like does; an empty filterValue takes every purchase whose group is not null. The year is a
+// range of purchase dates, which the date index serves.
+ParamQuery totalsQuery(StatisticsGroup group, int year, const QString &filterValue);
+
+// The four lines of "查找", each ending in CR LF: "统计年份 " + year; "统计全部类别 " when
+// filterValue is empty, else the chosen-group label + filterValue; "盈利: " + the profit sum;
+// "销售数量: " + the quantity sum. A null sum prints as nothing. Throws DbError.
+QString report(clsCurrentDb &db, StatisticsGroup group, int year, const QString &filterValue);
+
+}  // namespace YearlyTotals
+}  // namespace velmora

@@ -1,0 +1,150 @@
+#include "frmTJ.h"
+
+#include "CurrentDb.h"
+#include "DataGrid.h"
+#include "DatePicker.h"
+#include "DbError.h"
+#include "IsButton.h"
+#include "QueryFormParts.h"
+#include "Recordset.h"
+#include "Schema.h"
+#include "StatisticsForms.h"
+#include "UiCommon.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace velmora {
+
+using namespace schema;
+
+namespace {
+
+struct TwinLayout {
+    const char *objectName;
+    const char *caption;
+    QString listQuery;
+    const char *prompt;      // Label1
+    const char *groupWord;   // Label2
+    const char *initialText; // Text1
+    int closeLeft;           // Command1, twips
+};
+
+TwinLayout layoutOf(StatisticsGroup group)
+{
+    if (group == StatisticsGroup::ByStructure)
+        return {"frmTJ", "年利润统计", QStringLiteral("select %1 from %2").arg(col::StructureName, tbl::Structure),
+                "选择对应的 销售渠道 ", "销售渠道", "Text1", 10680};
+    return {"frmTJ1", "成员地区统计", QStringLiteral("select %1 from %2").arg(col::Region, tbl::Region),
+            "选择对应的 地区", "地区", "", 10560};
+}
+
+}  // namespace
+
+frmTJ::frmTJ(StatisticsGroup group, QWidget *parent) : QDialog(parent), group_(group)
+{
+    const TwinLayout layout = layoutOf(group);
+    caption_ = QString::fromUtf8(layout.caption);
+    setObjectName(QString::fromLatin1(layout.objectName));
+    setWindowTitle(caption_);
+    setModal(true);
+    resize(twipsToPixels(11745), twipsToPixels(6855));
+
+    queryform::label(QStringLiteral("Label2"), QString::fromUtf8(layout.groupWord), 240, 600, this);
+    queryform::label(QStringLiteral("Label1"), QString::fromUtf8(layout.prompt), 1320, 480, this);
+    groups_ = new DataGrid(this);
+    groups_->setObjectName(QStringLiteral("dg"));
+    groups_->setGeometry(twipsRect(1320, 720, 9495, 2055));
+
+    queryform::label(QStringLiteral("Label3"), QStringLiteral("日志"), 240, 3000, this);
+    purchases_ = new DataGrid(this);
+    purchases_->setObjectName(QStringLiteral("DataGrid1"));
+    purchases_->setToolTip(QStringLiteral("双击显示会员对应信息"));
+    purchases_->setGeometry(twipsRect(1320, 3000, 9495, 2055));
+
+    text_ = new StatisticsNoteBox(this);
+    text_->setObjectName(QStringLiteral("Text1"));
+    text_->setText(QString::fromUtf8(layout.initialText));
+    text_->setGeometry(twipsRect(1800, 5160, 7815, 1575));
+
+    picker_ = new DatePicker(this);
+    picker_->setObjectName(QStringLiteral("DTPicker1"));
+    picker_->setDisplayFormat(QStringLiteral("yyyy"));
+    picker_->setValue(QDate(2009, 5, 9));
+    picker_->setGeometry(twipsRect(5760, 120, 1455, 375));
+
+    find_ = queryform::isButton(QStringLiteral("cmdFind"), QStringLiteral("查找"), twipsRect(8040, 120, 1095, 300), this);
+    all_ = queryform::isButton(QStringLiteral("isButton1"), QStringLiteral("全部"), twipsRect(9240, 120, 1095, 300), this);
+    close_ = queryform::pushButton(QStringLiteral("Command1"), QStringLiteral("关闭"),
+                                   twipsRect(layout.closeLeft, 120, 990, 360), this);
+
+    connect(find_, &QPushButton::clicked, this, &frmTJ::onFind);
+    connect(all_, &QPushButton::clicked, this, &frmTJ::onAll);
+    connect(close_, &QPushButton::clicked, this, &QDialog::close);
+
+    // Load. Binding the list puts the grid on its first row; that is no choice of a group yet, so
+    // "查找" reports all groups until the user moves to a row.
+    try {
+        groupRows_ = gDb().OpenRecordset(layout.listQuery);
+    } catch (const DbError &e) {
+        ShowErrorBox(e.description());
+        markLoadFailed(this);
+        return;
+    }
+    groups_->setRecordset(groupRows_.get());
+    connect(groupRows_.get(), &Recordset::MoveComplete, this, &frmTJ::onRowChange);
+    // A click on the row that is already current is no move of the set; it still chooses that
+    // row's group, so the first group can be chosen without moving away and back.
+    connect(groups_, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (!groupRows_ || index.row() != groupRows_->CurrentIndex())
+            return;
+        const QString name = groupRows_->ValueAt(index.row(), 0).toString();
+        if (name != filterValue_ || !purchaseRows_)
+            chooseGroup(name);
+    });
+}
+
+frmTJ::~frmTJ()
+{
+    // The grids let go of the sets before the sets go.
+    groups_->setRecordset(nullptr);
+    purchases_->setRecordset(nullptr);
+}
+
+void frmTJ::onRowChange()
+{
+    const int row = groupRows_ ? groupRows_->CurrentIndex() : -1;
+    chooseGroup(row >= 0 ? groupRows_->ValueAt(row, 0).toString() : QString());
+}
+
+void frmTJ::chooseGroup(const QString &name)
+{
+    try {
+        std::unique_ptr<Recordset> rows =
+            gDb().OpenRecordset(QStringLiteral("select * from %1 where %2 = ?")
+                                    .arg(view::PurchaseLog, YearlyTotals::groupColumn(group_)),
+                                {name});
+        purchases_->setRecordset(rows.get());
+        purchaseRows_ = std::move(rows);
+    } catch (const DbError &) {
+        // The lower grid keeps what it showed; the choice of the group still counts.
+    }
+    filterValue_ = name;
+}
+
+void frmTJ::onFind()
+{
+    try {
+        text_->setText(YearlyTotals::report(gDb(), group_, picker_->Value().year(), filterValue_));
+    } catch (const DbError &e) {
+        ShowErrorBox(e.description());
+    }
+}
+
+void frmTJ::onAll()
+{
+    filterValue_.clear();
+    onFind();
+}
+
+}  // namespace velmora
