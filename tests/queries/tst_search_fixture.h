@@ -89,14 +89,12 @@ inline void replaceText(QLineEdit *box, const QString &text)
 inline void replaceText(UsrText *box, const QString &text) { replaceText(box->textBox(), text); }
 inline void replaceText(usrCombo *box, const QString &text) { replaceText(box->comboBox()->lineEdit(), text); }
 
-// Puts a date into a picker by typing it over its sections, as a person does with the keyboard.
+// Puts a date into a picker as a person does with the keyboard: tabbing into it selects its first
+// section, and typing a section's digits fills it and moves on to the next.
 inline void typeDate(QDateEdit *picker, const QDate &date)
 {
-    picker->setFocus();
-    QTest::keyClick(picker, Qt::Key_Home);
-    const QString format = picker->displayFormat();
-    typeText(picker, date.toString(format).remove(QLatin1Char('-')));
-    QTest::keyClick(picker, Qt::Key_Tab);
+    picker->setFocus(Qt::TabFocusReason);
+    typeText(picker, date.toString(picker->displayFormat()).remove(QLatin1Char('-')));
 }
 
 // The grid's header texts.
