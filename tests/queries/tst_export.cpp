@@ -1,0 +1,255 @@
+#include "CurrentDb.h"
+#include "Prompt.h"
+#include "Recordset.h"
+#include "SpreadsheetExport.h"
+#include "TestRegistry.h"
+#include "UiCommon.h"
+#include "tst_search_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+struct RecordingOpener {
+    explicit RecordingOpener(bool succeed = true)
+    {
+        setSpreadsheetOpener([this, succeed](const QString &path) {
+            opened << path;
+            return succeed;
+        });
+    }
+    ~RecordingOpener()
+    {
+        setSpreadsheetOpener({});
+        for (const QString &p : opened)
+            QFile::remove(p);
+    }
+    QStringList opened;
+};
+
+void addStructureAndMember(TestDb &db)
+{
+    db.insert(QStringLiteral("渠道结构"), {{QStringLiteral("渠道结构"), QStringLiteral("金牌代理")}, {QStringLiteral("每台利润"), 12.5}});
+    db.insert(QStringLiteral("成员"), {{QStringLiteral("成员名称"), QStringLiteral("张三")},
+                                       {QStringLiteral("结构名称"), QStringLiteral("金牌代理")},
+                                       {QStringLiteral("地区"), QStringLiteral("华东")}});
+}
+
+void addPurchase(TestDb &db, const QVariant &member, const QVariant &quantity, const QVariant &date)
+{
+    db.insert(QStringLiteral("物流"), {{QStringLiteral("成员名称"), member},
+                                       {QStringLiteral("采购数量"), quantity},
+                                       {QStringLiteral("进货日期"), date}});
+}
+
+const QStringList kLogHeader{"str:ID", "str:成员名称", "str:采购数量", "str:进货日期",
+                             "str:结构名称", "str:地区", "str:每台利润", "str:总利润"};
+
+QString uniqueSubject() { return QStringLiteral("导出测试_") + QUuid::createUuid().toString(QUuid::Id128).left(8); }
+
+QStringList tempFilesOf(const QString &subject)
+{
+    return QDir(QDir::tempPath()).entryList({subject + QStringLiteral("*")}, QDir::Files);
+}
+
+// Runs the built velmora-admin; returns its exit code and fills output with stdout and stderr.
+int runAdmin(const QStringList &args, QString *output)
+{
+    QString bin = qEnvironmentVariable("VELMORA_BIN");
+    if (bin.isEmpty())
+        bin = QCoreApplication::applicationDirPath();
+    QProcess p;
+    p.start(bin + QStringLiteral("/velmora-admin"), args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+}  // namespace
+
+class TstExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initUi(); }
+    void cleanup()
+    {
+        const QString stray = strayWindows();
+        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("windows left: ") + stray));
+    }
+
+    // Header in the set's order; numbers as numbers, text as text (a formula-like text too), dates
+    // as "yyyy-mm-dd hh:mm:ss" with midnight as 00:00:00, nulls as empty cells.
+    void cellsAsAnotherReaderSeesThem()
+    {
+        ScopedScriptedPrompt prompts;
+        QueryFixture fx;
+        addStructureAndMember(*fx.db);
+        addPurchase(*fx.db, QStringLiteral("张三"), 3, QStringLiteral("2010-03-01 00:00:00"));
+        addPurchase(*fx.db, QStringLiteral("张三"), QVariant(), QVariant());
+        addPurchase(*fx.db, QStringLiteral("=1+1"), 7, QStringLiteral("2010-12-31 23:59:59"));
+        RecordingOpener opener;
+        auto rs = gDb().OpenRecordset(QStringLiteral("select * from v物流Log"));
+        const QString path = ExportToExcel(*rs, QStringLiteral("物流统计查询"));
+
+        QCOMPARE(opener.opened, QStringList{path});
+        const auto sheets = readXlsx(path);
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets[0], (QList<QStringList>{
+                                kLogHeader,
+                                {"int:1", "str:张三", "int:3", "str:2010-03-01 00:00:00", "str:金牌代理", "str:华东",
+                                 "float:12.5", "float:37.5"},
+                                {"int:2", "str:张三", "NoneType:", "NoneType:", "str:金牌代理", "str:华东", "float:12.5",
+                                 "NoneType:"},
+                                {"int:3", "str:=1+1", "int:7", "str:2010-12-31 23:59:59", "NoneType:", "NoneType:",
+                                 "NoneType:", "NoneType:"}}));
+        QVERIFY(rs->AtEOF());
+        QCOMPARE(prompts->calls.size(), 0);
+    }
+
+    void oneRecordAndEmptySet()
+    {
+        ScopedScriptedPrompt prompts;
+        QueryFixture fx;
+        addStructureAndMember(*fx.db);
+        addPurchase(*fx.db, QStringLiteral("张三"), 4, QStringLiteral("2010-05-06 07:08:09"));
+        RecordingOpener opener;
+        const QString subject = uniqueSubject();
+
+        auto one = gDb().OpenRecordset(
+            QStringLiteral("select 总利润, 每台利润, 采购数量, 进货日期, 结构名称 from v物流Log"));
+        const QString path = ExportToExcel(*one, subject);
+        QCOMPARE(readXlsx(path), (QList<QList<QStringList>>{{
+                                     {"str:总利润", "str:每台利润", "str:采购数量", "str:进货日期", "str:结构名称"},
+                                     {"int:50", "float:12.5", "int:4", "str:2010-05-06 07:08:09", "str:金牌代理"}}}));
+
+        auto none = gDb().OpenRecordset(QStringLiteral("select * from v物流Log where 采购数量 > ?"), {100});
+        QCOMPARE(ExportToExcel(*none, subject), QString());
+        QCOMPARE(opener.opened.size(), 1);
+        QCOMPARE(tempFilesOf(subject), QStringList{QFileInfo(path).fileName()});
+        QCOMPARE(prompts->calls.size(), 0);
+    }
+
+    // Every export is a file of its own in the temporary folder, named for its subject; when no
+    // program opens it, the user is told where it is.
+    void newFileEachTimeAndWhereItIs()
+    {
+        ScopedScriptedPrompt prompts;
+        QueryFixture fx;
+        addStructureAndMember(*fx.db);
+        addPurchase(*fx.db, QStringLiteral("张三"), 1, QStringLiteral("2010-01-01 10:00:00"));
+        const QString subject = uniqueSubject();
+        RecordingOpener opener(false);
+        auto rs = gDb().OpenRecordset(QStringLiteral("select * from v物流Log"));
+        const QString first = ExportToExcel(*rs, subject);
+        const QString second = ExportToExcel(*rs, subject);
+
+        QCOMPARE(opener.opened, (QStringList{first, second}));
+        QVERIFY(first != second);
+        for (const QString &p : {first, second}) {
+            const QFileInfo info(p);
+            QCOMPARE(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+            QVERIFY2(info.fileName().startsWith(subject + QLatin1Char('_')) && info.suffix() == QLatin1String("xlsx"),
+                     qPrintable(info.fileName()));
+            QCOMPARE(readXlsx(p).value(0).size(), 2);
+        }
+        QCOMPARE(prompts->count(ScriptedPrompt::Kind::Message), 2);
+        QCOMPARE(prompts->calls.at(0).style, MsgStyle::Information);
+        QVERIFY2(prompts->calls.at(0).text.contains(QDir::toNativeSeparators(first)), qPrintable(prompts->calls.at(0).text));
+        QVERIFY(rs->AtEOF());
+    }
+
+    // Records beyond a sheet's capacity continue on the next sheet under the same header; a text
+    // longer than a cell holds is cut at the cell's limit.
+    void sheetsContinueAndLongTextIsCut()
+    {
+        ScopedScriptedPrompt prompts;
+        QueryFixture fx;
+        addStructureAndMember(*fx.db);
+        for (int i = 1; i <= 5; ++i)
+            addPurchase(*fx.db, QStringLiteral("张三"), i, QStringLiteral("2010-01-0%1 10:00:00").arg(i));
+        addPurchase(*fx.db, QString(40000, QLatin1Char('x')), 6, QVariant());
+        auto rs = gDb().OpenRecordset(QStringLiteral("select 采购数量, 成员名称 from 物流"));
+        const QString path = QDir::temp().filePath(uniqueSubject() + QStringLiteral(".xlsx"));
+        writeSpreadsheet(*rs, path, 2);
+        const auto sheets = readXlsx(path);
+        QFile::remove(path);
+
+        QCOMPARE(sheets.size(), 3);
+        const QStringList header{"str:采购数量", "str:成员名称"};
+        QCOMPARE(sheets[0], (QList<QStringList>{header, {"int:1", "str:张三"}, {"int:2", "str:张三"}}));
+        QCOMPARE(sheets[1], (QList<QStringList>{header, {"int:3", "str:张三"}, {"int:4", "str:张三"}}));
+        QCOMPARE(sheets[2].size(), 3);
+        QCOMPARE(sheets[2][1], (QStringList{"int:5", "str:张三"}));
+        QCOMPARE(sheets[2][2].value(1), QStringLiteral("str:") + QString(32767, QLatin1Char('x')));
+        QCOMPARE(rs->AbsolutePosition(), 1);
+    }
+
+    // The command line runs the views' queries and writes with the same writer; it never
+    // overwrites a file and refuses options that do not fit together.
+    void adminExportCommand()
+    {
+        QueryFixture fx;
+        addStructureAndMember(*fx.db);
+        fx.db->insert(QStringLiteral("成员"), {{QStringLiteral("成员名称"), QStringLiteral("李四")},
+                                               {QStringLiteral("结构名称"), QStringLiteral("银牌代理")},
+                                               {QStringLiteral("地区"), QStringLiteral("华北")}});
+        addPurchase(*fx.db, QStringLiteral("张三"), 1, QStringLiteral("2010-03-01 00:00:00"));
+        addPurchase(*fx.db, QStringLiteral("张三"), 2, QStringLiteral("2010-03-02 23:59:30"));
+        addPurchase(*fx.db, QStringLiteral("李四"), 3, QStringLiteral("2010-03-02 08:00:00"));
+        CloseDatabase();
+        const QString db = fx.db->path();
+        const QString target = fx.db->folder() + QStringLiteral("金牌.xlsx");
+        QString output;
+
+        QCOMPARE(runAdmin({"export", "purchases", target, "--from", "2010-03-01", "--to", "2010-03-02",
+                           "--structure", "金牌代理", db},
+                          &output),
+                 0);
+        QVERIFY2(output.contains(QStringLiteral("1 purchase")), qPrintable(output));
+        QCOMPARE(readXlsx(target), (QList<QList<QStringList>>{{
+                                       {"str:总利润", "str:每台利润", "str:采购数量", "str:进货日期", "str:结构名称"},
+                                       {"float:12.5", "float:12.5", "int:1", "str:2010-03-01 00:00:00", "str:金牌代理"}}}));
+
+        const QString all = fx.db->folder() + QStringLiteral("all.xlsx");
+        QCOMPARE(runAdmin({"export", "purchases", all, db}, &output), 0);
+        const auto sheets = readXlsx(all);
+        QCOMPARE(sheets.value(0).size(), 4);
+        QCOMPARE(sheets.value(0).value(0), kLogHeader);
+
+        const QString region = fx.db->folder() + QStringLiteral("region.xlsx");
+        QCOMPARE(runAdmin({"export", "purchases", region, "--region", "华北", db}, &output), 0);
+        QCOMPARE(readXlsx(region).value(0).value(1),
+                 (QStringList{"NoneType:", "NoneType:", "int:3", "str:2010-03-02 08:00:00", "str:华北"}));
+
+        const QByteArray before = [&] { QFile f(target); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        QCOMPARE(runAdmin({"export", "purchases", target, db}, &output), 1);
+        QVERIFY2(output.contains(QStringLiteral("exists")), qPrintable(output));
+        QFile again(target);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), before);
+
+        const QString refused = fx.db->folder() + QStringLiteral("refused.xlsx");
+        const QList<QStringList> usageErrors{
+            {"export", "purchases", refused, "--structure", "a", "--region", "b", db},
+            {"export", "purchases", refused, "--from", "2010-03-01", db},
+            {"export", "purchases", refused, "--from", "2010-13-01", "--to", "2010-03-01", db},
+            {"export", "purchases", refused},
+        };
+        for (const QStringList &args : usageErrors) {
+            QCOMPARE(runAdmin(args, &output), 2);
+            QVERIFY(!QFile::exists(refused));
+        }
+        QCOMPARE(runAdmin({"export", "purchases", refused, fx.db->folder() + QStringLiteral("missing.mdb")}, &output), 1);
+        QVERIFY(!QFile::exists(refused));
+    }
+};
+
+VELMORA_TEST_CLASS(TstExport)
+#include "tst_export.moc"
