@@ -1,5 +1,8 @@
 #include "mdiFrm.h"
 
+#include "RecordForms.h"
+#include "SearchForms.h"
+#include "StatisticsForms.h"
 #include "frmUser.h"
 
 namespace velmora {
@@ -9,6 +12,9 @@ MenuFormTable menuForms()
     MenuFormTable forms;
     forms.insert(QStringLiteral("mnu_UserSetting"),
                  {FormKind::MdiChild, [](QWidget *parent) -> QWidget * { return new frmUser(parent); }});
+    for (const MenuFormTable &part : {recordMenuForms(), searchMenuForms(), statisticsMenuForms()})
+        for (auto it = part.begin(); it != part.end(); ++it)
+            forms.insert(it.key(), it.value());
     return forms;
 }
 
