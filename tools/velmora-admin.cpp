@@ -6,6 +6,7 @@
 #include "ExportCommand.h"
 #include "PasswordInput.h"
 #include "Passwords.h"
+#include "ReportCommand.h"
 #include "Schema.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,7 @@ int usage(const QString &problem = {})
         err(QStringLiteral("velmora-admin: %1\n").arg(problem));
     std::fputs(kUsage, stderr);
     std::fputs(kExportUsage, stderr);
+    std::fputs(kReportUsage, stderr);
     return kExitUsage;
 }
 
@@ -287,6 +289,7 @@ int run(const QStringList &args)
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
         std::fputs(kUsage, stdout);
         std::fputs(kExportUsage, stdout);
+        std::fputs(kReportUsage, stdout);
         return kExitOk;
     }
     try {
@@ -296,6 +299,8 @@ int run(const QStringList &args)
             return cmdGenerate(args.mid(1));
         if (command == QLatin1String("export"))
             return runExportCommand(args.mid(1));
+        if (command == QLatin1String("report"))
+            return runReportCommand(args.mid(1));
         if (command == QLatin1String("user")) {
             if (args.size() < 2)
                 return usage(QStringLiteral("user needs add, passwd, list or rehash"));

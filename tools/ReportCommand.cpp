@@ -1,0 +1,155 @@
+// velmora-admin report: the elimination list and the yearly totals from the command line, made by
+// the same code as the statistics forms' texts.
+
+#include "ReportCommand.h"
+
+#include "CurrentDb.h"
+#include "DbError.h"
+#include "EliminationReport.h"
+#include "YearlyTotals.h"
+
+#include <QFileInfo>
+#include <QMap>
+#include <cstdio>
+#include <optional>
+#include <variant>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace velmora::admin {
+
+const char kReportUsage[] =
+    "  velmora-admin report elimination (--structure NAME | --region NAME) --year Y DB\n"
+    "      Prints the members of that structure or region whose purchases in year Y stayed below\n"
+    "      their structure's yearly sales floor, as 成员淘汰统计 shows them.\n"
+    "  velmora-admin report yearly (--structure NAME | --region NAME | --all) --year Y DB\n"
+    "      Prints the profit and quantity of year Y of every structure whose name contains NAME\n"
+    "      (渠道利润统计), of every region whose name contains NAME (渠道成员销售量统计), or with\n"
+    "      --all of every purchase that has a structure (渠道利润统计's 全部).\n"
+    "      Reports are UTF-8 text with CR LF line ends.\n";
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+void err(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
+
+int usage(const QString &problem)
+{
+    err(QStringLiteral("velmora-admin: %1\nUsage:\n").arg(problem));
+    std::fputs(kReportUsage, stderr);
+    return kExitUsage;
+}
+
+enum class ReportKind { Elimination, Yearly };
+enum class Scope { Structure, Region, All };
+
+struct ReportRequest {
+    ReportKind kind = ReportKind::Elimination;
+    Scope scope = Scope::All;
+    QString name;
+    int year = 0;
+    QString database;
+};
+
+std::variant<ReportRequest, QString> parse(const QStringList &args)
+{
+    const QStringList valued{QStringLiteral("--structure"), QStringLiteral("--region"), QStringLiteral("--year")};
+    QStringList words;
+    QMap<QString, QString> values;
+    bool all = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (valued.contains(arg)) {
+            if (i + 1 >= args.size())
+                return QStringLiteral("%1 needs a value").arg(arg);
+            if (values.contains(arg))
+                return QStringLiteral("%1 is given twice").arg(arg);
+            values.insert(arg, args[++i]);
+        } else if (arg == QLatin1String("--all")) {
+            all = true;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return QStringLiteral("unknown option %1").arg(arg);
+        } else {
+            words << arg;
+        }
+    }
+    if (words.size() != 2 || (words[0] != QLatin1String("elimination") && words[0] != QLatin1String("yearly")))
+        return QStringLiteral("report takes elimination or yearly, the options and DB");
+
+    ReportRequest r;
+    r.kind = words[0] == QLatin1String("elimination") ? ReportKind::Elimination : ReportKind::Yearly;
+    r.database = words[1];
+
+    const bool byStructure = values.contains(QStringLiteral("--structure"));
+    const bool byRegion = values.contains(QStringLiteral("--region"));
+    if (int(byStructure) + int(byRegion) + int(all) != 1)
+        return r.kind == ReportKind::Elimination ? QStringLiteral("give --structure NAME or --region NAME")
+                                                 : QStringLiteral("give --structure NAME, --region NAME or --all");
+    if (all && r.kind == ReportKind::Elimination)
+        return QStringLiteral("the elimination list is for one structure or region: give --structure or --region");
+    r.scope = byStructure ? Scope::Structure : byRegion ? Scope::Region : Scope::All;
+    if (!all) {
+        r.name = values.value(byStructure ? QStringLiteral("--structure") : QStringLiteral("--region"));
+        if (r.name.isEmpty())
+            return QStringLiteral("the name must not be empty");
+    }
+
+    if (!values.contains(QStringLiteral("--year")))
+        return QStringLiteral("--year is missing");
+    bool ok = false;
+    const int year = values.value(QStringLiteral("--year")).toInt(&ok);
+    if (!ok || year < 1 || year > 9999)
+        return QStringLiteral("--year must be a year from 1 to 9999");
+    r.year = year;
+    return r;
+}
+
+}  // namespace
+
+int runReportCommand(const QStringList &args)
+{
+    const auto parsed = parse(args);
+    if (const QString *problem = std::get_if<QString>(&parsed))
+        return usage(*problem);
+    const ReportRequest &r = std::get<ReportRequest>(parsed);
+
+    if (!QFileInfo(r.database).isFile()) {
+        err(QStringLiteral("velmora-admin: there is no database file %1\n").arg(r.database));
+        return kExitFailed;
+    }
+    QString text;
+    try {
+        clsCurrentDb db(r.database, QStringLiteral("velmora-admin-report"));
+        if (r.kind == ReportKind::Elimination) {
+            const EliminationFilter filter =
+                r.scope == Scope::Structure ? EliminationFilter::ByStructure : EliminationFilter::ByRegion;
+            text = EliminationReport::run(db, filter, r.name, r.year);
+        } else {
+            const StatisticsGroup group =
+                r.scope == Scope::Region ? StatisticsGroup::ByRegion : StatisticsGroup::ByStructure;
+            text = YearlyTotals::report(db, group, r.year, r.name);
+        }
+    } catch (const DbError &e) {
+        err(QStringLiteral("velmora-admin: %1\n").arg(e.description()));
+        return kExitFailed;
+    }
+#ifdef _WIN32
+    // The report's CR LF line ends go out as they are, not doubled by a text-mode stream.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const QByteArray bytes = text.toUtf8();
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
+        || std::fflush(stdout) != 0) {
+        err(QStringLiteral("velmora-admin: the report could not be written\n"));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace velmora::admin
