@@ -1,0 +1,337 @@
+// What differs between the four record windows: fields, captions, pick lists and date pickers.
+#include "Common.h"
+#include "DatePicker.h"
+#include "RecordTestUtil.h"
+#include "TestRegistry.h"
+#include "usrCombo.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QTableView>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+enum class Form { Structure, Member, Purchase, Evaluation };
+
+std::unique_ptr<RecordWindow> open(Form form)
+{
+    switch (form) {
+    case Form::Structure: return openWindow<frm渠道结构>();
+    case Form::Member: return openWindow<frm成员>();
+    case Form::Purchase: return openWindow<frm物流>();
+    case Form::Evaluation: return openWindow<frm成员评价>();
+    }
+    return nullptr;
+}
+
+using Fields = QList<QPair<int, QString>>;  // element of txtFields and the column it shows
+
+// The middle of the part of helper that its text box leaves uncovered, in window coordinates.
+QPoint uncoveredPoint(QWidget *window, QWidget *helper)
+{
+    const QRect r = helper->geometry();
+    return window->mapFromGlobal(helper->parentWidget()->mapToGlobal(QPoint(r.right() - 5, r.center().y())));
+}
+
+// A list that has just dropped down ignores a release as quick as a double click, which it takes
+// for the end of the click that opened it.
+void waitAsAPersonWould() { QTest::qWait(QApplication::doubleClickInterval() + 100); }
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Form)
+Q_DECLARE_METATYPE(Fields)
+
+class TstRecordForms : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initUi(); }
+
+    void cleanup()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList stray;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            stray << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(QStringLiteral(", "))));
+    }
+
+    void menuTable()
+    {
+        RecordFixture f;
+        const MenuFormTable forms = recordMenuForms();
+        const QList<std::tuple<QString, QString, FormKind>> expected = {
+            {QStringLiteral("mnu_AddFolder"), QStringLiteral("frm渠道结构"), FormKind::Modal},
+            {QStringLiteral("渠道成员管理"), QStringLiteral("frm成员"), FormKind::Modal},
+            {QStringLiteral("成员进货"), QStringLiteral("frm物流"), FormKind::Modal},
+            {QStringLiteral("成员评价管理"), QStringLiteral("frm成员评价"), FormKind::Modeless},
+        };
+        QCOMPARE(forms.size(), expected.size());
+        for (const auto &[item, name, kind] : expected) {
+            QVERIFY2(forms.contains(item), qPrintable(item));
+            QVERIFY(forms[item].kind == kind);
+            std::unique_ptr<QWidget> w(forms[item].create(nullptr));
+            QCOMPARE(w->objectName(), name);
+            QVERIFY(!loadFailed(w.get()));
+        }
+    }
+
+    void formShowsItsTable_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<Fields>("fields");
+        QTest::addColumn<QVariantList>("row");  // values of the columns after ID
+        QTest::addColumn<QStringList>("shown");  // what the boxes show, in the order of fields
+        QTest::addColumn<QString>("helperColumn");  // the box the pick list lies under
+
+        QTest::newRow("渠道结构") << Form::Structure << "渠道结构" << "渠道结构"
+                              << Fields{{4, "渠道结构"}, {2, "每台利润"}, {3, "年销售底线"}, {1, "简介"}}
+                              << QVariantList{"金牌", 12.5, 100.0, "第一行\n第二行"}
+                              << QStringList{"金牌", "12.5", "100", "第一行\n第二行"} << QString();
+        QTest::newRow("成员") << Form::Member << "成员" << "成员"
+                            << Fields{{1, "成员名称"}, {2, "地区"}, {3, "电话"}, {4, "结构名称"}, {5, "联系方式"}}
+                            << QVariantList{"张三", "华东", "021-1234", "金牌", "微信"}
+                            << QStringList{"张三", "华东", "021-1234", "金牌", "微信"} << "结构名称";
+        QTest::newRow("物流") << Form::Purchase << "物流" << "物流"
+                            << Fields{{1, "采购数量"}, {2, "成员名称"}, {3, "进货日期"}}
+                            << QVariantList{7, "张三", "2010-03-01 00:00:00"}
+                            << QStringList{"7", "张三", "2010-03-01 00:00:00"} << "成员名称";
+        QTest::newRow("成员评价") << Form::Evaluation << "成员评价" << "成员评价"
+                              << Fields{{1, "成员名称"}, {3, "日期"}, {2, "评价信息"}}
+                              << QVariantList{"张三", "2011-12-31 00:00:00", "按时付款"}
+                              << QStringList{"张三", "2011-12-31 00:00:00", "按时付款"} << "成员名称";
+    }
+    void formShowsItsTable()
+    {
+        QFETCH(Form, form);
+        QFETCH(QString, caption);
+        QFETCH(QString, table);
+        QFETCH(Fields, fields);
+        QFETCH(QVariantList, row);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, helperColumn);
+        RecordFixture f;
+        // The columns in table order, as the grid shows them.
+        QStringList columns{QStringLiteral("ID")};
+        TestDb::Values values;
+        const QStringList tableColumns =
+            f.db.sqlite3(QStringLiteral("select name from pragma_table_info('%1')").arg(table)).split(QLatin1Char('\n'));
+        for (int i = 1; i < tableColumns.size(); ++i) {
+            columns << tableColumns[i];
+            values.push_back({tableColumns[i], row[i - 1]});
+        }
+        f.db.insert(table, values);
+
+        auto w = open(form);
+        QCOMPARE(w->windowTitle(), caption + QLatin1Char('-') + AppTitle());
+        QVERIFY(!field(w.get(), 0)->isVisible());
+        QCOMPARE(fieldText(w.get(), 0), QStringLiteral("1"));
+        for (int i = 0; i < fields.size(); ++i) {
+            const auto &[index, column] = fields[i];
+            QVERIFY(field(w.get(), index)->isVisible());
+            QCOMPARE(fieldText(w.get(), index), shown[i]);
+            QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lblLabels_%1").arg(index))->text(), column + QLatin1Char(':'));
+        }
+        // Boxes from top to bottom in the order of the fields.
+        for (int i = 1; i < fields.size(); ++i)
+            QVERIFY(field(w.get(), fields[i - 1].first)->y() < field(w.get(), fields[i].first)->y());
+
+        auto *grid = w->findChild<QTableView *>(QStringLiteral("grdDataGrid"));
+        QStringList headers;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            headers << grid->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers, columns);
+
+        auto *combo = w->findChild<usrCombo *>(QStringLiteral("usrCombo1"));
+        QCOMPARE(combo != nullptr, !helperColumn.isEmpty());
+        if (combo) {
+            int boxIndex = -1;
+            for (const auto &[index, column] : fields)
+                if (column == helperColumn)
+                    boxIndex = index;
+            QWidget *box = field(w.get(), boxIndex);
+            QCOMPARE(combo->x(), box->x());
+            QCOMPARE(combo->width() - box->width(), twipsToPixels(240));
+            // The text box covers the list but for its drop-down button at the right end.
+            const QPoint overlap = box->geometry().center();
+            QCOMPARE(w->childAt(overlap), box);
+            QVERIFY(combo->isAncestorOf(w->childAt(uncoveredPoint(w.get(), combo))));
+        }
+    }
+
+    void datePickersStartOnTheDesignedDate_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<int>("box");
+        QTest::newRow("物流") << Form::Purchase << 3;
+        QTest::newRow("成员评价") << Form::Evaluation << 3;
+    }
+    void datePickersStartOnTheDesignedDate()
+    {
+        QFETCH(Form, form);
+        QFETCH(int, box);
+        RecordFixture f;
+        auto w = open(form);
+        auto *picker = w->findChild<DatePicker *>(QStringLiteral("DTPicker1"));
+        QVERIFY(picker);
+        QCOMPARE(picker->Value(), QDate(2009, 5, 26));
+        QWidget *text = field(w.get(), box);
+        QCOMPARE(picker->geometry().topLeft(), text->geometry().topLeft());
+        QCOMPARE(picker->width() - text->width(), twipsToPixels(240));
+        QCOMPARE(w->childAt(text->geometry().center()), text);
+        QVERIFY(w->childAt(uncoveredPoint(w.get(), picker)) == picker
+                || picker->isAncestorOf(w->childAt(uncoveredPoint(w.get(), picker))));
+    }
+
+    void structureWindowHasItsUnitsAndNoHelpers()
+    {
+        RecordFixture f;
+        auto w = open(Form::Structure);
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("元"));
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("lbl"))->text(), QStringLiteral("台"));
+        QVERIFY(!w->findChild<usrCombo *>());
+        QVERIFY(!w->findChild<DatePicker *>());
+        QVERIFY(qobject_cast<QPlainTextEdit *>(field(w.get(), 1)));
+    }
+
+    void pickListChoiceIsWrittenAndSavedByAMove_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("成员") << Form::Member << 4 << "成员" << "结构名称";
+        QTest::newRow("物流") << Form::Purchase << 2 << "物流" << "成员名称";
+        QTest::newRow("成员评价") << Form::Evaluation << 1 << "成员评价" << "成员名称";
+    }
+    void pickListChoiceIsWrittenAndSavedByAMove()
+    {
+        QFETCH(Form, form);
+        QFETCH(int, box);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        RecordFixture f;
+        f.db.insert(QStringLiteral("渠道结构"), {{QStringLiteral("渠道结构"), QStringLiteral("金牌")}});
+        f.db.insert(QStringLiteral("渠道结构"), {{QStringLiteral("渠道结构"), QStringLiteral("银牌")}});
+        if (table != QStringLiteral("成员")) {
+            f.db.insert(QStringLiteral("成员"), {{QStringLiteral("成员名称"), QStringLiteral("金牌")}});
+            f.db.insert(QStringLiteral("成员"), {{QStringLiteral("成员名称"), QStringLiteral("银牌")}});
+        }
+        f.db.insert(table, {{column, QStringLiteral("旧")}});
+        f.db.insert(table, {{column, QStringLiteral("另一个")}});
+
+        auto w = open(form);
+        QVERIFY(!w->isAdding() && !w->isEditing());
+        auto *combo = w->findChild<usrCombo *>(QStringLiteral("usrCombo1"));
+        QComboBox *inner = combo->comboBox();
+        QCOMPARE(inner->count(), 2);
+        // The drop-down button that shows at the right end of the text box opens the list.
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, uncoveredPoint(w.get(), combo));
+        QTRY_VERIFY(inner->view()->isVisible());
+        QAbstractItemView *view = inner->view();
+        waitAsAPersonWould();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
+        QTRY_VERIFY(!inner->view()->isVisible());
+
+        QCOMPARE(fieldText(w.get(), box), QStringLiteral("银牌"));
+        QVERIFY(w->recordset()->hasPendingChange());
+        const QString sql = QStringLiteral("select %1 from %2 order by ID").arg(column, table);
+        QCOMPARE(f.db.sqlite3(sql), QStringLiteral("旧\n另一个"));
+        click(w.get(), "cmdNext");
+        QCOMPARE(f.errorBoxes(), QStringList());
+        QCOMPARE(f.db.sqlite3(sql), QStringLiteral("银牌\n另一个"));
+    }
+
+    void pickListChoiceOnAnEmptyTableIsSilent()
+    {
+        RecordFixture f;
+        f.db.insert(QStringLiteral("渠道结构"), {{QStringLiteral("渠道结构"), QStringLiteral("金牌")}});
+        auto w = open(Form::Member);
+        auto *combo = w->findChild<usrCombo *>(QStringLiteral("usrCombo1"));
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, uncoveredPoint(w.get(), combo));
+        QTRY_VERIFY(combo->comboBox()->view()->isVisible());
+        QAbstractItemView *view = combo->comboBox()->view();
+        waitAsAPersonWould();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(f.messageCount(), 0);
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 成员")), QStringLiteral("0"));
+    }
+
+    void purchaseAddedWithoutADateHasNone()
+    {
+        RecordFixture f;
+        auto w = open(Form::Purchase);
+        click(w.get(), "cmdAdd");
+        typeInto(field(w.get(), 1), QStringLiteral("5"));
+        typeInto(field(w.get(), 2), QStringLiteral("不在名单"));  // any name is accepted
+        click(w.get(), "cmdUpdate");
+        QCOMPARE(f.errorBoxes(), QStringList());
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 采购数量, 成员名称, 进货日期 is null from 物流")), QStringLiteral("5|不在名单|1"));
+    }
+
+    void datePickIsWrittenInEveryState_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<QByteArray>("command");  // empty: browsing
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("物流, browsing") << Form::Purchase << QByteArray() << "物流" << "进货日期";
+        QTest::newRow("物流, adding") << Form::Purchase << QByteArray("cmdAdd") << "物流" << "进货日期";
+        QTest::newRow("成员评价, editing") << Form::Evaluation << QByteArray("cmdEdit") << "成员评价" << "日期";
+    }
+    void datePickIsWrittenInEveryState()
+    {
+        QFETCH(Form, form);
+        QFETCH(QByteArray, command);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        RecordFixture f;
+        f.db.insert(table, {{column, QStringLiteral("2012-08-08 00:00:00")}});
+        auto w = open(form);
+        if (!command.isEmpty())
+            click(w.get(), command.constData());
+        auto *picker = w->findChild<DatePicker *>(QStringLiteral("DTPicker1"));
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, uncoveredPoint(w.get(), picker));
+        QCalendarWidget *calendar = picker->calendarWidget();
+        QTRY_VERIFY(calendar->isVisible());
+        // The calendar opens on the picker's own date, whatever the record holds.
+        QCOMPARE(calendar->yearShown(), 2009);
+        QCOMPARE(calendar->monthShown(), 5);
+        auto *days = calendar->findChild<QTableView *>();
+        QVERIFY(days);
+        QTest::keyClick(days, Qt::Key_Right);
+        QTest::keyClick(days, Qt::Key_Return);
+        QTRY_VERIFY(!calendar->isVisible());
+        QCOMPARE(picker->Value(), QDate(2009, 5, 27));
+        QCOMPARE(f.messageCount(), 0);
+
+        QCOMPARE(fieldText(w.get(), 3), QStringLiteral("2009-05-27 00:00:00"));
+        if (command.isEmpty())
+            click(w.get(), "cmdNext");  // a move saves it
+        else
+            click(w.get(), "cmdUpdate");
+        QCOMPARE(f.errorBoxes(), QStringList());
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select %1 from %2 order by ID desc limit 1").arg(column, table)),
+                 QStringLiteral("2009-05-27 00:00:00"));
+    }
+
+    void evaluationsOpenBesideOtherWindows()
+    {
+        RecordFixture f;
+        auto evaluations = open(Form::Evaluation);
+        auto members = open(Form::Member);
+        QVERIFY(evaluations->isVisible());
+        QVERIFY(!evaluations->isModal());
+        QVERIFY(members->isVisible());
+    }
+};
+
+VELMORA_TEST_CLASS(TstRecordForms)
+#include "tst_recordforms.moc"
