@@ -1,0 +1,161 @@
+#include "Common.h"
+#include "CurrentDb.h"
+#include "LoginGlobals.h"
+#include "Prompt.h"
+#include "Recordset.h"
+#include "TestDb.h"
+#include "TestRegistry.h"
+#include "UiCommon.h"
+#include "mdiFrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace velmora;
+using velmora::testing::TestDb;
+
+namespace {
+struct LoggedIn {
+    LoggedIn()
+    {
+        gLoginOk = true;
+        gUserName = QStringLiteral("admin");
+        gUserLevel = QStringLiteral("1");
+    }
+    ~LoggedIn()
+    {
+        CloseDatabase();
+        gLoginOk = false;
+        gUserName.clear();
+        gUserLevel.clear();
+    }
+};
+
+// Types text the way a keyboard delivers it, Chinese characters included.
+void typeInto(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(box, &release);
+    }
+}
+}  // namespace
+
+// The main window together with the forms its menu items open.
+class TstMenuForms : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initUi(); }
+    void cleanup() { QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0); }
+
+    void modalFormsBlockTheMenus()
+    {
+        TestDb db;
+        LoggedIn login;
+        ScopedScriptedPrompt p;
+        mdiFrm frame;
+        frame.show();
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            QCOMPARE(form->objectName(), QStringLiteral("frm成员"));
+            QCOMPARE(form->windowModality(), Qt::ApplicationModal);
+            QCOMPARE(frame.openForm(QStringLiteral("渠道成员管理")), form);
+            // A menu choice meanwhile opens nothing: the menus take no input.
+            QTest::mouseClick(frame.menuWidget(), Qt::LeftButton, {}, QPoint(10, 5));
+            QCOMPARE(QApplication::activeModalWidget(), form);
+            checked = true;
+            QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("cmdClose")), Qt::LeftButton);
+        });
+        frame.menuItem(QStringLiteral("渠道成员管理"))->trigger();  // returns when the form has closed
+        QVERIFY(checked);
+        QVERIFY(!frame.openForm(QStringLiteral("渠道成员管理")));
+        QVERIFY(frame.windowTitle().contains(AppTitle()));
+    }
+
+    void evaluationsWindowIsModelessAndKeptOnce()
+    {
+        TestDb db;
+        db.insert(QStringLiteral("成员评价"), {{QStringLiteral("成员名称"), QStringLiteral("张三")}});
+        LoggedIn login;
+        ScopedScriptedPrompt p;
+        mdiFrm frame;
+        frame.show();
+        frame.menuItem(QStringLiteral("成员评价管理"))->trigger();
+        QPointer<QWidget> form = frame.openForm(QStringLiteral("成员评价管理"));
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        frame.menuItem(QStringLiteral("成员评价管理"))->trigger();
+        QCOMPARE(frame.openForm(QStringLiteral("成员评价管理")), form.data());
+        int windows = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            windows += w->objectName() == QStringLiteral("frm成员评价");
+        QCOMPARE(windows, 1);
+        // The other menu items still work beside it.
+        frame.menuItem(QStringLiteral("mnu_UserSetting"))->trigger();
+        QCOMPARE(frame.client()->subWindowList().size(), 1);
+        form->close();
+        QTRY_VERIFY(!form);
+    }
+
+    void leavingSavesAPendingChangeOfTheEvaluationsWindow()
+    {
+        TestDb db;
+        db.insert(QStringLiteral("成员评价"), {{QStringLiteral("成员名称"), QStringLiteral("张三")}});
+        LoggedIn login;
+        ScopedScriptedPrompt p;
+        mdiFrm frame;
+        frame.show();
+        frame.menuItem(QStringLiteral("成员评价管理"))->trigger();
+        QPointer<QWidget> form = frame.openForm(QStringLiteral("成员评价管理"));
+        QVERIFY(form);
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
+        frame.menuItem(QStringLiteral("mnu_Exit"))->trigger();
+        QVERIFY(p->ended());
+        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员评价")), QStringLiteral("李四"));
+        delete form.data();
+    }
+
+    void aFailingSaveKeepsTheProgramOpen()
+    {
+        TestDb db;
+        db.insert(QStringLiteral("成员评价"), {{QStringLiteral("成员名称"), QStringLiteral("张三")}});
+        LoggedIn login;
+        ScopedScriptedPrompt p;
+        mdiFrm frame;
+        frame.show();
+        frame.menuItem(QStringLiteral("成员评价管理"))->trigger();
+        QPointer<QWidget> form = frame.openForm(QStringLiteral("成员评价管理"));
+        QVERIFY(form);
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
+        // Another user changed the row meanwhile: the save conflicts.
+        db.exec(QStringLiteral("update 成员评价 set 成员名称 = '王五'"));
+        frame.menuItem(QStringLiteral("mnu_Exit"))->trigger();
+        QVERIFY(!p->ended());
+        QCOMPARE(p->messages().size(), 1);
+        QCOMPARE(p->calls[0].caption, QStringLiteral("Velmora"));
+        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员评价")), QStringLiteral("王五"));
+        QVERIFY(form);
+        delete form.data();
+    }
+};
+
+VELMORA_TEST_CLASS(TstMenuForms)
+#include "tst_menuforms.moc"
