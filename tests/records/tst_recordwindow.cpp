@@ -46,8 +46,11 @@ bool changingButtons(QWidget *w)
 struct Command {
     const char *button = nullptr;
     Qt::Key key = Qt::Key_unknown;
-    Qt::KeyboardModifiers mods;
+    Qt::KeyboardModifiers mods = Qt::NoModifier;
 };
+
+Command onButton(const char *name) { return Command{name, Qt::Key_unknown, Qt::NoModifier}; }
+Command onKey(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { return Command{nullptr, k, mods}; }
 
 void give(QWidget *w, const Command &c)
 {
@@ -104,19 +107,19 @@ private slots:
     {
         QTest::addColumn<Command>("command");
         QTest::addColumn<bool>("errorBox");
-        QTest::newRow("next button") << Command{"cmdNext"} << false;
-        QTest::newRow("previous button") << Command{"cmdPrevious"} << false;
-        QTest::newRow("Down") << Command{nullptr, Qt::Key_Down} << false;
-        QTest::newRow("Up") << Command{nullptr, Qt::Key_Up} << false;
-        QTest::newRow("PageDown") << Command{nullptr, Qt::Key_PageDown} << false;
-        QTest::newRow("PageUp") << Command{nullptr, Qt::Key_PageUp} << false;
-        QTest::newRow("first button") << Command{"cmdFirst"} << true;
-        QTest::newRow("last button") << Command{"cmdLast"} << true;
-        QTest::newRow("Home") << Command{nullptr, Qt::Key_Home} << true;
-        QTest::newRow("End") << Command{nullptr, Qt::Key_End} << true;
-        QTest::newRow("Ctrl+Up") << Command{nullptr, Qt::Key_Up, Qt::ControlModifier} << true;
-        QTest::newRow("Ctrl+PageDown") << Command{nullptr, Qt::Key_PageDown, Qt::ControlModifier} << true;
-        QTest::newRow("delete button") << Command{"cmdDelete"} << true;
+        QTest::newRow("next button") << onButton("cmdNext") << false;
+        QTest::newRow("previous button") << onButton("cmdPrevious") << false;
+        QTest::newRow("Down") << onKey(Qt::Key_Down) << false;
+        QTest::newRow("Up") << onKey(Qt::Key_Up) << false;
+        QTest::newRow("PageDown") << onKey(Qt::Key_PageDown) << false;
+        QTest::newRow("PageUp") << onKey(Qt::Key_PageUp) << false;
+        QTest::newRow("first button") << onButton("cmdFirst") << true;
+        QTest::newRow("last button") << onButton("cmdLast") << true;
+        QTest::newRow("Home") << onKey(Qt::Key_Home) << true;
+        QTest::newRow("End") << onKey(Qt::Key_End) << true;
+        QTest::newRow("Ctrl+Up") << onKey(Qt::Key_Up, Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+PageDown") << onKey(Qt::Key_PageDown, Qt::ControlModifier) << true;
+        QTest::newRow("delete button") << onButton("cmdDelete") << true;
     }
     void emptyTable()
     {
@@ -345,9 +348,9 @@ private slots:
     void browsingEditIsSavedByMoving_data()
     {
         QTest::addColumn<Command>("move");
-        QTest::newRow("Down key in the box") << Command{nullptr, Qt::Key_Down};
-        QTest::newRow("next button") << Command{"cmdNext"};
-        QTest::newRow("last button") << Command{"cmdLast"};
+        QTest::newRow("Down key in the box") << onKey(Qt::Key_Down);
+        QTest::newRow("next button") << onButton("cmdNext");
+        QTest::newRow("last button") << onButton("cmdLast");
     }
     void browsingEditIsSavedByMoving()
     {
