@@ -3,6 +3,7 @@
 #include "IsButton.h"
 #include "UiCommon.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 
 namespace velmora::queryform {
@@ -33,5 +34,9 @@ QLabel *label(const QString &name, const QString &caption, int leftTwips, int to
     l->adjustSize();
     return l;
 }
+
+WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+
+WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 
 }  // namespace velmora::queryform
