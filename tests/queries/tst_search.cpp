@@ -3,6 +3,7 @@
 #include "UiCommon.h"
 #include "frmFind.h"
 #include "frmFindXS.h"
+#include "SearchForms.h"
 #include "tst_search_fixture.h"
 
 #include "DatePicker.h"
@@ -62,6 +63,8 @@ private slots:
         QVERIFY(form.findChild<QRadioButton *>(QStringLiteral("OptOp_0"))->isChecked());
         QCOMPARE(form.findChild<usrCombo *>(QStringLiteral("结构名称"))->comboBox()->count(), 3);
         QCOMPARE(form.findChild<UsrText *>(QStringLiteral("UsrText1"))->Text(), QString());
+        const QAbstractItemModel *model = form.dg()->model();
+        QVERIFY(!(model->flags(model->index(0, 1)) & Qt::ItemIsEditable));
         QCOMPARE(prompts->calls.size(), 0);
     }
 
@@ -122,6 +125,26 @@ private slots:
 
         QCOMPARE(gridColumn(form.dg(), QStringLiteral("成员名称")), expected);
         QCOMPARE(prompts->messages(), QStringList{});
+    }
+
+    void menuOpensEachFormModally()
+    {
+        ScopedScriptedPrompt prompts;
+        QueryFixture fx;
+        const MenuFormTable forms = searchMenuForms();
+        const QList<std::pair<QString, QString>> expected{{"渠道成员查询", "frmFind"}, {"成员评价查询", "frmFindXS"},
+                                                          {"物流", "frmViewPJ"},       {"资金流", "frmViewPJ1"},
+                                                          {"信息流", "frmViewPJ2"}};
+        QCOMPARE(forms.size(), expected.size());
+        for (const auto &[item, name] : expected) {
+            QVERIFY2(forms.contains(item), qPrintable(item));
+            QVERIFY(forms[item].kind == FormKind::Modal);
+            std::unique_ptr<QWidget> form(forms[item].create(nullptr));
+            QVERIFY(qobject_cast<QDialog *>(form.get()));
+            QCOMPARE(form->objectName(), name);
+            QVERIFY(!loadFailed(form.get()));
+        }
+        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // The search box is required: nothing runs, the grid stays, the box gets the focus. Enter in
