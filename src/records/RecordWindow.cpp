@@ -526,6 +526,9 @@ void RecordWindow::cmdRefresh_Click()
         ShowErrorBox(QStringLiteral("记录集没有打开。"));
         return;
     }
+    // Running the query again would drop a change typed while browsing: it is saved first.
+    if (!savePendingChanges())
+        return;
     grdDataGrid_->setRecordset(nullptr);
     Steps().then([this] { rs_->Requery(); }).then([this] { grdDataGrid_->setRecordset(rs_.get()); });
 }

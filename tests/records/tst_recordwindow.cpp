@@ -481,6 +481,18 @@ private slots:
         QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("B"));
     }
 
+    void refreshSavesABrowsingEditFirst()
+    {
+        RecordFixture f;
+        addStructures(f.db, {"A", "B"});
+        auto w = openWindow<frm渠道结构>();
+        typeInto(field(w.get(), NameBox), QStringLiteral("甲"));
+        click(w.get(), "cmdRefresh");
+        QCOMPARE(f.errorBoxes(), QStringList());
+        QCOMPARE(structureNames(f.db), QStringList({"甲", "B"}));
+        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("甲"));
+    }
+
     void gridAndBoxesShareTheCurrentRecord()
     {
         RecordFixture f;
