@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "CurrentDb.h"
 #include "UiCommon.h"
 #include "frmLogin.h"
 #include "mdiFrm.h"
@@ -21,7 +22,11 @@ int runProgram(QApplication &app)
         frame->show();
     });
     login->show();
-    return app.exec();
+    const int code = app.exec();
+    // The connection goes before the program's statics do: closed later, at exit, it would reach
+    // into the SQL module's connection list after that list is gone.
+    CloseDatabase();
+    return code;
 }
 
 }  // namespace velmora
