@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode under build-bench/, generates the data sets they need
+# once (kept under bench/data/), runs every operation beside its reference and prints the table.
+# The table, the machine and the commands are written to bench/RESULTS.md.
+#   bench/run.sh [--runs N] [--display xvfb|offscreen]
+# Exits non-zero when an operation misses its target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+# Only the benchmarks need an X server: the window benches run under Xvfb.
+if ! dpkg-query -W -f='${Status}' xvfb 2>/dev/null | grep -q 'install ok installed'; then
+  echo "Installing: xvfb"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq xvfb
+fi
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench -j"$(nproc)" --target \
+  velmora-admin velmora-bench velmora-bench-startup bench-minimal-window xlsx-reference
+
+table=$(mktemp)
+trap 'rm -f "$table"' EXIT
+status=0
+/usr/bin/python3 bench/harness.py --bin build-bench/bin --data bench/data --markdown "$table" "$@" || status=$?
+if [ ! -s "$table" ]; then
+  exit "${status:-1}"
+fi
+
+{
+  echo "# Benchmark results"
+  echo
+  echo "Produced by \`bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'):"
+  echo "$(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p' | head -1)), $(free -g | awk '/^Mem:/ {print $2}') GB of memory,"
+  echo "SQLite $(sqlite3 --version | cut -d' ' -f1), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo 6)," \
+       "libxlsxwriter $(pkg-config --modversion xlsxwriter), openpyxl $(/usr/bin/python3 -c 'import openpyxl; print(openpyxl.__version__)')."
+  echo
+  cat "$table"
+  echo
+  cat bench/METHOD.md
+} > bench/RESULTS.md
+echo "Written to bench/RESULTS.md"
+exit "$status"
