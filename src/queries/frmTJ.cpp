@@ -11,6 +11,8 @@
 #include "StatisticsForms.h"
 #include "UiCommon.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QPushButton>
 
@@ -19,6 +21,22 @@ namespace velmora {
 using namespace schema;
 
 namespace {
+
+// The wait cursor while a report runs; restored before any message is shown.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { restore(); }
+    void restore()
+    {
+        if (active_)
+            QApplication::restoreOverrideCursor();
+        active_ = false;
+    }
+
+private:
+    bool active_ = true;
+};
 
 struct TwinLayout {
     const char *objectName;
@@ -119,6 +137,7 @@ void frmTJ::onRowChange()
 
 void frmTJ::chooseGroup(const QString &name)
 {
+    WaitCursor wait;
     try {
         std::unique_ptr<Recordset> rows =
             gDb().OpenRecordset(QStringLiteral("select * from %1 where %2 = ?")
@@ -134,9 +153,11 @@ void frmTJ::chooseGroup(const QString &name)
 
 void frmTJ::onFind()
 {
+    WaitCursor wait;
     try {
         text_->setText(YearlyTotals::report(gDb(), group_, picker_->Value().year(), filterValue_));
     } catch (const DbError &e) {
+        wait.restore();
         ShowErrorBox(e.description());
     }
 }

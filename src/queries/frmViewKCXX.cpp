@@ -9,11 +9,33 @@
 #include "UiCommon.h"
 #include "usrCombo.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QPushButton>
 
 namespace velmora {
 
 using namespace schema;
+
+namespace {
+
+// The wait cursor while a report runs; restored before any message is shown.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { restore(); }
+    void restore()
+    {
+        if (active_)
+            QApplication::restoreOverrideCursor();
+        active_ = false;
+    }
+
+private:
+    bool active_ = true;
+};
+
+}  // namespace
 
 frmViewKCXX::frmViewKCXX(QWidget *parent) : QDialog(parent)
 {
@@ -73,9 +95,11 @@ void frmViewKCXX::report(EliminationFilter filter)
     const QString name = (filter == EliminationFilter::ByStructure ? structure_ : region_)->Text();
     if (name.isEmpty())
         return;
+    WaitCursor wait;
     try {
         note_->setText(EliminationReport::run(gDb(), filter, name, picker_->Value().year()));
     } catch (const DbError &e) {
+        wait.restore();
         ShowErrorBox(e.description());
     }
 }
