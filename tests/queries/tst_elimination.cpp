@@ -6,6 +6,7 @@
 #include "EliminationReport.h"
 #include "Prompt.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <functional>
@@ -286,6 +287,52 @@ private slots:
             listed += fromReport.size();
         }
         QVERIFY2(listed > 0, "the generated channel has nobody below the floor: the comparison shows nothing");
+    }
+
+    // The command line refuses unclear requests with the usage text (exit 2) and a database it
+    // cannot read with its reason (exit 1); it prints no report then and creates no file.
+    void commandLineRefusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString db = QStringLiteral("DB");  // replaced by the fixture's file
+        QTest::newRow("no year") << QStringList{"elimination", "--structure", "金牌", db} << 2 << "--year is missing";
+        QTest::newRow("a year that is no number") << QStringList{"yearly", "--all", "--year", "20x0", db} << 2 << "--year must be";
+        QTest::newRow("structure and region") << QStringList{"yearly", "--structure", "A", "--region", "B", "--year", "2010", db}
+                                              << 2 << "give --structure NAME, --region NAME or --all";
+        QTest::newRow("the elimination list of everything")
+            << QStringList{"elimination", "--all", "--year", "2010", db} << 2 << "one structure or region";
+        QTest::newRow("an empty name") << QStringList{"elimination", "--region", "", "--year", "2010", db} << 2
+                                       << "must not be empty";
+        QTest::newRow("an unknown report") << QStringList{"monthly", "--all", "--year", "2010", db} << 2 << "elimination or yearly";
+        QTest::newRow("no database file") << QStringList{"yearly", "--all", "--year", "2010", "missing.db"} << 1
+                                          << "no database file";
+        QTest::newRow("a file that is no Velmora database")
+            << QStringList{"elimination", "--structure", "金牌", "--year", "2010", "plain.txt"} << 1 << "plain.txt";
+    }
+    void commandLineRefusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        StatsDb db;
+        {
+            QFile plain(db.folder() + QStringLiteral("plain.txt"));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.write("not a database\n");
+        }
+        for (QString &a : args) {
+            if (a == QLatin1String("DB"))
+                a = db.path();
+            else if (a.endsWith(QLatin1String(".db")) || a.endsWith(QLatin1String(".txt")))
+                a = db.folder() + a;
+        }
+        const ToolRun r = runAdmin(QStringList{QStringLiteral("report")} + args);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
+        QVERIFY(!QFile::exists(db.folder() + QStringLiteral("missing.db")));
     }
 
     void failingQueryThrows()
