@@ -6,9 +6,11 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
   libsqlite3-dev sqlite3
+  postgresql postgresql-contrib
   libxlsxwriter-dev libsodium-dev
   fonts-noto-cjk fonts-dejavu-core
   python3-openpyxl
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -16,9 +16,14 @@ namespace {
 const QString kProgramConnection = QStringLiteral("velmora");
 const QString kExamplePath = QStringLiteral("//fileserver/share/Data.mdb");
 
-bool fileExists(const QString &path)
+// The existence test of a location: a file that exists, or a server address that parses.
+bool locationExists(const QString &location)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    if (location.isEmpty())
+        return false;
+    if (sqldialect::isServerAddress(location))
+        return sqldialect::parseServerAddress(location).has_value();
+    return QFileInfo(location).isFile();
 }
 
 // Trims the text and removes every ";", also inside quoted literals.
@@ -69,15 +74,15 @@ void clsCurrentDb::Class_Initialize()
             return;
         }
         if (auto reason = sqldialect::open(d->location, d->connectionName)) {
-            d->failure = QStringLiteral("无法打开数据库文件 %1: %2").arg(d->location, *reason);
+            d->failure = QStringLiteral("无法打开%1: %2").arg(sqldialect::describeLocation(d->location), *reason);
             return;
         }
         d->open = true;
         d->failure.clear();
     } catch (const std::exception &e) {
-        d->failure = QStringLiteral("无法打开数据库文件 %1: %2").arg(d->location, QString::fromUtf8(e.what()));
+        d->failure = QStringLiteral("无法打开%1: %2").arg(sqldialect::describeLocation(d->location), QString::fromUtf8(e.what()));
     } catch (...) {
-        d->failure = QStringLiteral("无法打开数据库文件 %1").arg(d->location);
+        d->failure = QStringLiteral("无法打开%1").arg(sqldialect::describeLocation(d->location));
     }
 }
 
@@ -92,7 +97,9 @@ void clsCurrentDb::Class_Terminate()
         QSqlDatabase::removeDatabase(d->connectionName);
     }
     if (d->open)
-        d->failure = QStringLiteral("数据库连接已关闭(%1),请重新打开后再试。").arg(d->location);
+        d->failure = QStringLiteral("数据库连接已关闭(%1),请重新打开后再试。")
+                         .arg(sqldialect::isServerAddress(d->location) ? sqldialect::describeLocation(d->location)
+                                                                       : d->location);
     d->open = false;
 }
 
@@ -130,10 +137,9 @@ void clsCurrentDb::ExeSql(const QString &sSql, const QVariantList &params)
     runCaptionStamper();
     QSqlDatabase db = connection();
     QSqlQuery q(db);
-    if (!q.prepare(sSql))
+    if (!sqldialect::prepare(db, q, sSql))
         throw DbError(QStringLiteral("语句无法执行:%1").arg(q.lastError().text()));
-    for (const QVariant &p : params)
-        q.addBindValue(p);
+    sqldialect::bindAll(db, q, params);
     if (!q.exec()) {
         if (sqldialect::isBusy(q.lastError()))
             throw DbError(describeWriteError(q.lastError()));
@@ -165,11 +171,11 @@ void CloseDatabase()
 QString LocateDatabase()
 {
     const QString beside = AppFolder() + QStringLiteral("Data.mdb");
-    if (fileExists(beside))
+    if (QFileInfo(beside).isFile())
         return beside;
 
     QString path = ReadSetting(QStringLiteral("DataBaseFilePath"));
-    if (!fileExists(path))
+    if (!locationExists(path))
         path.clear();
     if (!path.isEmpty())
         return path;
@@ -183,9 +189,17 @@ QString LocateDatabase()
             prompt().endProgram();
             return QString();
         }
-        if (fileExists(typed)) {
-            path = typed;
-            break;
+        if (locationExists(typed)) {
+            // A password typed into the address is never remembered: the box comes back with the
+            // address without it (the password belongs in libpq's password file).
+            const auto address = sqldialect::isServerAddress(typed) ? sqldialect::parseServerAddress(typed)
+                                                                     : std::nullopt;
+            if (!address || !address->hasPassword) {
+                path = typed;
+                break;
+            }
+            offered = sqldialect::withoutPassword(typed);
+            continue;
         }
         offered = typed;
     }

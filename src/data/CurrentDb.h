@@ -18,7 +18,8 @@ constexpr int adLockOptimistic = 3;
 class clsCurrentDb {
 public:
     // The program's own instance locates the database with LocateDatabase(). Tools and tests pass a
-    // path (or later a server address) and a connection name of their own.
+    // location (a file path, or a server address "postgresql://user@host:port/dbname") and a
+    // connection name of their own.
     clsCurrentDb();
     clsCurrentDb(QString location, QString connectionName);
     ~clsCurrentDb();
@@ -39,7 +40,7 @@ public:
     void Class_Terminate();
 
     bool isOpen() const;
-    // The located path of the database file (empty before the first open).
+    // The located path of the database file, or the server address (empty before the first open).
     QString location() const;
     QString connectionName() const;
     // The open connection; throws DbError describing why it is not open.
@@ -55,8 +56,10 @@ clsCurrentDb &gDb();
 // Releases the shared instance; the next gDb() locates and opens the database again.
 void CloseDatabase();
 
-// Finds the database: Data.mdb beside the executable, the remembered path, or asks in a loop
-// (an empty entry ends the program; the result is then empty).
+// Finds the database: Data.mdb beside the executable, the remembered location, or asks in a loop
+// (an empty entry ends the program; the result is then empty). A location is a file path or a
+// server address "postgresql://user@host:port/dbname"; an address "exists" when it parses. A typed
+// address that carries a password is not accepted: the box comes back offering it without.
 QString LocateDatabase();
 
 // The first field of the first row of sql, or an invalid QVariant when there is no row. A null

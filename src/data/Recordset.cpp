@@ -8,6 +8,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 
 namespace velmora {
@@ -330,13 +331,15 @@ void Recordset::saveCurrentRow()
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        if (!q.prepare(sql))
+        sql = sqldialect::insertReturning(db, sql, d->keyField >= 0 ? d->fields[d->keyField].name : QString());
+        if (!sqldialect::prepare(db, q, sql))
             throw DbError(describeWriteError(q.lastError()));
         for (const auto &[field, value] : d->buffer)
-            q.addBindValue(value);
+            q.addBindValue(sqldialect::toDriver(db, value));
         if (!q.exec())
             throw DbError(describeWriteError(q.lastError()));
-        id = sqldialect::lastInsertId(db, q.lastInsertId());
+        id = sqldialect::lastInsertId(db, q);
+        q.finish();
     } else {
         std::vector<int> changed;
         QStringList sets;
@@ -348,11 +351,10 @@ void Recordset::saveCurrentRow()
         }
         const QString where = rowCondition(db, row, d->keyField >= 0 ? changed : baseFields(), binds);
         QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                           .arg(table, sets.join(QStringLiteral(", ")), where)))
+        if (!sqldialect::prepare(db, q, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                            .arg(table, sets.join(QStringLiteral(", ")), where)))
             throw DbError(describeWriteError(q.lastError()));
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
+        sqldialect::bindAll(db, q, binds);
         if (!q.exec())
             throw DbError(describeWriteError(q.lastError()));
         const int affected = q.numRowsAffected();
@@ -370,13 +372,15 @@ void Recordset::saveCurrentRow()
     if (d->keyField >= 0 && id.isValid() && !id.isNull()) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                          .arg(d->selectList, d->sourceText,
-                               sqldialect::quoteIdentifier(d->fields[d->keyField].name)))) {
-            q.addBindValue(id);
+        sqldialect::prepareForReading(db, q);
+        if (sqldialect::prepare(db, q, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                           .arg(d->selectList, d->sourceText,
+                                                sqldialect::quoteIdentifier(d->fields[d->keyField].name)))) {
+            q.addBindValue(sqldialect::toDriver(db, id));
             if (q.exec() && q.next() && q.record().count() == int(d->fields.size())) {
+                const QSqlRecord rec = q.record();
                 for (int i = 0; i < int(d->fields.size()); ++i)
-                    fresh << q.value(i);
+                    fresh << sqldialect::fromDriver(db, q.value(i), rec.field(i).metaType().id());
                 haveFresh = true;
             }
         }
@@ -417,11 +421,10 @@ void Recordset::Delete()
         QVariantList binds;
         const QString where = rowCondition(db, row, baseFields(), binds);
         QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2")
-                           .arg(sqldialect::quoteIdentifier(d->baseTable), where)))
+        if (!sqldialect::prepare(db, q, QStringLiteral("DELETE FROM %1 WHERE %2")
+                                            .arg(sqldialect::quoteIdentifier(d->baseTable), where)))
             throw DbError(describeWriteError(q.lastError()));
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
+        sqldialect::bindAll(db, q, binds);
         if (!q.exec())
             throw DbError(describeWriteError(q.lastError()));
         const int affected = q.numRowsAffected();

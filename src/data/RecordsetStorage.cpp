@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <algorithm>
 #include <bit>
@@ -300,10 +301,10 @@ void RecordsetStorage::load(const QSqlDatabase &db)
 
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
+    sqldialect::prepareForReading(db, q);
+    if (!sqldialect::prepare(db, q, sql))
         throw DbError(QStringLiteral("查询无法执行:%1").arg(q.lastError().text()));
-    for (const QVariant &p : params)
-        q.addBindValue(p);
+    sqldialect::bindAll(db, q, params);
     if (!q.exec())
         throw DbError(QStringLiteral("查询无法执行:%1").arg(q.lastError().text()));
 
@@ -347,10 +348,21 @@ void RecordsetStorage::load(const QSqlDatabase &db)
     const int n = int(columns.size());
     const qint64 oldNextBookmark = nextBookmark;
     nextBookmark = 1;
-    while (q.next()) {
+    if (sqldialect::isPostgres(db)) {
+        std::vector<int> driverTypes;
         for (int i = 0; i < n; ++i)
-            columns[i].append(q.value(i), pool);
-        bookmarks.push_back(nextBookmark++);
+            driverTypes.push_back(rec.field(i).metaType().id());
+        while (q.next()) {
+            for (int i = 0; i < n; ++i)
+                columns[i].append(sqldialect::fromDriver(db, q.value(i), driverTypes[i]), pool);
+            bookmarks.push_back(nextBookmark++);
+        }
+    } else {
+        while (q.next()) {
+            for (int i = 0; i < n; ++i)
+                columns[i].append(q.value(i), pool);
+            bookmarks.push_back(nextBookmark++);
+        }
     }
     if (q.lastError().isValid()) {
         const QString why = q.lastError().text();
@@ -367,6 +379,12 @@ void RecordsetStorage::load(const QSqlDatabase &db)
     keyField = newKey;
     writable = single.has_value() && !tableCols.isEmpty() && (newKey >= 0 || !tableHasId);
     baseTable = single ? single->table : QString();
+    if (single && sqldialect::isPostgres(db)) {
+        // Written without quotes, a mixed-case name stands for the table of that spelling.
+        const QString real = sqldialect::tableName(db, single->table);
+        if (!real.isEmpty())
+            baseTable = real;
+    }
     sourceText = single ? single->source : QString();
     selectList = single ? single->selectList : QString();
 }

@@ -44,10 +44,15 @@ inline const QString TotalProfit = QStringLiteral("总利润");
 inline const QString Year = QStringLiteral("年");
 }  // namespace col
 
-// Columns that hold a date and time (stored as "YYYY-MM-DD HH:MM:SS" text on SQLite).
+// Columns that hold a date and time (stored as "YYYY-MM-DD HH:MM:SS" text on SQLite, as
+// timestamp(0) on PostgreSQL).
 bool isDateColumn(const QString &column);
 
-// Creates every table, view and index in db, statement by statement in one transaction.
+// The statements that create the schema on db's engine (SQLite or PostgreSQL), in order.
+QStringList statements(const QSqlDatabase &db);
+
+// Creates every table, view and index in db (on PostgreSQL also citext, year() and month()),
+// statement by statement in one transaction.
 // Throws DbError when a statement fails (nothing is then left behind).
 void create(QSqlDatabase &db);
 

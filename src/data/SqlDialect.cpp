@@ -7,9 +7,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QUrl>
+#include <QUrlQuery>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace velmora::sqldialect {
@@ -75,10 +81,370 @@ sqlite3 *handleOf(QSqlDatabase &db)
 
 bool isSqlite(const QSqlDatabase &db) { return db.driverName() == QLatin1String("QSQLITE"); }
 
+constexpr int kConnectTimeoutSeconds = 10;
+// A write waits this long for a row another user's transaction holds, then reports the lock.
+constexpr int kLockTimeoutMs = 5000;
+
+// The schema's names whose spelling has upper-case letters: PostgreSQL needs them quoted.
+const QHash<QString, QString> &mixedCaseNames()
+{
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> h;
+        for (const QString &n : {schema::tbl::User, schema::col::ID, schema::col::UserName, schema::col::Password,
+                                 schema::col::UserLevel, schema::view::PurchaseLog})
+            h.insert(n.toLower(), n);
+        return h;
+    }();
+    return names;
+}
+
+bool isIdentifierStart(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || c == QLatin1Char('_') || c.unicode() >= 0x80;
+}
+
+bool isIdentifierPart(QChar c)
+{
+    return isIdentifierStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('$');
+}
+
+// Why a PostgreSQL connection failed, in words the user understands, with the server's text.
+QString describeConnectError(const ServerAddress &a, const QString &driverText)
+{
+    const QString t = driverText;
+    QString words;
+    if (t.contains(QLatin1String("no password supplied")) || t.contains(QLatin1String("fe_sendauth")))
+        words = QStringLiteral("服务器要求密码,但密码文件(~/.pgpass 或 PGPASSFILE 指定的文件)中没有用户 %1 在这台服务器上的密码")
+                    .arg(a.user.isEmpty() ? QStringLiteral("(默认用户)") : a.user);
+    else if (t.contains(QLatin1String("password authentication failed")))
+        words = QStringLiteral("密码文件中用户 %1 的密码不对").arg(a.user);
+    else if (t.contains(QLatin1String("does not exist")) && t.contains(QLatin1String("database")))
+        words = QStringLiteral("服务器上没有数据库 %1").arg(a.database);
+    else if (t.contains(QLatin1String("Connection refused")) || t.contains(QLatin1String("could not connect"))
+             || t.contains(QLatin1String("timeout expired")) || t.contains(QLatin1String("could not translate host name")))
+        words = QStringLiteral("连接不上服务器(地址或端口不对,或服务器没有运行)");
+    else if (t.contains(QLatin1String("no pg_hba.conf entry")))
+        words = QStringLiteral("服务器不允许从这台电脑连接");
+    else
+        words = QStringLiteral("服务器拒绝了连接");
+    return QStringLiteral("%1 (%2)").arg(words, t.trimmed());
+}
+
+std::optional<QString> openServer(const QString &location, const QString &connectionName)
+{
+    QString why;
+    const std::optional<ServerAddress> a = parseServerAddress(location, &why);
+    if (!a)
+        return why;
+    if (a->hasPassword)
+        return QStringLiteral("服务器地址中不能写密码。密码只从 libpq 的密码文件(~/.pgpass 或 PGPASSFILE 指定的文件)读取,"
+                              "请从地址中删去密码,并把它写入密码文件");
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return QStringLiteral("缺少 PostgreSQL 数据库驱动 (QPSQL),请安装 libqt6sql6-psql");
+
+    std::optional<QString> failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        db.setHostName(a->host);
+        db.setPort(a->port);
+        db.setDatabaseName(a->database);
+        db.setUserName(a->user);
+        QStringList options = a->options;
+        bool hasTimeout = false;
+        for (const QString &o : options)
+            hasTimeout = hasTimeout || o.startsWith(QLatin1String("connect_timeout="));
+        if (!hasTimeout)
+            options << QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds);
+        db.setConnectOptions(options.join(QLatin1Char(';')));
+        if (!db.open()) {
+            failure = describeConnectError(*a, db.lastError().text());
+        } else {
+            QSqlQuery setup(db);
+            if (!setup.exec(QStringLiteral("SET lock_timeout = %1").arg(kLockTimeoutMs)))
+                failure = QStringLiteral("无法设置锁等待时间 (%1)").arg(setup.lastError().text());
+            else if (!hasVelmoraTables(db))
+                failure = QStringLiteral("服务器上的数据库 %1 不含 Velmora 数据(缺少 Velmora 的数据表)").arg(a->database);
+            if (failure)
+                db.close();
+        }
+    }
+    if (failure)
+        QSqlDatabase::removeDatabase(connectionName);
+    return failure;
+}
+
 }  // namespace
+
+Engine engineOf(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL") ? Engine::Postgres : Engine::Sqlite;
+}
+
+bool isServerAddress(const QString &location)
+{
+    const QString t = location.trimmed();
+    return t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+std::optional<ServerAddress> parseServerAddress(const QString &location, QString *why)
+{
+    auto refuse = [why](const QString &reason) -> std::optional<ServerAddress> {
+        if (why)
+            *why = QStringLiteral("服务器地址无效:%1(格式为 postgresql://用户@服务器:端口/数据库名)").arg(reason);
+        return std::nullopt;
+    };
+    if (!isServerAddress(location))
+        return refuse(QStringLiteral("不是以 postgresql:// 开头"));
+    const QUrl url(location.trimmed(), QUrl::StrictMode);
+    if (!url.isValid())
+        return refuse(url.errorString());
+    ServerAddress a;
+    a.hasPassword = !url.password(QUrl::FullyDecoded).isEmpty() || url.userInfo(QUrl::FullyEncoded).contains(QLatin1Char(':'));
+    a.user = url.userName(QUrl::FullyDecoded);
+    a.host = url.host(QUrl::FullyDecoded);
+    if (a.host.isEmpty())
+        return refuse(QStringLiteral("没有服务器名"));
+    if (url.port() == 0)
+        return refuse(QStringLiteral("端口不对"));
+    a.port = url.port(5432);
+    QString path = url.path(QUrl::FullyDecoded);
+    if (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    if (path.isEmpty())
+        return refuse(QStringLiteral("没有数据库名"));
+    if (path.contains(QLatin1Char('/')))
+        return refuse(QStringLiteral("数据库名中不能有“/”"));
+    a.database = path;
+    if (url.hasFragment())
+        return refuse(QStringLiteral("地址中不能有“#”"));
+    const QUrlQuery query(url);
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        static const QStringList sslModes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                          QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+        if (key == QLatin1String("sslmode") && sslModes.contains(value)) {
+            a.options << QStringLiteral("sslmode=") + value;
+        } else if (key == QLatin1String("connect_timeout") && !value.isEmpty() && value.size() <= 4
+                   && std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; })) {
+            a.options << QStringLiteral("connect_timeout=") + value;
+        } else if (key == QLatin1String("password")) {
+            a.hasPassword = true;
+        } else {
+            return refuse(QStringLiteral("不支持的选项“%1”(可用 sslmode 和 connect_timeout)").arg(key));
+        }
+    }
+    return a;
+}
+
+QString ServerAddress::display() const
+{
+    QString s = user.isEmpty() ? QString() : user + QLatin1Char('@');
+    s += host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return s + QStringLiteral(":%1/%2").arg(port).arg(database);
+}
+
+QString ServerAddress::uri() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("postgresql"));
+    url.setUserName(user, QUrl::DecodedMode);
+    url.setHost(host, QUrl::DecodedMode);
+    url.setPort(port);
+    url.setPath(QLatin1Char('/') + database, QUrl::DecodedMode);
+    QUrlQuery query;
+    for (const QString &o : options)
+        query.addQueryItem(o.section(QLatin1Char('='), 0, 0), o.section(QLatin1Char('='), 1));
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString withoutPassword(const QString &location)
+{
+    if (!isServerAddress(location))
+        return location;
+    QUrl url(location.trimmed(), QUrl::TolerantMode);
+    if (!url.isValid())
+        return location;
+    url.setPassword(QString());
+    QUrlQuery query(url);
+    if (query.hasQueryItem(QStringLiteral("password"))) {
+        query.removeAllQueryItems(QStringLiteral("password"));
+        url.setQuery(query);
+    }
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString describeLocation(const QString &location)
+{
+    if (!isServerAddress(location))
+        return QStringLiteral("数据库文件 %1").arg(location);
+    if (auto a = parseServerAddress(location))
+        return QStringLiteral("数据库服务器 %1").arg(a->display());
+    return QStringLiteral("数据库服务器 %1").arg(withoutPassword(location));
+}
+
+QString translate(const QSqlDatabase &db, const QString &sql)
+{
+    return translate(engineOf(db), sql);
+}
+
+QString translate(Engine engine, const QString &sql)
+{
+    if (engine != Engine::Postgres)
+        return sql;
+    const auto &names = mixedCaseNames();
+    QString out;
+    out.reserve(sql.size() + 16);
+    const int n = int(sql.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, qMin(j + 1, n) - i);
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            int j = sql.indexOf(QLatin1Char('\n'), i);
+            j = j < 0 ? n : j;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            int j = sql.indexOf(QLatin1String("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (isIdentifierStart(c)) {
+            int j = i + 1;
+            while (j < n && isIdentifierPart(sql.at(j)))
+                ++j;
+            const QString word = sql.mid(i, j - i);
+            auto it = names.constFind(word.toLower());
+            if (it != names.constEnd())
+                out += quoteIdentifier(*it);
+            else
+                out += word;
+            i = j;
+        } else if (c.isDigit()) {
+            // A number such as 1e5 is no name.
+            int j = i + 1;
+            while (j < n && (isIdentifierPart(sql.at(j)) || sql.at(j) == QLatin1Char('.')))
+                ++j;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool prepare(const QSqlDatabase &db, QSqlQuery &q, const QString &sql)
+{
+    return q.prepare(translate(db, sql));
+}
+
+QVariant toDriver(const QSqlDatabase &db, const QVariant &value)
+{
+    if (!isPostgres(db) || value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return QVariant(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    case QMetaType::QDate:
+        return QVariant(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    default:
+        return value;
+    }
+}
+
+QVariant fromDriver(const QSqlDatabase &db, const QVariant &value, int fieldType)
+{
+    if (!isPostgres(db))
+        return value;
+    if (value.isNull())
+        return QVariant();
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        // The driver reads a timestamp without time zone as UTC: its UTC wall clock is the value.
+        const QDateTime dt = value.toDateTime().toUTC();
+        return QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    case QMetaType::QDate:
+        return QVariant(value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QVariant(value.toLongLong());
+    case QMetaType::QString:
+        if (fieldType == QMetaType::Double) {
+            // A numeric value (a sum of whole numbers) read as its exact text.
+            const QString text = value.toString();
+            bool ok = false;
+            if (!text.contains(QLatin1Char('.'))) {
+                const qlonglong whole = text.toLongLong(&ok);
+                if (ok)
+                    return QVariant(whole);
+            } else {
+                QString t = text;
+                while (t.endsWith(QLatin1Char('0')))
+                    t.chop(1);
+                if (t.endsWith(QLatin1Char('.'))) {
+                    const qlonglong whole = t.chopped(1).toLongLong(&ok);
+                    if (ok)
+                        return QVariant(whole);
+                }
+            }
+            const double d = text.toDouble(&ok);
+            return ok ? QVariant(d) : value;
+        }
+        return value;
+    default:
+        return value;
+    }
+}
+
+void bindAll(const QSqlDatabase &db, QSqlQuery &q, const QVariantList &values)
+{
+    for (const QVariant &v : values)
+        q.addBindValue(toDriver(db, v));
+}
+
+void prepareForReading(const QSqlDatabase &db, QSqlQuery &q)
+{
+    if (isPostgres(db))
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+}
+
+QString insertReturning(const QSqlDatabase &db, const QString &insertSql, const QString &idColumn)
+{
+    if (!isPostgres(db) || idColumn.isEmpty())
+        return insertSql;
+    return insertSql + QStringLiteral(" RETURNING ") + quoteIdentifier(idColumn);
+}
 
 std::optional<QString> precheckLocation(const QString &location)
 {
+    if (isServerAddress(location)) {
+        QString why;
+        const auto a = parseServerAddress(location, &why);
+        if (!a)
+            return why;
+        if (a->hasPassword)
+            return QStringLiteral("服务器地址中不能写密码,密码只从 libpq 的密码文件读取");
+        return std::nullopt;
+    }
     if (location.trimmed().isEmpty())
         return QStringLiteral("没有找到数据库文件");
     QFileInfo info(location);
@@ -103,6 +469,8 @@ std::optional<QString> precheckLocation(const QString &location)
 
 std::optional<QString> open(const QString &location, const QString &connectionName)
 {
+    if (isServerAddress(location))
+        return openServer(location, connectionName);
     if (auto reason = precheckLocation(location))
         return reason;
 
@@ -177,9 +545,22 @@ QVariant lastInsertId(const QSqlDatabase &, const QVariant &driverLastId)
     return driverLastId;
 }
 
+QVariant lastInsertId(const QSqlDatabase &db, QSqlQuery &q)
+{
+    if (!isPostgres(db))
+        return q.lastInsertId();
+    QVariant id;
+    if (q.isSelect() && q.next())
+        id = fromDriver(db, q.value(0), q.record().field(0).metaType().id());
+    return id;
+}
+
 bool isBusy(const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
+    // PostgreSQL: lock_not_available (the lock timeout), deadlock_detected, serialization_failure.
+    if (code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001"))
+        return true;
     if (code == QLatin1String("5") || code == QLatin1String("6"))
         return true;
     const QString text = error.text();
@@ -187,9 +568,60 @@ bool isBusy(const QSqlError &error)
         || text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
 }
 
+QString tableName(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    if (isPostgres(db))
+        q.prepare(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()"
+                                 " AND table_type = 'BASE TABLE' AND lower(table_name) = lower(?)"
+                                 " ORDER BY table_name = ? DESC"));
+    else
+        q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"
+                                 " ORDER BY name = ? DESC"));
+    q.addBindValue(table);
+    q.addBindValue(table);
+    if (!q.exec() || !q.next())
+        return QString();
+    return q.value(0).toString();
+}
+
+namespace {
+
+// The declared type of a PostgreSQL column in the words the SQLite schema uses.
+QString declaredTypeOf(const QString &udtName)
+{
+    const QString t = udtName.toLower();
+    if (t == QLatin1String("int2") || t == QLatin1String("int4") || t == QLatin1String("int8"))
+        return QStringLiteral("INTEGER");
+    if (t == QLatin1String("float4") || t == QLatin1String("float8") || t == QLatin1String("numeric"))
+        return QStringLiteral("REAL");
+    if (t == QLatin1String("citext") || t == QLatin1String("text") || t == QLatin1String("varchar")
+        || t == QLatin1String("bpchar"))
+        return QStringLiteral("TEXT");
+    if (t.startsWith(QLatin1String("timestamp")) || t == QLatin1String("date"))
+        return QStringLiteral("TIMESTAMP");
+    return t.toUpper();
+}
+
+}  // namespace
+
 QList<TableColumn> tableColumns(const QSqlDatabase &db, const QString &table)
 {
     QList<TableColumn> cols;
+    if (isPostgres(db)) {
+        const QString realName = tableName(db, table);
+        if (realName.isEmpty())
+            return cols;
+        QSqlQuery info(db);
+        info.prepare(QStringLiteral("SELECT column_name, udt_name FROM information_schema.columns"
+                                    " WHERE table_schema = current_schema() AND table_name = ? ORDER BY ordinal_position"));
+        info.addBindValue(realName);
+        if (!info.exec())
+            return cols;
+        while (info.next())
+            cols.push_back({info.value(0).toString(), declaredTypeOf(info.value(1).toString())});
+        return cols;
+    }
     QSqlQuery isTable(db);
     isTable.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
     isTable.addBindValue(table);
@@ -209,6 +641,17 @@ bool hasVelmoraTables(QSqlDatabase &db)
 {
     const QStringList needed{schema::tbl::User, schema::tbl::Structure, schema::tbl::Member,
                              schema::tbl::Purchase, schema::tbl::Evaluation, schema::tbl::Region};
+    if (isPostgres(db)) {
+        for (const QString &t : needed) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema()"
+                                     " AND table_type = 'BASE TABLE' AND table_name = ?"));
+            q.addBindValue(t);
+            if (!q.exec() || !q.next())
+                return false;
+        }
+        return true;
+    }
     for (const QString &t : needed) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));

@@ -4,9 +4,12 @@
 #include "DbError.h"
 #include "Schema.h"
 #include "Settings.h"
+#include "SqlDialect.h"
 
 #include <QProcess>
 #include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTest>
@@ -26,14 +29,61 @@ QString uniqueName(const char *prefix)
     throw std::runtime_error(what.toStdString());
 }
 
+QString serverAddress()
+{
+    return qEnvironmentVariable("VELMORA_TEST_PG").trimmed();
+}
+
+// Opens a QPSQL connection named name on the database of address (or on database instead).
+QSqlDatabase openServer(const QString &name, const QString &address, const QString &database = QString())
+{
+    QString why;
+    const auto a = sqldialect::parseServerAddress(address, &why);
+    if (!a)
+        fail(QStringLiteral("VELMORA_TEST_PG: %1").arg(why));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(a->host);
+    db.setPort(a->port);
+    db.setUserName(a->user);
+    db.setDatabaseName(database.isEmpty() ? a->database : database);
+    if (!db.open()) {
+        const QString reason = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        fail(QStringLiteral("cannot connect to %1: %2").arg(address, reason));
+    }
+    return db;
+}
+
+// The one connection of the run to the server's maintenance database, for CREATE and DROP DATABASE.
+QSqlDatabase serverAdmin()
+{
+    const QString name = QStringLiteral("testdb-pg-admin");
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+        QSqlDatabase::removeDatabase(name);
+    }
+    return openServer(name, serverAddress());
+}
+
 }  // namespace
+
+bool TestDb::onPostgres() { return !serverAddress().isEmpty(); }
+
+QString TestDb::engineName() { return onPostgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"); }
 
 TestDb::TestDb(bool withDatabase) : rawName_(uniqueName("testdb-raw-"))
 {
     if (!dir_.isValid())
         fail(QStringLiteral("cannot create a temporary folder"));
     setAppFolderOverride(folder());
-    if (withDatabase)
+    if (!withDatabase)
+        return;
+    if (onPostgres())
+        createServerDatabase();
+    else
         createDatabase(path());
 }
 
@@ -43,12 +93,55 @@ TestDb::~TestDb()
         QSqlDatabase::database(rawName_, false).close();
         QSqlDatabase::removeDatabase(rawName_);
     }
+    if (!serverDatabase_.isEmpty())
+        dropServerDatabase();
     setAppFolderOverride(QString());
+}
+
+void TestDb::createServerDatabase()
+{
+    serverDatabase_ = QStringLiteral("velmora_test_") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QSqlQuery q(serverAdmin());
+        if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(serverDatabase_)))
+            fail(QStringLiteral("cannot create the database %1: %2").arg(serverDatabase_, q.lastError().text()));
+    }
+    const auto a = sqldialect::parseServerAddress(serverAddress());
+    sqldialect::ServerAddress mine = *a;
+    mine.database = serverDatabase_;
+    address_ = mine.uri();
+    const QString name = uniqueName("testdb-create-");
+    {
+        QSqlDatabase db = openServer(name, address_);
+        try {
+            schema::create(db);
+        } catch (const DbError &e) {
+            fail(e.description());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    // LocateDatabase finds the server through the setting, as a desktop pointed at it does.
+    WriteSetting(QStringLiteral("DataBaseFilePath"), address_);
+}
+
+void TestDb::dropServerDatabase()
+{
+    // A shared connection of the code under test may still be open: FORCE ends it.
+    QSqlQuery q(serverAdmin());
+    if (!q.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(serverDatabase_)))
+        qWarning("cannot drop the test database %s: %s", qPrintable(serverDatabase_), qPrintable(q.lastError().text()));
+    serverDatabase_.clear();
 }
 
 QString TestDb::folder() const { return dir_.path() + QLatin1Char('/'); }
 
-QString TestDb::path() const { return folder() + QStringLiteral("Data.mdb"); }
+QString TestDb::path() const
+{
+    if (!address_.isEmpty())
+        return address_;
+    return folder() + QStringLiteral("Data.mdb");
+}
 
 void TestDb::createDatabase(const QString &file)
 {
@@ -70,6 +163,11 @@ void TestDb::createDatabase(const QString &file)
 
 QSqlDatabase TestDb::raw()
 {
+    if (!address_.isEmpty()) {
+        if (!QSqlDatabase::contains(rawName_))
+            openServer(rawName_, address_);
+        return QSqlDatabase::database(rawName_);
+    }
     if (!QSqlDatabase::contains(rawName_)) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), rawName_);
         db.setDatabaseName(path());
@@ -82,25 +180,26 @@ QSqlDatabase TestDb::raw()
 
 void TestDb::exec(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q(raw());
-    if (!q.prepare(sql))
+    QSqlDatabase db = raw();
+    QSqlQuery q(db);
+    if (!sqldialect::prepare(db, q, sql))
         fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
-    for (const QVariant &p : params)
-        q.addBindValue(p);
+    sqldialect::bindAll(db, q, params);
     if (!q.exec())
         fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
 }
 
 QVariant TestDb::scalar(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q(raw());
-    if (!q.prepare(sql))
+    QSqlDatabase db = raw();
+    QSqlQuery q(db);
+    sqldialect::prepareForReading(db, q);
+    if (!sqldialect::prepare(db, q, sql))
         fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
-    for (const QVariant &p : params)
-        q.addBindValue(p);
+    sqldialect::bindAll(db, q, params);
     if (!q.exec())
         fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
-    QVariant v = q.next() ? q.value(0) : QVariant();
+    QVariant v = q.next() ? sqldialect::fromDriver(db, q.value(0), q.record().field(0).metaType().id()) : QVariant();
     q.finish();
     return v;
 }
@@ -114,18 +213,42 @@ QVariant TestDb::insert(const QString &table, const Values &values)
         marks << QStringLiteral("?");
         params << v;
     }
-    QSqlQuery q(raw());
-    const QString sql = values.empty()
+    QSqlDatabase db = raw();
+    QSqlQuery q(db);
+    QString sql = values.empty()
         ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(table)
         : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
               .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    if (!q.prepare(sql))
+    bool hasId = false;
+    for (const auto &c : sqldialect::tableColumns(db, table))
+        hasId = hasId || c.name == schema::col::ID;
+    sql = sqldialect::insertReturning(db, sql, hasId ? schema::col::ID : QString());
+    if (!sqldialect::prepare(db, q, sql))
         fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
-    for (const QVariant &p : params)
-        q.addBindValue(p);
+    sqldialect::bindAll(db, q, params);
     if (!q.exec())
         fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
-    return q.lastInsertId();
+    if (!hasId)
+        return QVariant();
+    return sqldialect::lastInsertId(db, q);
+}
+
+QString TestDb::independentQuery(const QString &sql) const
+{
+    if (address_.isEmpty())
+        return sqlite3(path(), sql);
+    const QString translated = sqldialect::translate(sqldialect::Engine::Postgres, sql);
+    QProcess p;
+    p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
+                                     QStringLiteral("-t"), QStringLiteral("-F"), QStringLiteral("|"),
+                                     QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                     QStringLiteral("-w"), QStringLiteral("-d"), address_,
+                                     QStringLiteral("-c"), translated});
+    if (!p.waitForFinished(30000))
+        fail(QStringLiteral("psql did not finish"));
+    if (p.exitCode() != 0)
+        return QStringLiteral("<psql failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()).trimmed());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 QString TestDb::sqlite3(const QString &file, const QString &sql)
@@ -140,7 +263,7 @@ QString TestDb::sqlite3(const QString &file, const QString &sql)
 std::unique_ptr<clsCurrentDb> TestDb::connect(const QString &name)
 {
     const QString n = name.isEmpty() ? QStringLiteral("testdb-conn-%1-%2").arg(rawName_).arg(++connectCount_) : name;
-    return std::make_unique<clsCurrentDb>(path(), n);
+    return std::make_unique<clsCurrentDb>(location(), n);
 }
 
 }  // namespace velmora::testing
