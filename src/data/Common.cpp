@@ -2,6 +2,8 @@
 
 #include "Prompt.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -20,8 +22,15 @@ int ShowMessage(const QString &text, int buttons) { return prompt().messageBox(t
 
 qint64 TrimValue(QVariant &value)
 {
-    // A double prints in its shortest exact form (100.0 as "100", 10.5 as "10.5").
-    QString text = value.isNull() ? QString() : value.toString();
+    // A double prints in its shortest exact form without an exponent (100000.0 as "100000",
+    // 10.5 as "10.5").
+    QString text;
+    if (!value.isNull()) {
+        const int type = value.typeId();
+        text = (type == QMetaType::Double || type == QMetaType::Float)
+            ? QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest)
+            : value.toString();
+    }
     text = text.trimmed();
     if (text.isEmpty()) {
         value = 0;

@@ -22,6 +22,8 @@ private slots:
         QTest::newRow("huge sum") << QVariant(5000000000LL) << 5000000000LL << QVariant(QStringLiteral("5000000000"));
         QTest::newRow("fraction kept as text") << QVariant(10.5) << 11LL << QVariant(QStringLiteral("10.5"));
         QTest::newRow("whole double") << QVariant(100.0) << 100LL << QVariant(QStringLiteral("100"));
+        QTest::newRow("large whole double") << QVariant(100000.0) << 100000LL << QVariant(QStringLiteral("100000"));
+        QTest::newRow("small fraction") << QVariant(0.1) << 0LL << QVariant(QStringLiteral("0.1"));
         QTest::newRow("negative fraction") << QVariant(QStringLiteral("-2.5")) << -3LL << QVariant(QStringLiteral("-2.5"));
         QTest::newRow("not a number") << QVariant(QStringLiteral("abc")) << 0LL << QVariant(QStringLiteral("abc"));
     }
