@@ -97,9 +97,7 @@ void clsCurrentDb::Class_Terminate()
         QSqlDatabase::removeDatabase(d->connectionName);
     }
     if (d->open)
-        d->failure = QStringLiteral("数据库连接已关闭(%1),请重新打开后再试。")
-                         .arg(sqldialect::isServerAddress(d->location) ? sqldialect::describeLocation(d->location)
-                                                                       : d->location);
+        d->failure = QStringLiteral("数据库连接已关闭(%1),请重新打开后再试。").arg(d->location);
     d->open = false;
 }
 

@@ -299,10 +299,27 @@ void RecordsetStorage::load(const QSqlDatabase &db)
     if (single)
         tableCols = sqldialect::tableColumns(db, single->table);
 
+    bool tableHasId = false;
+    for (const auto &tc : tableCols)
+        if (tc.name.compare(schema::col::ID, Qt::CaseInsensitive) == 0)
+            tableHasId = true;
+
+    // SQLite reads a table in the order of its IDs. PostgreSQL returns rows in the order they lie
+    // on disk, where a changed row moves to the end: the set asks for the SQLite order, so that a
+    // table reads the same on both engines (and a refreshed window keeps its rows in place).
+    QString effectiveSql = sql;
+    static const QRegularExpression ordered(QStringLiteral(R"(\b(order\s+by|limit|offset|fetch)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    // Only rows as they stand: an aggregate or DISTINCT has no row order to keep.
+    static const QRegularExpression distinct(QStringLiteral(R"(\bdistinct\b)"), QRegularExpression::CaseInsensitiveOption);
+    if (single && tableHasId && sqldialect::isPostgres(db) && !ordered.match(sql).hasMatch()
+        && !single->selectList.contains(QLatin1Char('(')) && !distinct.match(single->selectList).hasMatch())
+        effectiveSql += QStringLiteral(" ORDER BY ") + sqldialect::quoteIdentifier(schema::col::ID);
+
     QSqlQuery q(db);
     q.setForwardOnly(true);
     sqldialect::prepareForReading(db, q);
-    if (!sqldialect::prepare(db, q, sql))
+    if (!sqldialect::prepare(db, q, effectiveSql))
         throw DbError(QStringLiteral("查询无法执行:%1").arg(q.lastError().text()));
     sqldialect::bindAll(db, q, params);
     if (!q.exec())
@@ -312,10 +329,6 @@ void RecordsetStorage::load(const QSqlDatabase &db)
     std::vector<Field> newFields;
     std::vector<ColumnStore> newColumns;
     int newKey = -1;
-    bool tableHasId = false;
-    for (const auto &tc : tableCols)
-        if (tc.name.compare(schema::col::ID, Qt::CaseInsensitive) == 0)
-            tableHasId = true;
     for (int i = 0; i < rec.count(); ++i) {
         Field f;
         f.name = rec.fieldName(i);

@@ -167,6 +167,8 @@ QStringList sqliteStatements()
 // SQLite text holds them); whole numbers bigint, fractions double precision. Every name is quoted
 // in its exact spelling, so that a result's column names read as on SQLite ("ID", "UserName").
 // year() and month() are SQL functions of the schema, for the forms' queries by year and month.
+// The views give their rows in the order SQLite gives them (by the IDs of the tables they read),
+// which PostgreSQL keeps only when asked: the forms ask for no order.
 QStringList postgresStatements()
 {
     QStringList s;
@@ -235,7 +237,8 @@ QStringList postgresStatements()
         " LEFT JOIN \"成员\" AS m"
         "  ON m.\"ID\" = (SELECT min(m1.\"ID\") FROM \"成员\" AS m1 WHERE m1.\"成员名称\" = l.\"成员名称\")"
         " LEFT JOIN \"渠道结构\" AS s"
-        "  ON s.\"ID\" = (SELECT min(s1.\"ID\") FROM \"渠道结构\" AS s1 WHERE s1.\"渠道结构\" = m.\"结构名称\")");
+        "  ON s.\"ID\" = (SELECT min(s1.\"ID\") FROM \"渠道结构\" AS s1 WHERE s1.\"渠道结构\" = m.\"结构名称\")"
+        " ORDER BY l.\"ID\"");
 
     // Every member with every year that has any purchase, the years found by hopping along the
     // date index from one year to the next.
@@ -253,7 +256,8 @@ QStringList postgresStatements()
         " CROSS JOIN \"购买年份\" AS y"
         " LEFT JOIN \"渠道结构\" AS s"
         "  ON s.\"ID\" = (SELECT min(s1.\"ID\") FROM \"渠道结构\" AS s1 WHERE s1.\"渠道结构\" = m.\"结构名称\")"
-        " WHERE y.\"年\" IS NOT NULL");
+        " WHERE y.\"年\" IS NOT NULL"
+        " ORDER BY m.\"ID\", y.\"年\"");
 
     s << QStringLiteral(
         "CREATE VIEW \"v成员评价\" AS"
@@ -261,7 +265,8 @@ QStringList postgresStatements()
         " e.\"评价信息\" AS \"评价信息\", m.\"结构名称\" AS \"结构名称\""
         " FROM \"成员评价\" AS e"
         " LEFT JOIN \"成员\" AS m"
-        "  ON m.\"ID\" = (SELECT min(m1.\"ID\") FROM \"成员\" AS m1 WHERE m1.\"成员名称\" = e.\"成员名称\")");
+        "  ON m.\"ID\" = (SELECT min(m1.\"ID\") FROM \"成员\" AS m1 WHERE m1.\"成员名称\" = e.\"成员名称\")"
+        " ORDER BY e.\"ID\"");
 
     s << QStringLiteral("CREATE INDEX \"物流_成员_日期\" ON \"物流\" (\"成员名称\", \"进货日期\")");
     s << QStringLiteral("CREATE INDEX \"物流_日期\" ON \"物流\" (\"进货日期\")");

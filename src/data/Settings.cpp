@@ -212,8 +212,11 @@ bool write(const QString &path, const QString &section, const QString &key, cons
     bool crlf = true;
     QList<Line> lines = splitLines(content, &crlf);
 
+    // A line break would end the line and a NUL character would make the whole file unreadable
+    // (and so never rewritten): both are stored as blanks.
     QString cleanValue = value;
-    cleanValue.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    cleanValue.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QChar(QChar::Null), QLatin1Char(' '));
     QByteArray newLine = encodeGbk(key) + '=' + encodeGbk(cleanValue);
 
     qsizetype sectionStart = -1;  // index of the section's header line

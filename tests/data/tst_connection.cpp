@@ -147,6 +147,11 @@ private slots:
     {
         TestDb db;
         auto c = db.connect();
+        if (TestDb::onPostgres()) {
+            // A write waits for another user's row lock as long as SQLite's busy timeout.
+            QCOMPARE(c->OpenRecordset(QStringLiteral("select current_setting('lock_timeout')"))->ValueAt(0, 0).toString(), QStringLiteral("5s"));
+            return;
+        }
         auto rs = c->OpenRecordset(QStringLiteral("pragma journal_mode"));
         QCOMPARE(rs->ValueAt(0, 0).toString(), QStringLiteral("delete"));
         QCOMPARE(c->OpenRecordset(QStringLiteral("pragma busy_timeout"))->ValueAt(0, 0).toLongLong(), 5000LL);
@@ -185,6 +190,7 @@ private slots:
     }
     void damagedFiles()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         QFETCH(QString, kind);
         QFETCH(QString, reasonPart);
         QTemporaryDir dir;
@@ -270,6 +276,7 @@ private slots:
     }
     void locateDatabase()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         QFETCH(bool, beside);
         QFETCH(QString, remembered);
         QFETCH(QStringList, entries);
@@ -373,6 +380,7 @@ private slots:
 
     void openingNeverCreatesADatabase()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("new.mdb"));
         clsCurrentDb c(path, QStringLiteral("never-create"));
@@ -382,6 +390,7 @@ private slots:
 
     void pathWithSpecialCharacters()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("数据 #1 ?a=b %20 'x'.mdb"));
         TestDb::createDatabase(path);

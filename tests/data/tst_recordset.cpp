@@ -54,6 +54,24 @@ size_t heapInUse()
     return mi.uordblks + mi.hblkhd;
 }
 
+// The values of column of table in ID order joined by sep, read by the independent reader.
+QString joined(TestDb &db, const QString &expr, const QString &table, const QString &sep = QString(),
+               const QString &order = QStringLiteral("ID"))
+{
+    if (TestDb::onPostgres())
+        return db.independentQuery(QStringLiteral("select string_agg(%1, '%2' order by %3) from %4").arg(expr, sep, order, table));
+    return db.independentQuery(
+        QStringLiteral("select group_concat(x, '%2') from (select %1 as x from %4 order by %3)").arg(expr, sep, order, table));
+}
+
+// A fraction as the independent reader prints it: sqlite3 writes 100.0, psql 100.
+QString printedReal(const QString &sqliteText)
+{
+    if (TestDb::onPostgres() && sqliteText.endsWith(QLatin1String(".0")))
+        return sqliteText.chopped(2);
+    return sqliteText;
+}
+
 QString nameAt(Recordset &rs)
 {
     return rs.Value(schema::col::MemberName).toString();
@@ -222,8 +240,10 @@ private slots:
         QVERIFY(hasHan(errorOf([&] { rs->SetValue(schema::col::Quantity, 3); })));
     }
 
+    // A column of mixed types exists only where the engine types values, not columns.
     void mixedColumnsKeepEveryValue()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         TestDb db;
         auto c = db.connect();
         auto rs = c->OpenRecordset(QStringLiteral(
@@ -387,7 +407,7 @@ private slots:
         QCOMPARE(nameAt(*rs), QStringLiteral("A"));
         QCOMPARE(changed.count(), 1);
         rs->MoveNext();
-        QCOMPARE(db.sqlite3(QStringLiteral("select group_concat(成员名称, '') from 成员")), QStringLiteral("ABC"));
+        QCOMPARE(joined(db, schema::col::MemberName, schema::tbl::Member), QStringLiteral("ABC"));
     }
 
     void deleteThenMoves()
@@ -408,7 +428,7 @@ private slots:
         QVERIFY(!errorOf([&] { rs->Value(0); }).isEmpty());
         rs->MoveNext();
         QCOMPARE(nameAt(*rs), QStringLiteral("C"));
-        QCOMPARE(db.sqlite3(QStringLiteral("select group_concat(成员名称, '') from 成员")), QStringLiteral("ACD"));
+        QCOMPARE(joined(db, schema::col::MemberName, schema::tbl::Member), QStringLiteral("ACD"));
         // The previous row of a deleted one.
         rs->Delete();  // C
         rs->MovePrevious();
@@ -581,7 +601,7 @@ private slots:
         auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
         rs->SetValue(column, value);
         rs->UpdateBatch();
-        QCOMPARE(db.sqlite3(QStringLiteral("select ifnull(\"%1\", 'NULL') from 物流").arg(column)), stored);
+        QCOMPARE(db.sqlite3(QStringLiteral("select coalesce(cast(\"%1\" as text), 'NULL') from 物流").arg(column)), stored);
     }
 
     void realColumnAcceptsFractionText()
@@ -595,13 +615,14 @@ private slots:
         QVERIFY(!errorOf([&] { rs->SetValue(schema::col::YearlyFloor, QStringLiteral("10,5a")); }).isEmpty());
         rs->UpdateBatch();
         QCOMPARE(rs->Value(schema::col::ProfitPerUnit).toDouble(), 10.5);
-        QCOMPARE(db.sqlite3(QStringLiteral("select 每台利润 || '|' || 年销售底线 from 渠道结构")), QStringLiteral("10.5|100.0"));
+        QCOMPARE(db.sqlite3(QStringLiteral("select 每台利润 || '|' || 年销售底线 from 渠道结构")),
+                 QStringLiteral("10.5|") + printedReal(QStringLiteral("100.0")));
         // A fraction read back compares exactly: no false conflict.
         rs->SetValue(schema::col::ProfitPerUnit, 0.1 + 0.2);
         rs->UpdateBatch();
         rs->SetValue(schema::col::ProfitPerUnit, 7);
         rs->UpdateBatch();
-        QCOMPARE(db.sqlite3(QStringLiteral("select 每台利润 from 渠道结构")), QStringLiteral("7.0"));
+        QCOMPARE(db.sqlite3(QStringLiteral("select 每台利润 from 渠道结构")), printedReal(QStringLiteral("7.0")));
     }
 
     // Two connections on one file: the second save fails, the first change stands.
@@ -699,7 +720,8 @@ private slots:
         QVERIFY(rs->isWritable());
         rs->SetValue(QStringLiteral("PassWord"), QStringLiteral("new"));
         rs->UpdateBatch();
-        QCOMPARE(db.sqlite3(QStringLiteral("select group_concat(UserName || '=' || Password, ',') from tblUser")),
+        QCOMPARE(joined(db, QStringLiteral("UserName || '=' || Password"), schema::tbl::User, QStringLiteral(","),
+                        QStringLiteral("UserName")),
                  QStringLiteral("admin=new,bob=x"));
     }
 
@@ -710,8 +732,14 @@ private slots:
         auto c = db.connect();
         auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
         rs->SetValue(schema::col::Telephone, QStringLiteral("999"));
+        // Another user holds the write lock (SQLite) or the row's lock (PostgreSQL).
         QSqlQuery lock(db.raw());
-        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        if (TestDb::onPostgres()) {
+            QVERIFY(lock.exec(QStringLiteral("BEGIN")));
+            QVERIFY(lock.exec(QStringLiteral("UPDATE 成员 SET 电话 = 电话 WHERE 成员名称 = 'A'")));
+        } else {
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
         QElapsedTimer t;
         t.start();
         const QString why = errorOf([&] { rs->UpdateBatch(); });
@@ -730,11 +758,19 @@ private slots:
         auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
         rs->AddNew();
         rs->SetValue(schema::col::Quantity, 1);
-        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 物流 BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        QSqlQuery ddl(db.raw());
+        if (TestDb::onPostgres()) {
+            QVERIFY(ddl.exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql"
+                                            " AS 'BEGIN RAISE EXCEPTION ''no''; END'")));
+            QVERIFY(ddl.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 物流 FOR EACH ROW EXECUTE FUNCTION refuse()")));
+        } else {
+            QVERIFY(ddl.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 物流 BEGIN SELECT RAISE(ABORT, 'no'); END")));
+        }
         QVERIFY(!errorOf([&] { rs->UpdateBatch(); }).isEmpty());
         QVERIFY(rs->hasPendingChange());
         QCOMPARE(rs->RecordCount(), 1);
-        db.exec(QStringLiteral("DROP TRIGGER refuse"));
+        QVERIFY(ddl.exec(TestDb::onPostgres() ? QStringLiteral("DROP TRIGGER refuse ON 物流")
+                                              : QStringLiteral("DROP TRIGGER refuse")));
         rs->UpdateBatch();
         QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 物流")), QStringLiteral("1"));
     }
@@ -757,6 +793,7 @@ private slots:
     // A large purchases table: storage a few times the file size, cheap ValueAt.
     void largeTableIsCompact()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();  // measured against the size of the database file
         TestDb db;
         const int rows = 200000;
         {
