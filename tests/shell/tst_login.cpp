@@ -1,6 +1,7 @@
 #include "Common.h"
 #include "LoginCheck.h"
 #include "Prompt.h"
+#include "Settings.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "UiCommon.h"
@@ -8,8 +9,8 @@
 #include "frmLogin.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,14 +18,6 @@
 using namespace velmora;
 
 namespace {
-QString sqlite3(const QString &db, const QString &sql)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {db, sql});
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 void typeInto(QLineEdit *box, const QString &text)
 {
     box->setFocus();
@@ -136,9 +129,9 @@ private slots:
         ShellFixture fx;
         fx.addUser(QStringLiteral("old"), QStringLiteral("Plain1"), 1, false);
         QCOMPARE(checkLogin(QStringLiteral("old"), QStringLiteral("plain1")).kind, LoginResult::Kind::Failure);
-        QCOMPARE(sqlite3(fx.dbPath(), QStringLiteral("select Password from tblUser")), QStringLiteral("Plain1"));
+        QCOMPARE(fx.db.sqlite3(QStringLiteral("select Password from tblUser")), QStringLiteral("Plain1"));
         QCOMPARE(checkLogin(QStringLiteral("old"), QStringLiteral("Plain1")).kind, LoginResult::Kind::Success);
-        const QString stored = sqlite3(fx.dbPath(), QStringLiteral("select Password from tblUser"));
+        const QString stored = fx.db.sqlite3(QStringLiteral("select Password from tblUser"));
         QVERIFY2(stored.startsWith(QStringLiteral("$argon2id$")), qPrintable(stored));
         QCOMPARE(checkLogin(QStringLiteral("old"), QStringLiteral("Plain1")).kind, LoginResult::Kind::Success);
     }

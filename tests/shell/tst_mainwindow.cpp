@@ -2,6 +2,7 @@
 #include "Common.h"
 #include "LoginCheck.h"
 #include "Prompt.h"
+#include "Settings.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
 #include "UiCommon.h"
@@ -16,7 +17,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -28,14 +28,6 @@ void typeInto(QLineEdit *box, const QString &text)
     box->setFocus();
     box->clear();
     QTest::keyClicks(box, text);
-}
-
-QString sqlite3(const QString &db, const QString &sql)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {db, sql});
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 void logIn(const QString &name)
@@ -156,7 +148,7 @@ private slots:
         QCOMPARE(p->messages(), QStringList{QStringLiteral("密码修改成功")});
         QTRY_VERIFY(!alive);
 
-        const QString stored = sqlite3(fx.dbPath(), QStringLiteral("select Password from tblUser where UserName='wang'"));
+        const QString stored = fx.db.sqlite3(QStringLiteral("select Password from tblUser where UserName='wang'"));
         QVERIFY(stored.startsWith(QStringLiteral("$argon2id$")));
         QCOMPARE(checkLogin(QStringLiteral("wang"), QStringLiteral("Old1")).kind, LoginResult::Kind::Failure);
         QCOMPARE(checkLogin(QStringLiteral("wang"), QStringLiteral("New1")).kind, LoginResult::Kind::Success);
@@ -200,15 +192,15 @@ private slots:
         mdiFrm frame;
         frame.menuItem(QStringLiteral("数据备份"))->trigger();
         QCOMPARE(p->messages(), QStringList{QStringLiteral("备份成功!")});
-        const QStringList copies = QDir(fx.dir.path()).entryList({QStringLiteral("Data.mdb*数据库备份.mdb")});
+        const QStringList copies = QDir(fx.db.folder()).entryList({QStringLiteral("Data.mdb*数据库备份.mdb")});
         QCOMPARE(copies.size(), 1);
         const QString stamp = copies[0].mid(8, 14);
         const QDateTime at = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmss"));
         QVERIFY(at.isValid());
         QVERIFY(qAbs(at.secsTo(before)) <= 2);
-        const QString copy = fx.dir.path() + QLatin1Char('/') + copies[0];
-        QCOMPARE(sqlite3(copy, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
-        QCOMPARE(sqlite3(copy, QStringLiteral("select UserName from tblUser")), QStringLiteral("wang"));
+        const QString copy = fx.db.folder() + copies[0];
+        QCOMPARE(velmora::testing::TestDb::sqlite3(copy, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(velmora::testing::TestDb::sqlite3(copy, QStringLiteral("select UserName from tblUser")), QStringLiteral("wang"));
         // Queries run again at once.
         QCOMPARE(QueryScalar(QStringLiteral("select count(*) from tblUser")).toInt(), 1);
     }
