@@ -100,8 +100,8 @@ void quietly(const std::function<void()> &f)
 
 }  // namespace
 
-RecordWindow::RecordWindow(const RecordWindowSpec &spec, QWidget *parent)
-    : QDialog(parent), spec_(spec)
+RecordWindow::RecordWindow(const RecordWindowSpec &layout, QWidget *parent)
+    : QDialog(parent), spec_(layout)
 {
     setObjectName(spec_.objectName);
     setWindowTitle(spec_.caption);

@@ -84,7 +84,7 @@ public slots:
     bool savePendingChanges();
 
 protected:
-    RecordWindow(const RecordWindowSpec &spec, QWidget *parent);
+    RecordWindow(const RecordWindowSpec &layout, QWidget *parent);
 
     bool eventFilter(QObject *watched, QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
