@@ -6,6 +6,7 @@
 #include "SqlDialect.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlField>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+
+#include <sqlite3.h>
 
 namespace velmora {
 namespace {
@@ -84,6 +87,169 @@ std::optional<SingleTableQuery> parseSingleTable(const QString &sql)
     return SingleTableQuery{m.captured(1).trimmed(), table, (m.captured(2) + m.captured(3)).trimmed()};
 }
 
+// A query read straight from SQLite, for the loader: QtSql wraps every value of every row in a
+// QVariant and a cache of its own, which costs more than the engine's reading. The values are those
+// the QSQLITE driver returns (whole numbers, fractions, text as SQLite converts it to UTF-16,
+// blobs, null), so a set reads the same either way.
+class SqliteRows {
+public:
+    SqliteRows() = default;
+    ~SqliteRows()
+    {
+        if (stmt_)
+            sqlite3_finalize(stmt_);
+    }
+    SqliteRows(const SqliteRows &) = delete;
+    SqliteRows &operator=(const SqliteRows &) = delete;
+
+    // Prepares sql on db's SQLite connection and binds params. False, with nothing left open, when
+    // the query is to go through QtSql instead: another engine, more than one statement, a
+    // parameter of a type not bound here, a wrong parameter count, or any error (which QtSql then
+    // reports in its own words).
+    bool start(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+    {
+        if (db.driverName() != QLatin1String("QSQLITE"))
+            return false;
+        const QVariant h = db.driver()->handle();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+            return false;
+        sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
+        if (!handle)
+            return false;
+        const void *tail = nullptr;
+        if (sqlite3_prepare16_v2(handle, sql.constData(), int((sql.size() + 1) * sizeof(QChar)), &stmt_, &tail)
+                != SQLITE_OK
+            || !stmt_)
+            return fail();
+        if (tail && !QStringView(static_cast<const QChar *>(tail)).trimmed().isEmpty())
+            return fail();
+        if (sqlite3_bind_parameter_count(stmt_) != params.size())
+            return fail();
+        for (int i = 0; i < params.size(); ++i)
+            if (!bind(i + 1, params[i]))
+                return fail();
+        return true;
+    }
+
+    // The engine's error in the words QtSql gives it for a failed fetch.
+    QString errorText() const
+    {
+        sqlite3 *handle = stmt_ ? sqlite3_db_handle(stmt_) : nullptr;
+        const QString engine = handle ? QString(static_cast<const QChar *>(sqlite3_errmsg16(handle))) : QString();
+        return engine + QStringLiteral(" Unable to fetch row");
+    }
+
+    QStringList columnNames() const
+    {
+        QStringList names;
+        const int n = sqlite3_column_count(stmt_);
+        for (int i = 0; i < n; ++i)
+            names << QString(static_cast<const QChar *>(sqlite3_column_name16(stmt_, i)));
+        return names;
+    }
+
+    // Reads every row into columns. False on an error of the engine (the caller then reads again
+    // through QtSql, which reports it).
+    bool readInto(std::vector<ColumnStore> &columns, StringPool &pool, std::vector<qint64> &bookmarks,
+                  qint64 &nextBookmark)
+    {
+        const int n = int(columns.size());
+        for (;;) {
+            const int rc = sqlite3_step(stmt_);
+            if (rc == SQLITE_DONE)
+                return true;
+            if (rc != SQLITE_ROW)
+                return false;
+            for (int i = 0; i < n; ++i) {
+                ColumnStore &c = columns[i];
+                switch (sqlite3_column_type(stmt_, i)) {
+                case SQLITE_INTEGER: c.appendInteger(sqlite3_column_int64(stmt_, i), pool); break;
+                case SQLITE_FLOAT: c.appendReal(sqlite3_column_double(stmt_, i), pool); break;
+                case SQLITE_NULL: c.appendNull(pool); break;
+                case SQLITE_BLOB: {
+                    const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt_, i));
+                    c.append(QVariant(QByteArray(data, sqlite3_column_bytes(stmt_, i))), pool);
+                    break;
+                }
+                default:
+                    appendText(c, i, pool);
+                    break;
+                }
+            }
+            bookmarks.push_back(nextBookmark++);
+        }
+    }
+
+private:
+    // The text as QSQLITE reads it: SQLite's own conversion to UTF-16.
+    QString text16(int column) const
+    {
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt_, column));
+        return QString(text, sqlite3_column_bytes16(stmt_, column) / qsizetype(sizeof(QChar)));
+    }
+
+    // Names and dates repeat or follow one pattern: a text column pools the UTF-8 bytes (the text
+    // is built once per distinct value), a date column packs the ASCII date text where it lies.
+    void appendText(ColumnStore &c, int column, StringPool &pool)
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+        const std::string_view utf8(bytes ? bytes : "", std::size_t(sqlite3_column_bytes(stmt_, column)));
+        if (c.repr() == ColumnStore::Repr::Text) {
+            c.appendPooled(pool.internUtf8(utf8, [&] { return text16(column); }));
+            return;
+        }
+        if (c.repr() == ColumnStore::Repr::Date && utf8.size() == 19) {
+            char16_t wide[19];
+            bool ascii = true;
+            for (std::size_t k = 0; k < 19; ++k) {
+                ascii = ascii && static_cast<unsigned char>(utf8[k]) < 0x80;
+                wide[k] = char16_t(static_cast<unsigned char>(utf8[k]));
+            }
+            if (ascii) {
+                if (const auto packed = values::packStoredText(
+                        QString::fromRawData(reinterpret_cast<const QChar *>(wide), 19))) {
+                    c.appendPackedDate(*packed);
+                    return;
+                }
+            }
+        }
+        c.appendText(text16(column), pool);
+    }
+
+    bool fail()
+    {
+        if (stmt_)
+            sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        return false;
+    }
+
+    bool bind(int index, const QVariant &v)
+    {
+        if (v.isNull())
+            return sqlite3_bind_null(stmt_, index) == SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            return sqlite3_bind_int64(stmt_, index, v.toLongLong()) == SQLITE_OK;
+        case QMetaType::Double:
+            return sqlite3_bind_double(stmt_, index, v.toDouble()) == SQLITE_OK;
+        case QMetaType::QString: {
+            const QString text = v.toString();
+            return sqlite3_bind_text16(stmt_, index, text.constData(), int(text.size() * sizeof(QChar)),
+                                       SQLITE_TRANSIENT)
+                == SQLITE_OK;
+        }
+        default:
+            return false;  // QtSql's own conversions apply
+        }
+    }
+
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
 }  // namespace
 
 quint32 StringPool::intern(const QString &text)
@@ -105,6 +271,7 @@ void StringPool::clear()
     strings_.clear();
     strings_.emplace_back();
     index_ = {};
+    bytesIndex_ = {};
     loading_ = true;
 }
 
@@ -229,6 +396,73 @@ void ColumnStore::append(const QVariant &raw, StringPool &pool)
     ++size_;
 }
 
+void ColumnStore::appendInteger(qint64 value, StringPool &pool)
+{
+    if (repr_ == Repr::Integer) {
+        numbers_.push_back(value);
+        nulls_.push_back(false);
+        ++size_;
+    } else if (repr_ == Repr::Real) {
+        numbers_.push_back(std::bit_cast<qint64>(double(value)));
+        nulls_.push_back(false);
+        ++size_;
+    } else {
+        append(QVariant(qlonglong(value)), pool);
+    }
+}
+
+void ColumnStore::appendReal(double value, StringPool &pool)
+{
+    if (repr_ == Repr::Real) {
+        numbers_.push_back(std::bit_cast<qint64>(value));
+        nulls_.push_back(false);
+        ++size_;
+    } else {
+        append(QVariant(value), pool);
+    }
+}
+
+void ColumnStore::appendText(QString &&text, StringPool &pool)
+{
+    if (repr_ == Repr::Text) {
+        texts_.push_back(pool.intern(text));
+        ++size_;
+        return;
+    }
+    if (repr_ == Repr::Date) {
+        if (const auto packed = values::packStoredText(text)) {
+            numbers_.push_back(*packed);
+            ++size_;
+            return;
+        }
+    }
+    append(QVariant(std::move(text)), pool);
+}
+
+void ColumnStore::appendNull(StringPool &pool)
+{
+    switch (repr_) {
+    case Repr::Integer:
+    case Repr::Real:
+        numbers_.push_back(0);
+        nulls_.push_back(true);
+        ++size_;
+        return;
+    case Repr::Date:
+        numbers_.push_back(kNullDate);
+        ++size_;
+        return;
+    case Repr::Text:
+        texts_.push_back(0);
+        ++size_;
+        return;
+    case Repr::Undecided:
+    case Repr::Variant:
+        break;
+    }
+    append(QVariant(), pool);
+}
+
 void ColumnStore::set(std::size_t row, const QVariant &raw, StringPool &pool)
 {
     if (!raw.isNull() && !fits(raw))
@@ -316,22 +550,33 @@ void RecordsetStorage::load(const QSqlDatabase &db)
         && !single->selectList.contains(QLatin1Char('(')) && !distinct.match(single->selectList).hasMatch())
         effectiveSql += QStringLiteral(" ORDER BY ") + sqldialect::quoteIdentifier(schema::col::ID);
 
+    // SQLite's rows are read straight from the engine; QtSql runs what that path does not take.
+    SqliteRows direct;
+    const bool directly = direct.start(db, effectiveSql, params);
     QSqlQuery q(db);
-    q.setForwardOnly(true);
-    sqldialect::prepareForReading(db, q);
-    if (!sqldialect::prepare(db, q, effectiveSql))
-        throw DbError(QStringLiteral("查询无法执行:%1").arg(q.lastError().text()));
-    sqldialect::bindAll(db, q, params);
-    if (!q.exec())
-        throw DbError(QStringLiteral("查询无法执行:%1").arg(q.lastError().text()));
+    QSqlRecord rec;
+    QStringList names;
+    if (directly) {
+        names = direct.columnNames();
+    } else {
+        q.setForwardOnly(true);
+        sqldialect::prepareForReading(db, q);
+        if (!sqldialect::prepare(db, q, effectiveSql))
+            throw DbError(QStringLiteral("查询无法执行:%1").arg(q.lastError().text()));
+        sqldialect::bindAll(db, q, params);
+        if (!q.exec())
+            throw DbError(QStringLiteral("查询无法执行:%1").arg(q.lastError().text()));
+        rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            names << rec.fieldName(i);
+    }
 
-    const QSqlRecord rec = q.record();
     std::vector<Field> newFields;
     std::vector<ColumnStore> newColumns;
     int newKey = -1;
-    for (int i = 0; i < rec.count(); ++i) {
+    for (int i = 0; i < names.size(); ++i) {
         Field f;
-        f.name = rec.fieldName(i);
+        f.name = names[i];
         for (const auto &tc : tableCols) {
             if (tc.name.compare(f.name, Qt::CaseInsensitive) == 0) {
                 f.baseColumn = true;
@@ -361,31 +606,32 @@ void RecordsetStorage::load(const QSqlDatabase &db)
     const int n = int(columns.size());
     const qint64 oldNextBookmark = nextBookmark;
     nextBookmark = 1;
-    if (sqldialect::isPostgres(db)) {
-        std::vector<int> driverTypes;
-        for (int i = 0; i < n; ++i)
-            driverTypes.push_back(rec.field(i).metaType().id());
-        while (q.next()) {
-            for (int i = 0; i < n; ++i)
-                columns[i].append(sqldialect::fromDriver(db, q.value(i), driverTypes[i]), pool);
-            bookmarks.push_back(nextBookmark++);
-        }
+    QString failure;
+    if (directly) {
+        if (!direct.readInto(columns, pool, bookmarks, nextBookmark))
+            failure = direct.errorText();
     } else {
+        std::vector<int> driverTypes;
+        const bool postgres = sqldialect::isPostgres(db);
+        if (postgres)
+            for (int i = 0; i < n; ++i)
+                driverTypes.push_back(rec.field(i).metaType().id());
         while (q.next()) {
             for (int i = 0; i < n; ++i)
-                columns[i].append(q.value(i), pool);
+                columns[i].append(postgres ? sqldialect::fromDriver(db, q.value(i), driverTypes[i]) : q.value(i), pool);
             bookmarks.push_back(nextBookmark++);
         }
+        if (q.lastError().isValid())
+            failure = q.lastError().text();
+        q.finish();
     }
-    if (q.lastError().isValid()) {
-        const QString why = q.lastError().text();
+    if (!failure.isNull()) {
         columns.swap(oldColumns);
         pool = std::move(oldPool);
         bookmarks.swap(oldBookmarks);
         nextBookmark = oldNextBookmark;
-        throw DbError(QStringLiteral("读取数据失败:%1").arg(why));
+        throw DbError(QStringLiteral("读取数据失败:%1").arg(failure));
     }
-    q.finish();
     pool.endLoading();
 
     fields = std::move(newFields);
