@@ -1,6 +1,7 @@
 #include "AdminDb.h"
 
 #include "DbError.h"
+#include "Schema.h"
 #include "SqlDialect.h"
 
 #include <QFile>
@@ -43,6 +44,12 @@ AdminDb::~AdminDb()
 
 AdminDb AdminDb::createNew(const QString &path)
 {
+    if (sqldialect::isServerAddress(path)) {
+        const QString name = nextConnectionName();
+        if (auto reason = sqldialect::openEmptyServer(path, name))
+            throw DbError(QStringLiteral("cannot use %1: %2").arg(sqldialect::withoutPassword(path), *reason));
+        return AdminDb(QSqlDatabase::database(name, false), name);
+    }
     QFileInfo info(path);
     if (info.exists() || info.isSymLink())
         throw DbError(QStringLiteral("%1 already exists; it is left as it is").arg(path));
@@ -70,17 +77,41 @@ AdminDb AdminDb::openExisting(const QString &path)
 {
     const QString name = nextConnectionName();
     if (auto reason = sqldialect::open(path, name))
-        throw DbError(QStringLiteral("cannot open %1: %2").arg(path, *reason));
+        throw DbError(QStringLiteral("cannot open %1: %2").arg(sqldialect::withoutPassword(path), *reason));
     return AdminDb(QSqlDatabase::database(name, false), name);
+}
+
+bool AdminDb::onServer() const { return sqldialect::isPostgres(db_); }
+
+void AdminDb::discardNew(const QString &path)
+{
+    if (!onServer()) {
+        db_.close();
+        QFile::remove(path);
+        return;
+    }
+    // The database was empty before: everything the schema made in it goes again (citext stays,
+    // other databases may use it).
+    QSqlQuery q(db_);
+    q.exec(QStringLiteral("ROLLBACK"));
+    for (const QString &t : {schema::tbl::User, schema::tbl::Structure, schema::tbl::Member, schema::tbl::Purchase,
+                             schema::tbl::Evaluation, schema::tbl::Region})
+        q.exec(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(sqldialect::quoteIdentifier(t)));
+    q.exec(QStringLiteral("DROP FUNCTION IF EXISTS year(timestamp)"));
+    q.exec(QStringLiteral("DROP FUNCTION IF EXISTS month(timestamp)"));
+}
+
+void AdminDb::prepare(QSqlQuery &q, const QString &sql)
+{
+    if (!sqldialect::prepare(db_, q, sql))
+        throw DbError(q.lastError().text());
 }
 
 void AdminDb::exec(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q(db_);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
-    for (const QVariant &p : params)
-        q.addBindValue(p);
+    prepare(q, sql);
+    sqldialect::bindAll(db_, q, params);
     if (!q.exec())
         throw DbError(q.lastError().text());
 }

@@ -9,11 +9,16 @@ namespace velmora::admin {
 // An open connection of the tool, removed again when the object goes.
 class AdminDb {
 public:
-    // Creates the file path, which must not exist yet (checked atomically), and opens it.
-    // Throws DbError with the reason.
+    // Creates the file path, which must not exist yet (checked atomically), and opens it. For a
+    // server address: opens the database, which must exist and be empty. Throws DbError.
     static AdminDb createNew(const QString &path);
-    // Opens an existing Velmora database, never creating one. Throws DbError with the reason.
+    // Opens an existing Velmora database (a file or a server address), never creating one.
+    // Throws DbError with the reason.
     static AdminDb openExisting(const QString &path);
+
+    bool onServer() const;
+    // Undoes createNew after a failure: removes the file, or drops what was created on the server.
+    void discardNew(const QString &path);
 
     AdminDb(AdminDb &&other) noexcept;
     AdminDb &operator=(AdminDb &&) = delete;
@@ -22,6 +27,8 @@ public:
     QSqlDatabase &db() { return db_; }
     // Runs one statement with bound values; throws DbError.
     void exec(const QString &sql, const QVariantList &params = {});
+    // Prepares sql for this engine (mixed-case names written without quotes work on both).
+    void prepare(QSqlQuery &q, const QString &sql);
 
 private:
     AdminDb(QSqlDatabase db, QString connectionName);

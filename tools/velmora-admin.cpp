@@ -8,6 +8,7 @@
 #include "Passwords.h"
 #include "ReportCommand.h"
 #include "Schema.h"
+#include "SqlDialect.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,9 +33,13 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "Usage:\n"
     "  velmora-admin init [--demo] PATH\n"
+    "  velmora-admin init [--demo] --server postgresql://USER@HOST:PORT/DBNAME\n"
     "      Creates a new database at PATH with the user admin (level 1) and prints admin's\n"
     "      generated password once. --demo adds a small demo channel. An existing file is\n"
-    "      never overwritten.\n"
+    "      never overwritten. With --server the schema goes into that database on a PostgreSQL\n"
+    "      server, which must exist and be empty; the password comes from libpq's password\n"
+    "      file (~/.pgpass or PGPASSFILE), never from the address.\n"
+    "  Every other command takes such an address where it takes a PATH or DB.\n"
     "  velmora-admin generate --members N --purchases M --years Y [--seed S] PATH\n"
     "      Creates a new database like init, filled with a generated channel of that size.\n"
     "  velmora-admin user add NAME --level N DB\n"
@@ -126,27 +131,36 @@ int createDatabase(const QString &path, const std::optional<ChannelSize> &channe
             if (channel)
                 generateChannel(admin.db(), *channel);
         } catch (...) {
-            admin.db().close();
-            QFile::remove(path);
+            admin.discardNew(path);
             throw;
         }
     } catch (const DbError &e) {
         err(QStringLiteral("velmora-admin: %1\n").arg(e.description()));
         return kExitFailed;
     }
-    out(QStringLiteral("Created %1.\n").arg(path));
+    out(QStringLiteral("Created %1.\n").arg(sqldialect::isServerAddress(path) ? sqldialect::describeLocation(path) : path));
     out(QStringLiteral("admin password: %1\n").arg(password));
     return kExitOk;
 }
 
 int cmdInit(const QStringList &args)
 {
-    const Arguments a = Arguments::parse(args, {}, {QStringLiteral("--demo")});
-    expectWords(a, 1, "init takes one PATH");
+    const Arguments a = Arguments::parse(args, {QStringLiteral("--server")}, {QStringLiteral("--demo")});
+    QString target;
+    if (a.values.contains(QStringLiteral("--server"))) {
+        expectWords(a, 0, "init --server ADDRESS takes no PATH");
+        target = a.values.value(QStringLiteral("--server"));
+        QString why;
+        if (!sqldialect::parseServerAddress(target, &why))
+            throw UsageError{why};
+    } else {
+        expectWords(a, 1, "init takes one PATH");
+        target = a.words[0];
+    }
     std::optional<ChannelSize> channel;
     if (a.flags.contains(QStringLiteral("--demo")))
         channel = demoChannelSize();
-    return createDatabase(a.words[0], channel);
+    return createDatabase(target, channel);
 }
 
 int cmdGenerate(const QStringList &args)
@@ -168,7 +182,7 @@ int cmdGenerate(const QStringList &args)
 int countUsers(AdminDb &admin, const QString &name)
 {
     QSqlQuery q(admin.db());
-    q.prepare(QStringLiteral("SELECT count(*) FROM tblUser WHERE UserName = ?"));
+    admin.prepare(q, QStringLiteral("SELECT count(*) FROM tblUser WHERE UserName = ?"));
     q.addBindValue(name);
     if (!q.exec() || !q.next())
         throw DbError(q.lastError().text());
@@ -227,7 +241,9 @@ int cmdUserList(const QStringList &args)
     expectWords(a, 1, "user list takes DB");
     AdminDb admin = AdminDb::openExisting(a.words[0]);
     QSqlQuery q(admin.db());
-    if (!q.exec(QStringLiteral("SELECT UserName, UserLevel, Password FROM tblUser ORDER BY rowid")))
+    admin.prepare(q, QStringLiteral("SELECT UserName, UserLevel, Password FROM tblUser ORDER BY %1")
+                         .arg(admin.onServer() ? QStringLiteral("ctid") : QStringLiteral("rowid")));
+    if (!q.exec())
         throw DbError(q.lastError().text());
     out(QStringLiteral("user\tlevel\tpassword\n"));
     while (q.next()) {
@@ -249,22 +265,29 @@ int cmdUserRehash(const QStringList &args)
     {
         Transaction tx(admin.db());
         struct Row {
-            qint64 rowid;
             QString name;
             QString plain;
         };
         QList<Row> plain;
         QSqlQuery q(admin.db());
-        if (!q.exec(QStringLiteral("SELECT rowid, UserName, Password FROM tblUser ORDER BY rowid")))
+        // Read and rewritten in one transaction that holds the write lock (SQLite) or the rows'
+        // locks (FOR UPDATE), so no other change comes between.
+        admin.prepare(q, admin.onServer()
+                             ? QStringLiteral("SELECT UserName, Password FROM tblUser ORDER BY ctid FOR UPDATE")
+                             : QStringLiteral("SELECT UserName, Password FROM tblUser ORDER BY rowid"));
+        if (!q.exec())
             throw DbError(q.lastError().text());
         while (q.next()) {
-            const QString stored = q.value(2).toString();
+            const QString stored = q.value(1).toString();
             if (!stored.isEmpty() && !isPasswordHash(stored))
-                plain.push_back({q.value(0).toLongLong(), q.value(1).toString(), stored});
+                plain.push_back({q.value(0).toString(), stored});
         }
         q.finish();
+        // A row is named by its name and its exact plain password: rows alike in both get the
+        // same password's hash.
         for (const Row &r : plain) {
-            admin.exec(QStringLiteral("UPDATE tblUser SET Password = ? WHERE rowid = ?"), {hashPassword(r.plain), r.rowid});
+            admin.exec(QStringLiteral("UPDATE tblUser SET Password = ? WHERE UserName = ? AND Password = ?"),
+                       {hashPassword(r.plain), r.name, r.plain});
             names << r.name;
         }
         tx.commit();

@@ -3,6 +3,12 @@
 #include "Common.h"
 #include "CurrentDb.h"
 #include "Prompt.h"
+#include "Settings.h"
+#include "SqlDialect.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -207,6 +213,112 @@ bool backupDatabaseFile(const QString &dbPath, const QString &target, QString *e
     return true;
 }
 
+namespace {
+
+// Runs program with args to its end while the window keeps being drawn; false when it could not
+// start. *out and *err receive its output.
+bool runTool(const QString &program, const QStringList &args, int *exitCode, QByteArray *out, QByteArray *err)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(10000))
+        return false;
+    while (!p.waitForFinished(100)) {
+        if (p.state() == QProcess::NotRunning)
+            break;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    *out = p.readAllStandardOutput();
+    *err = p.readAllStandardError();
+    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return true;
+}
+
+// The first lines of a tool's error output, for a message.
+QString toolMessage(const QByteArray &err)
+{
+    QStringList lines = QString::fromLocal8Bit(err).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() > 4)
+        lines = lines.mid(0, 4);
+    return lines.join(QLatin1Char(' '));
+}
+
+// A database name as a part of a file name: characters a file name cannot hold become "_".
+QString fileNamePart(const QString &name)
+{
+    QString s;
+    for (QChar c : name)
+        s += (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) ? QLatin1Char('_') : c;
+    if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String(".."))
+        s = QStringLiteral("velmora");
+    return s;
+}
+
+}  // namespace
+
+QString backupTarget(const QString &location, const QDateTime &now)
+{
+    if (!sqldialect::isServerAddress(location))
+        return backupFileName(location, now);
+    const auto a = sqldialect::parseServerAddress(location);
+    return AppFolder() + backupFileName(fileNamePart(a ? a->database : QString()), now);
+}
+
+bool backupServerDatabase(const QString &address, const QString &target, QString *error)
+{
+    QString why;
+    auto a = sqldialect::parseServerAddress(address, &why);
+    if (!a)
+        return fail(error, why);
+    if (a->hasPassword)
+        return fail(error, QStringLiteral("服务器地址中不能写密码,密码只从 libpq 的密码文件读取"));
+    const QString dumpTool = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    const QString listTool = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
+    if (dumpTool.isEmpty() || listTool.isEmpty())
+        return fail(error, QStringLiteral("找不到 PostgreSQL 的备份程序 pg_dump / pg_restore,请安装 postgresql-client"));
+
+    const QFileInfo dest(target);
+    const QString folder = dest.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return fail(error, QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(folder)));
+    if (dest.isDir())
+        return fail(error, QStringLiteral("%1 是一个文件夹,不能用备份替换").arg(QDir::toNativeSeparators(target)));
+    QTemporaryFile part(dest.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
+    if (!part.open())
+        return fail(error, QStringLiteral("无法在文件夹 %1 中建立文件 (%2)")
+                               .arg(QDir::toNativeSeparators(folder), part.errorString()));
+    const QString partName = part.fileName();
+    part.close();
+
+    bool hasTimeout = false;
+    for (const QString &o : a->options)
+        hasTimeout = hasTimeout || o.startsWith(QLatin1String("connect_timeout="));
+    if (!hasTimeout)
+        a->options << QStringLiteral("connect_timeout=10");
+    int code = 0;
+    QByteArray out, err;
+    // An argument list, no shell: the address and the file name reach pg_dump as they are.
+    if (!runTool(dumpTool, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                            QStringLiteral("--file=") + partName, QStringLiteral("--dbname=") + a->uri()},
+                 &code, &out, &err))
+        return fail(error, QStringLiteral("无法启动 pg_dump"));
+    if (code != 0)
+        return fail(error, QStringLiteral("pg_dump 没有完成备份 (%1)").arg(toolMessage(err)));
+    if (!runTool(listTool, {QStringLiteral("--list"), partName}, &code, &out, &err) || code != 0)
+        return fail(error, QStringLiteral("备份文件无法读回,备份不完整 (%1)").arg(toolMessage(err)));
+
+    std::error_code ec;
+    std::filesystem::rename(fsPath(partName), fsPath(dest.absoluteFilePath()), ec);
+    if (ec)
+        return fail(error, QStringLiteral("无法写入 %1 (%2)")
+                               .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(ec.message())));
+    part.setAutoRemove(false);
+    return true;
+}
+
 void RunBackup()
 {
     const QString path = LocateDatabase();
@@ -214,7 +326,10 @@ void RunBackup()
         return;  // the user ended the program instead of naming a database
     gDb().Class_Terminate();
     QString reason;
-    if (backupDatabaseFile(path, backupFileName(path, QDateTime::currentDateTime()), &reason))
+    const QString target = backupTarget(path, QDateTime::currentDateTime());
+    const bool done = sqldialect::isServerAddress(path) ? backupServerDatabase(path, target, &reason)
+                                                        : backupDatabaseFile(path, target, &reason);
+    if (done)
         ShowMessage(QStringLiteral("备份成功!"), MsgStyle::Information);
     else
         ShowMessage(QStringLiteral("备份失败: ") + reason, MsgStyle::Information);

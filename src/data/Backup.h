@@ -16,9 +16,21 @@ QString backupFileName(const QString &dbPath, const QDateTime &now);
 // beside it, and *error (when given) holds the reason in Chinese.
 bool backupDatabaseFile(const QString &dbPath, const QString &target, QString *error);
 
-// The backup menu command: closes the shared connection, copies the located database to
-// backupFileName(path, now), reports success or the reason of the failure through ShowMessage,
-// and opens the connection again in every case.
+// Dumps the database of the server address to target with the server's dump tool (pg_dump, its
+// custom format, which pg_restore reads), written under a temporary name beside target and checked
+// with pg_restore --list before it replaces target. The password comes from libpq's password file
+// only; the tool never asks for one. On failure nothing is left at target or beside it, and *error
+// (when given) holds the reason in Chinese.
+bool backupServerDatabase(const QString &address, const QString &target, QString *error);
+
+// Where the backup of location made at now goes: for a file backupFileName(location, now); for a
+// server address the application folder, named by the same rule after the database's name
+// ("velmora" gives AppFolder() + "velmora20101214093015数据库备份.mdb").
+QString backupTarget(const QString &location, const QDateTime &now);
+
+// The backup menu command: closes the shared connection, copies the located database (a file, or
+// the database on a server) to backupTarget(location, now), reports success or the reason of the
+// failure through ShowMessage, and opens the connection again in every case.
 void RunBackup();
 
 }  // namespace velmora

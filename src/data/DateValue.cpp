@@ -71,6 +71,22 @@ QString storedText(PackedDateTime p)
 {
     const int s = p % 100, mi = (p / 100) % 100, h = (p / 10000) % 100;
     const int d = (p / 1000000) % 100, mo = (p / 100000000) % 100, y = int(p / 10000000000LL);
+    if (y >= 0 && y <= 9999 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && s >= 0) {
+        // Written digit by digit: an export or a save turns every date of a set into this text.
+        char16_t text[19] = {u'0', u'0', u'0', u'0', u'-', u'0', u'0', u'-', u'0', u'0',
+                             u' ', u'0', u'0', u':', u'0', u'0', u':', u'0', u'0'};
+        const auto put = [&text](int at, int value, int digits) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10)
+                text[at + i] = char16_t(u'0' + value % 10);
+        };
+        put(0, y, 4);
+        put(5, mo, 2);
+        put(8, d, 2);
+        put(11, h, 2);
+        put(14, mi, 2);
+        put(17, s, 2);
+        return QString(reinterpret_cast<const QChar *>(text), 19);
+    }
     return QStringLiteral("%1-%2-%3 %4:%5:%6")
         .arg(y, 4, 10, QLatin1Char('0')).arg(mo, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0'))
         .arg(h, 2, 10, QLatin1Char('0')).arg(mi, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));

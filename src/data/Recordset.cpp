@@ -589,6 +589,21 @@ QVariant Recordset::ValueAt(int index, int field) const
     return d->columns[field].value(std::size_t(index), d->pool);
 }
 
+QVariant Recordset::StoredValueAt(int index, int field) const
+{
+    if (!d->open || index < 0 || index >= d->rowCount() || field < 0 || field >= int(d->fields.size()))
+        return QVariant();
+    const ColumnStore &column = d->columns[field];
+    if (column.repr() != ColumnStore::Repr::Date)
+        return ValueAt(index, field);
+    if (index == d->pendingRow) {
+        auto it = d->buffer.find(field);
+        if (it != d->buffer.end())
+            return column.present(it->second);
+    }
+    return column.raw(std::size_t(index), d->pool);
+}
+
 int Recordset::CurrentIndex() const
 {
     return d->open && d->pos == Pos::Row ? d->cur : -1;

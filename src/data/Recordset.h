@@ -98,6 +98,9 @@ public:
 
     // Read access for views (grid, export) without moving: no database work.
     QVariant ValueAt(int index, int field) const;
+    // The same, except that a date of a date column comes as the text the database holds,
+    // "YYYY-MM-DD HH:MM:SS", with no QDateTime built (which costs a time-zone lookup per value).
+    QVariant StoredValueAt(int index, int field) const;
     // Index of the current row, or -1 when there is none.
     int CurrentIndex() const;
 

@@ -131,7 +131,10 @@ QString describeConnectError(const ServerAddress &a, const QString &driverText)
     return QStringLiteral("%1 (%2)").arg(words, t.trimmed());
 }
 
-std::optional<QString> openServer(const QString &location, const QString &connectionName)
+enum class ServerContent { Velmora, Empty };
+
+std::optional<QString> openServer(const QString &location, const QString &connectionName,
+                                  ServerContent expected = ServerContent::Velmora)
 {
     QString why;
     const std::optional<ServerAddress> a = parseServerAddress(location, &why);
@@ -163,8 +166,18 @@ std::optional<QString> openServer(const QString &location, const QString &connec
             QSqlQuery setup(db);
             if (!setup.exec(QStringLiteral("SET lock_timeout = %1").arg(kLockTimeoutMs)))
                 failure = QStringLiteral("无法设置锁等待时间 (%1)").arg(setup.lastError().text());
-            else if (!hasVelmoraTables(db))
+            else if (expected == ServerContent::Velmora && !hasVelmoraTables(db))
                 failure = QStringLiteral("服务器上的数据库 %1 不含 Velmora 数据(缺少 Velmora 的数据表)").arg(a->database);
+            else if (expected == ServerContent::Empty) {
+                QSqlQuery q(db);
+                if (!q.exec(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
+                    || !q.next())
+                    failure = QStringLiteral("无法读取数据库 %1 的数据表 (%2)").arg(a->database, q.lastError().text());
+                else if (q.value(0).toLongLong() > 0)
+                    failure = QStringLiteral("服务器上的数据库 %1 不是空的(已有 %2 个数据表或视图),没有改动它")
+                                  .arg(a->database)
+                                  .arg(q.value(0).toLongLong());
+            }
             if (failure)
                 db.close();
         }
@@ -175,6 +188,11 @@ std::optional<QString> openServer(const QString &location, const QString &connec
 }
 
 }  // namespace
+
+std::optional<QString> openEmptyServer(const QString &location, const QString &connectionName)
+{
+    return openServer(location, connectionName, ServerContent::Empty);
+}
 
 Engine engineOf(const QSqlDatabase &db)
 {
@@ -377,9 +395,9 @@ QVariant fromDriver(const QSqlDatabase &db, const QVariant &value, int fieldType
         return QVariant();
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
-        // The driver reads a timestamp without time zone as UTC: its UTC wall clock is the value.
-        const QDateTime dt = value.toDateTime().toUTC();
-        return QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        // A timestamp without time zone is a wall-clock time. Whatever time zone the driver labels
+        // it with, its fields in that zone are the stored ones: no conversion.
+        return QVariant(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
     case QMetaType::QDate:
         return QVariant(value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));

@@ -79,6 +79,10 @@ std::optional<QString> precheckLocation(const QString &location);
 // removed again). Nothing is written to the file before it is known to hold Velmora's tables.
 std::optional<QString> open(const QString &location, const QString &connectionName);
 
+// Opens the server address location on connectionName for creating the schema in it: the database
+// must exist on the server and hold no tables or views yet. Returns the reason on failure.
+std::optional<QString> openEmptyServer(const QString &location, const QString &connectionName);
+
 // Registers year() and month() on an open SQLite connection; false when the handle is missing.
 bool registerFunctions(QSqlDatabase &db);
 

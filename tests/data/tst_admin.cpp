@@ -1,4 +1,5 @@
 #include "Passwords.h"
+#include "TestDb.h"
 #include "TestRegistry.h"
 
 #include <QFile>
@@ -85,6 +86,7 @@ class TstAdmin : public QObject {
 private slots:
     void initTestCase()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();  // database files; the server's init is tested in tst_server
         QVERIFY2(QFile::exists(qEnvironmentVariable("VELMORA_BIN") + QStringLiteral("/velmora-admin")),
                  "VELMORA_BIN must name the folder of the built velmora-admin");
     }

@@ -3,6 +3,7 @@
 #include "Prompt.h"
 #include "Schema.h"
 #include "Settings.h"
+#include "TestDb.h"
 #include "TestRegistry.h"
 
 #include <QDir>
@@ -95,6 +96,8 @@ class TstBackup : public QObject {
     QString db;
 
 private slots:
+    void initTestCase() { VELMORA_SKIP_UNLESS_SQLITE(); }  // the server's backup is tested in tst_server
+
     void init()
     {
         static int n = 0;

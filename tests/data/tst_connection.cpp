@@ -143,6 +143,66 @@ private slots:
         QCOMPARE(c->OpenRecordset(QStringLiteral("select year('2009-01-02 00:00:00')"))->ValueAt(0, 0).toLongLong(), 2009LL);
     }
 
+    // The kinds of query the forms run, with their values bound as the forms bind them, answer
+    // the same on both engines, and their results print the same.
+    void formQueriesAnswerAlike_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QString>("printed");
+        const QString from = QStringLiteral("2009-03-01 00:00:00"), to = QStringLiteral("2009-03-31 23:59:00");
+        QTest::newRow("sum of whole numbers") << "select sum(采购数量) from 物流" << QVariantList{} << "18";
+        QTest::newRow("sum in a date range") << "select sum(采购数量) from 物流 where 进货日期 between ? and ?"
+                                             << QVariantList{from, to} << "12";
+        QTest::newRow("range end excludes the last minute")
+            << "select count(*) from 物流 where 进货日期 between ? and ?" << QVariantList{from, to} << "2";
+        QTest::newRow("sum over no rows is null") << "select sum(采购数量) from 物流 where 进货日期 >= ?"
+                                                  << QVariantList{QStringLiteral("2030-01-01 00:00:00")} << "<null>";
+        QTest::newRow("sum of fractions") << "select sum(总利润) from v物流Log" << QVariantList{} << "31.5";
+        QTest::newRow("sum of a fraction column") << "select sum(每台利润) from 渠道结构" << QVariantList{} << "3.75";
+        QTest::newRow("year and month bound as numbers")
+            << "select count(*) from 物流 where year(进货日期) = ? and month(进货日期) = ?" << QVariantList{2009, 3} << "3";
+        QTest::newRow("like ignores case") << "select count(*) from 成员 where 成员名称 like ?"
+                                           << QVariantList{QStringLiteral("%abc%")} << "1";
+        QTest::newRow("equality ignores case") << "select count(*) from tblUser where UserName = ?"
+                                               << QVariantList{QStringLiteral("ADMIN")} << "1";
+        QTest::newRow("a date reads as a date") << "select 进货日期 from 物流 where ID = ?" << QVariantList{1}
+                                                << "2009-03-01T00:00:00.000";
+        QTest::newRow("a structure's floor") << "select 年销售底线 from 渠道结构 where 渠道结构 = ?"
+                                             << QVariantList{QStringLiteral("金牌")} << "100";
+    }
+    void formQueriesAnswerAlike()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(QString, printed);
+        TestDb db;
+        db.insert(schema::tbl::User, {{schema::col::UserName, QStringLiteral("admin")}, {schema::col::UserLevel, 1}});
+        db.insert(schema::tbl::Structure, {{schema::col::StructureName, QStringLiteral("金牌")},
+                                           {schema::col::ProfitPerUnit, 2.25}, {schema::col::YearlyFloor, 100.0}});
+        db.insert(schema::tbl::Structure, {{schema::col::StructureName, QStringLiteral("银牌")},
+                                           {schema::col::ProfitPerUnit, 1.5}});
+        db.insert(schema::tbl::Member, {{schema::col::MemberName, QStringLiteral("上海ABC电器")},
+                                        {schema::col::MemberStructure, QStringLiteral("金牌")}});
+        const QList<std::pair<int, QString>> purchases{{5, QStringLiteral("2009-03-01 00:00:00")},
+                                                       {7, QStringLiteral("2009-03-31 23:59:00")},
+                                                       {2, QStringLiteral("2009-03-31 23:59:30")},
+                                                       {4, QStringLiteral("2010-01-01 00:00:00")}};
+        for (const auto &[quantity, date] : purchases)
+            db.insert(schema::tbl::Purchase, {{schema::col::Quantity, quantity},
+                                              {schema::col::MemberName, quantity == 4 ? QStringLiteral("无名") : QStringLiteral("上海abc电器")},
+                                              {schema::col::PurchaseDate, date}});
+        ScopedScriptedPrompt script;
+        const QVariant v = QueryScalar(sql, params);
+        QVERIFY(v.isValid());
+        const QString text = v.isNull() ? QStringLiteral("<null>")
+                             : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs)
+                                                                  : v.toString();
+        QCOMPARE(text, printed);
+        if (v.typeId() == QMetaType::QDateTime)
+            QCOMPARE(v.toDateTime().timeSpec(), Qt::LocalTime);
+    }
+
     void rollbackJournalAndBusyTimeout()
     {
         TestDb db;

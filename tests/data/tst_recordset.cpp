@@ -8,9 +8,14 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <malloc.h>
+#include <thread>
 
 using namespace velmora;
 using velmora::testing::TestDb;
@@ -651,6 +656,50 @@ private slots:
         b->SetValue(schema::col::Telephone, QStringLiteral("222"));
         b->UpdateBatch();
         QCOMPARE(db.sqlite3(QStringLiteral("select 电话 from 成员 where 成员名称 = 'A'")), QStringLiteral("222"));
+    }
+
+    // Two users save the same member at the same moment: the first holds its write open while the
+    // second saves, so the second waits for it and then finds the row changed. The conflict is
+    // reported, the first change stands, the second stays pending: no change is lost.
+    void twoClientsSaveOneMemberAtOnce()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->SetValue(schema::col::Telephone, QStringLiteral("222"));
+
+        std::promise<void> writing;
+        std::atomic<bool> committed{false};
+        QString otherError;
+        std::thread other([&] {
+            const QString name = QStringLiteral("other-user");
+            {
+                QSqlDatabase o = db.openConnection(name);
+                QSqlQuery q(o);
+                const bool began = q.exec(TestDb::onPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+                const bool wrote = q.exec(QStringLiteral("UPDATE 成员 SET 电话 = '111' WHERE 成员名称 = 'A'"));
+                if (!began || !wrote)
+                    otherError = q.lastError().text();
+                writing.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                committed = true;
+                if (!q.exec(QStringLiteral("COMMIT")))
+                    otherError = q.lastError().text();
+                o.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        writing.get_future().wait();
+        const QString why = errorOf([&] { rs->UpdateBatch(); });
+        const bool waited = committed;
+        other.join();
+        QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+        QVERIFY(waited);  // the save waited for the other user's write
+        QVERIFY2(why.contains(kConflictPart), qPrintable(why));
+        QVERIFY(rs->hasPendingChange());
+        QCOMPARE(rs->Value(schema::col::Telephone).toString(), QStringLiteral("222"));
+        QCOMPARE(db.sqlite3(QStringLiteral("select 电话 from 成员 where 成员名称 = 'A'")), QStringLiteral("111"));
     }
 
     void changesOfOtherColumnsDoNotConflict()

@@ -1,5 +1,6 @@
 #include "DbError.h"
 #include "Schema.h"
+#include "TestDb.h"
 #include "TestRegistry.h"
 
 #include <QProcess>
@@ -44,6 +45,8 @@ class TstSchema : public QObject {
     }
 
 private slots:
+    void initTestCase() { VELMORA_SKIP_UNLESS_SQLITE(); }  // the SQLite schema in files
+
     void init()
     {
         static int n = 0;

@@ -178,6 +178,18 @@ QSqlDatabase TestDb::raw()
     return QSqlDatabase::database(rawName_);
 }
 
+QSqlDatabase TestDb::openConnection(const QString &name) const
+{
+    if (!address_.isEmpty())
+        return openServer(name, address_);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path());
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        fail(QStringLiteral("connection %1: %2").arg(name, db.lastError().text()));
+    return db;
+}
+
 void TestDb::exec(const QString &sql, const QVariantList &params)
 {
     QSqlDatabase db = raw();

@@ -48,6 +48,9 @@ public:
 
     // A raw connection of the fixture's own on path() (a second user of the file).
     QSqlDatabase raw();
+    // A further raw connection named name, for use in the thread that calls this (a user working
+    // at the same time); the caller closes it and removes it with QSqlDatabase::removeDatabase.
+    QSqlDatabase openConnection(const QString &name) const;
     // Inserts a row through the raw connection; returns its ID (null for a table without one).
     QVariant insert(const QString &table, const Values &values);
     // Runs sql with params through the raw connection; fails the test on an error.

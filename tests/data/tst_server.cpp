@@ -1,0 +1,337 @@
+#include "Backup.h"
+#include "Common.h"
+#include "CurrentDb.h"
+#include "DbError.h"
+#include "Prompt.h"
+#include "Schema.h"
+#include "Settings.h"
+#include "SqlDialect.h"
+#include "TestDb.h"
+#include "TestRegistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace velmora;
+using velmora::testing::TestDb;
+
+namespace {
+
+template <typename F>
+QString errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        return e.description().isEmpty() ? QStringLiteral("(empty description)") : e.description();
+    }
+    return QString();
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runProgram(const QString &program, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    p.start(program, args);
+    Run r;
+    if (!p.waitForStarted(10000)) {
+        r.err = QStringLiteral("cannot start ") + program;
+        return r;
+    }
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
+        r.err = QStringLiteral("did not finish");
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+Run admin(const QStringList &args, const QByteArray &input = {})
+{
+    return runProgram(qEnvironmentVariable("VELMORA_BIN") + QStringLiteral("/velmora-admin"), args, input);
+}
+
+// psql on address: rows on lines, fields joined by "|".
+QString psql(const QString &address, const QString &sql)
+{
+    const Run r = runProgram(QStringLiteral("psql"),
+                             {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+                              QStringLiteral("-w"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                              QStringLiteral("-d"), address, QStringLiteral("-c"), sql});
+    if (r.exitCode != 0)
+        return QStringLiteral("<psql failed: %1>").arg(r.err.trimmed());
+    return r.out.trimmed();
+}
+
+// An empty database of its own on the test server, dropped again with the object.
+class EmptyServerDatabase {
+public:
+    EmptyServerDatabase()
+    {
+        const auto server = sqldialect::parseServerAddress(qEnvironmentVariable("VELMORA_TEST_PG"));
+        name_ = QStringLiteral("velmora_empty_") + QUuid::createUuid().toString(QUuid::Id128);
+        sqldialect::ServerAddress a = *server;
+        maintenance_ = a.uri();
+        a.database = name_;
+        address_ = a.uri();
+        psql(maintenance_, QStringLiteral("CREATE DATABASE \"%1\"").arg(name_));
+    }
+    ~EmptyServerDatabase() { psql(maintenance_, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name_)); }
+    QString address() const { return address_; }
+    QString name() const { return name_; }
+    QString maintenance() const { return maintenance_; }
+
+private:
+    QString name_, address_, maintenance_;
+};
+
+}  // namespace
+
+// Server addresses where a path may stand: parsed, found by LocateDatabase, refused with a reason.
+// Needs no server (only a closed loopback port), so it runs on both engines.
+class TstAddresses : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        CloseDatabase();
+        setPrompt(nullptr);
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("parses");
+        QTest::addColumn<QString>("display");  // or a part of the reason
+        QTest::addColumn<bool>("hasPassword");
+        QTest::newRow("full") << "postgresql://velmora@db.example:5433/channel" << true
+                              << "velmora@db.example:5433/channel" << false;
+        QTest::newRow("default port") << "postgresql://velmora@127.0.0.1/channel" << true
+                                      << "velmora@127.0.0.1:5432/channel" << false;
+        QTest::newRow("short scheme, no user") << "postgres://127.0.0.1:54329/渠道" << true
+                                               << "127.0.0.1:54329/渠道" << false;
+        QTest::newRow("sslmode") << "postgresql://u@h:1/d?sslmode=require" << true << "u@h:1/d" << false;
+        QTest::newRow("password") << "postgresql://u:secret@h:1/d" << true << "u@h:1/d" << true;
+        QTest::newRow("password option") << "postgresql://u@h:1/d?password=secret" << true << "u@h:1/d" << true;
+        QTest::newRow("no database") << "postgresql://u@h:1/" << false << QStringLiteral("数据库名") << false;
+        QTest::newRow("no host") << "postgresql:///d" << false << QStringLiteral("服务器名") << false;
+        QTest::newRow("other option") << "postgresql://u@h:1/d?passfile=/x" << false << QStringLiteral("passfile") << false;
+        QTest::newRow("bad sslmode") << "postgresql://u@h:1/d?sslmode=x%20host=evil" << false << QStringLiteral("sslmode") << false;
+        QTest::newRow("path") << "/srv/Data.mdb" << false << QStringLiteral("postgresql://") << false;
+    }
+    void parse()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, parses);
+        QFETCH(QString, display);
+        QFETCH(bool, hasPassword);
+        QString why;
+        const auto a = sqldialect::parseServerAddress(address, &why);
+        QCOMPARE(a.has_value(), parses);
+        if (!a) {
+            QVERIFY2(why.contains(display), qPrintable(why));
+            return;
+        }
+        QCOMPARE(a->display(), display);
+        QCOMPARE(a->hasPassword, hasPassword);
+        QVERIFY(!a->uri().contains(QLatin1String("secret")));
+        QVERIFY(!sqldialect::describeLocation(address).contains(QLatin1String("secret")));
+    }
+
+    // A remembered address is used as a remembered path is; a typed one is remembered; a typed
+    // one with a password comes back without it and is never written.
+    void locateDatabaseTakesAnAddress()
+    {
+        TestDb app(false);
+        const QString ini = app.folder() + QStringLiteral("UserDefault.ini");
+        const QString address = QStringLiteral("postgresql://velmora@127.0.0.1:1/channel");
+        {
+            ScopedScriptedPrompt script;
+            script->queueInput(QStringLiteral("postgresql://velmora:secret@127.0.0.1:1/channel"));
+            script->queueInput(QStringLiteral("  ") + address + QStringLiteral(" "));
+            QCOMPARE(LocateDatabase(), address);
+            QCOMPARE(script->count(ScriptedPrompt::Kind::Input), 2);
+            QCOMPARE(script->calls.at(1).defaultText, address);
+            QVERIFY(!script->ended());
+        }
+        QCOMPARE(ReadSetting(QStringLiteral("DataBaseFilePath")), address);
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains("secret"));
+        f.close();
+        ScopedScriptedPrompt again;
+        QCOMPARE(LocateDatabase(), address);
+        QCOMPARE(again->calls.size(), 0);
+    }
+
+    void openingRefusesWithAReason_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("reasonPart");
+        QTest::newRow("password in the address") << "postgresql://u:secret@127.0.0.1:1/d" << QStringLiteral("密码文件");
+        QTest::newRow("nothing listens") << "postgresql://u@127.0.0.1:1/d" << QStringLiteral("连接不上服务器");
+        QTest::newRow("not an address") << "postgresql://u@127.0.0.1:1/" << QStringLiteral("数据库名");
+    }
+    void openingRefusesWithAReason()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, reasonPart);
+        clsCurrentDb c(address, QStringLiteral("refused-address"));
+        QVERIFY(!c.isOpen());
+        const QString why = errorOf([&] { c.OpenRecordset(QStringLiteral("select * from 成员")); });
+        QVERIFY2(why.startsWith(QStringLiteral("无法打开数据库服务器 ")), qPrintable(why));
+        QVERIFY2(why.contains(reasonPart), qPrintable(why));
+        QVERIFY2(!why.contains(QLatin1String("secret")), qPrintable(why));
+    }
+};
+
+// What only a server has: init in an empty database, the dump as backup, the password file.
+class TstServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestDb::onPostgres())
+            QSKIP("needs the PostgreSQL server of VELMORA_TEST_PG");
+    }
+
+    void cleanup()
+    {
+        CloseDatabase();
+        setPrompt(nullptr);
+    }
+
+    void initCreatesTheSchemaAndAdmin()
+    {
+        EmptyServerDatabase empty;
+        Run r = admin({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--server"), empty.address()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(r.out.contains(QStringLiteral("admin password: ")));
+        QCOMPARE(psql(empty.address(), QStringLiteral("SELECT \"UserName\" || '|' || \"UserLevel\" || '|' || "
+                                                      "left(\"Password\", 10) FROM \"tblUser\"")),
+                 QStringLiteral("admin|1|$argon2id$"));
+        QCOMPARE(psql(empty.address(), QStringLiteral("SELECT count(*) > 20, count(DISTINCT year(\"进货日期\")) FROM \"物流\"")),
+                 QStringLiteral("t|3"));
+        // Every row of the log has its member's structure; the views answer as the forms ask.
+        QCOMPARE(psql(empty.address(), QStringLiteral("SELECT count(*) FROM \"v物流Log\" WHERE \"结构名称\" IS NULL")),
+                 QStringLiteral("0"));
+
+        // A database that is not empty is left alone.
+        r = admin({QStringLiteral("init"), QStringLiteral("--server"), empty.address()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("不是空的")), qPrintable(r.err));
+
+        // The user commands take the address where they take a path.
+        r = admin({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("李经理"), QStringLiteral("--level"),
+                   QStringLiteral("2"), empty.address()},
+                  "Geheim-123\n");
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        r = admin({QStringLiteral("user"), QStringLiteral("list"), empty.address()});
+        QVERIFY2(r.out.contains(QStringLiteral("李经理\t2\thashed")), qPrintable(r.out));
+        psql(empty.address(), QStringLiteral("INSERT INTO \"tblUser\" VALUES ('old', 'Plain1', 2)"));
+        r = admin({QStringLiteral("user"), QStringLiteral("rehash"), empty.address()});
+        QVERIFY2(r.exitCode == 0 && r.out.contains(QStringLiteral("  old")), qPrintable(r.out + r.err));
+        QCOMPARE(psql(empty.address(), QStringLiteral("SELECT count(*) FROM \"tblUser\" WHERE \"Password\" NOT LIKE '$argon2id$%'")),
+                 QStringLiteral("0"));
+    }
+
+    void initRefuses_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("password in the address") << "password";
+        QTest::newRow("database missing") << "missing";
+    }
+    void initRefuses()
+    {
+        QFETCH(QString, kind);
+        EmptyServerDatabase empty;
+        auto a = *sqldialect::parseServerAddress(empty.address());
+        QString address;
+        if (kind == QLatin1String("password"))
+            address = QStringLiteral("postgresql://%1:secret@%2:%3/%4").arg(a.user, a.host).arg(a.port).arg(a.database);
+        else
+            address = QStringLiteral("postgresql://%1@%2:%3/%4_none").arg(a.user, a.host).arg(a.port).arg(a.database);
+        const Run r = admin({QStringLiteral("init"), QStringLiteral("--server"), address});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!r.err.contains(QLatin1String("secret")));
+        QVERIFY2(r.err.contains(kind == QLatin1String("password") ? QStringLiteral("密码文件") : QStringLiteral("没有数据库")),
+                 qPrintable(r.err));
+        QCOMPARE(psql(empty.address(), QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'")),
+                 QStringLiteral("0"));
+    }
+
+    // The backup menu command on a server: pg_dump into the application folder under the name
+    // rule with the database's name, reported, the connection open again; the dump restores.
+    void backupDumpsTheDatabase()
+    {
+        TestDb db;
+        for (int i = 0; i < 25; ++i)
+            db.insert(schema::tbl::Purchase, {{schema::col::Quantity, i},
+                                              {schema::col::PurchaseDate, QStringLiteral("2009-05-01 10:00:00")}});
+        ScopedScriptedPrompt script;
+        QVERIFY(gDb().isOpen());
+        const QString dbName = sqldialect::parseServerAddress(db.location())->database;
+        RunBackup();
+        QCOMPARE(script->messages(), QStringList{QStringLiteral("备份成功!")});
+        QVERIFY(gDb().isOpen());
+        QCOMPARE(QueryScalar(QStringLiteral("SELECT count(*) FROM 物流")).toLongLong(), 25LL);
+        const QStringList dumps = QDir(db.folder()).entryList({dbName + QStringLiteral("*数据库备份.mdb")}, QDir::Files);
+        QCOMPARE(dumps.size(), 1);
+        QCOMPARE(dumps.first().size(), dbName.size() + 14 + QStringLiteral("数据库备份.mdb").size());
+
+        EmptyServerDatabase restored;
+        const Run r = runProgram(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"), QStringLiteral("-d"),
+                                                                restored.address(), db.folder() + dumps.first()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(psql(restored.address(), QStringLiteral("SELECT count(*), sum(\"采购数量\") FROM \"物流\"")), QStringLiteral("25|300"));
+
+        // A server that cannot be reached is reported; the connection is tried again all the same.
+        script->clear();
+        WriteSetting(QStringLiteral("DataBaseFilePath"), QStringLiteral("postgresql://u@127.0.0.1:1/none"));
+        CloseDatabase();
+        RunBackup();
+        QCOMPARE(script->messages().size(), 1);
+        QVERIFY2(script->messages().first().startsWith(QStringLiteral("备份失败: ")), qPrintable(script->messages().first()));
+        QCOMPARE(QDir(db.folder()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The password comes from libpq's password file and nowhere else.
+    void missingPasswordIsExplained()
+    {
+        TestDb db;
+        QTemporaryDir dir;
+        const QString emptyFile = dir.filePath(QStringLiteral("pgpass"));
+        QFile f(emptyFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QFile::setPermissions(emptyFile, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray saved = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", emptyFile.toLocal8Bit());
+        clsCurrentDb c(db.location(), QStringLiteral("no-password"));
+        qputenv("PGPASSFILE", saved);
+        QVERIFY(!c.isOpen());
+        const QString why = errorOf([&] { c.OpenRecordset(QStringLiteral("select * from 成员")); });
+        QVERIFY2(why.contains(QStringLiteral("密码文件")), qPrintable(why));
+    }
+};
+
+VELMORA_TEST_CLASS(TstAddresses)
+VELMORA_TEST_CLASS(TstServer)
+#include "tst_server.moc"
