@@ -148,6 +148,8 @@ void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPe
         return ws;
     };
 
+    // A date column's stored text is already the cell's text: it is written as it is, without
+    // building a date and formatting it again.
     const int records = rs.RecordCount();
     lxw_worksheet *ws = addSheet();
     qint64 rowInSheet = 0;
@@ -158,7 +160,7 @@ void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPe
         }
         ++rowInSheet;
         for (int f = 0; f < fields; ++f)
-            writeCell(book, ws, lxw_row_t(rowInSheet), lxw_col_t(f), rs.ValueAt(r, f));
+            writeCell(book, ws, lxw_row_t(rowInSheet), lxw_col_t(f), rs.StoredValueAt(r, f));
     }
     book.close();
 }
