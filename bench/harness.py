@@ -64,14 +64,26 @@ class Result:
 RECORDED = None  # while a list, every command run is appended to it
 
 
+GNU_TIME = "/usr/bin/time"
+
+
 def run(cmd, env=None, stdout_to=None, timeout=600):
-    """Runs cmd, returns a Result. stdout_to: None to capture, or a path (e.g. /dev/null)."""
+    """Runs cmd, returns a Result. stdout_to: None to capture, or a path (e.g. /dev/null).
+
+    The peak memory comes from GNU time, which starts cmd from its own small process: a process
+    forked straight from this interpreter would carry the interpreter's resident pages in its
+    high-water mark across exec."""
     if RECORDED is not None:
         RECORDED.append((list(cmd), stdout_to))
+    rss_file = None
+    full = list(cmd)
+    if os.access(GNU_TIME, os.X_OK):
+        fd, rss_file = tempfile.mkstemp(prefix="velmora-bench-rss-")
+        os.close(fd)
+        full = [GNU_TIME, "-f", "%M", "-o", rss_file] + full
     out_file = open(stdout_to, "wb") if stdout_to else subprocess.PIPE
-    start = time.monotonic_ns()
-    proc = subprocess.Popen(cmd, stdout=out_file, stderr=subprocess.PIPE, env=env)
-    spawn_ns = start
+    spawn_ns = time.monotonic_ns()
+    proc = subprocess.Popen(full, stdout=out_file, stderr=subprocess.PIPE, env=env)
     try:
         out, err = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -81,10 +93,13 @@ def run(cmd, env=None, stdout_to=None, timeout=600):
     finally:
         if stdout_to:
             out_file.close()
-    # communicate() has reaped the child; its rusage comes from wait4 only when we reap it
-    # ourselves, so the peak memory is read from the rusage Popen recorded.
-    wall_ms = (time.monotonic_ns() - start) / 1e6
-    rss_kb = getattr(proc, "_bench_rss_kb", 0)
+    wall_ms = (time.monotonic_ns() - spawn_ns) / 1e6
+    rss_kb = 0
+    if rss_file:
+        with open(rss_file) as f:
+            numbers = re.findall(r"^(\d+)$", f.read(), re.M)
+        os.remove(rss_file)
+        rss_kb = int(numbers[-1]) if numbers else 0
     if proc.returncode != 0:
         raise Failure(f"{' '.join(cmd)} exited with {proc.returncode}:\n{(err or b'').decode(errors='replace')}")
     text = (out or b"").decode("utf-8", errors="replace")
@@ -95,23 +110,6 @@ def run(cmd, env=None, stdout_to=None, timeout=600):
             keys[k] = v
     keys["_spawn_ns"] = str(spawn_ns)
     return Result(keys, wall_ms, rss_kb, text)
-
-
-# Popen reaps with waitpid, which drops the child's rusage; reap with wait4 instead.
-_original_try_wait = subprocess.Popen._try_wait
-
-
-def _try_wait_with_rusage(self, wait_flags):
-    try:
-        pid, sts, usage = os.wait4(self.pid, wait_flags)
-    except ChildProcessError:
-        return (self.pid, 0)
-    if pid == self.pid:
-        self._bench_rss_kb = usage.ru_maxrss
-    return (pid, sts)
-
-
-subprocess.Popen._try_wait = _try_wait_with_rusage
 
 
 def sqlite_rows(db, sql):

@@ -8,6 +8,7 @@
 // With --login-only the bench ends as soon as the login window is shown.
 
 #include "BenchSupport.h"
+#include "Passwords.h"
 #include "Settings.h"
 #include "Startup.h"
 #include "WindowShown.h"
@@ -46,12 +47,22 @@ int main(int argc, char **argv)
         }
         auto *login = static_cast<frmLogin *>(w);
         login->txtPws()->setText(password);
+        QElapsedTimer call;
+        call.start();
         login->Login();
+        reportMs("login_call_ms", call);
     });
     WindowShown mainShown(QStringLiteral("mdiFrm"), [&](QWidget *w) {
         reportMoment("main_shown_ns");
         reportMs("main_ms", timer);
         report("peak_rss_kb", peakRssKb());
+        // What the password check alone costs: the stored hash's work, at the same parameters.
+        const QString hash = hashPassword(password);
+        QElapsedTimer check;
+        check.start();
+        const bool matches = checkPassword(hash, password) != PasswordCheck::NoMatch;
+        reportMs("password_check_ms", check);
+        report("password_matches", matches ? 1 : 0);
         // Ends as the user ends it with the main window's close box.
         w->close();
     });
