@@ -165,13 +165,14 @@ def table_bytes(db, table):
 class Operation:
     """A program command and its references, with how each is timed and how results compare."""
 
-    def __init__(self, name, target, program, references, verify):
+    def __init__(self, name, target, program, references, verify, notes=None):
         self.name = name
         self.target = target          # (kind, bound): ("ratio", 2.0) or ("faster", 5.0)
         self.program = program        # () -> Result, ms
         self.references = references  # [(label, () -> (Result, ms), target)]
         self.verify = verify          # (program Result, [reference Result]) -> None
         self.commands = []            # the commands of one program run and one of each reference
+        self.notes = notes            # ({key: median over the program's runs}) -> text, or None
 
 
 def elimination_sql(structure, year):
@@ -360,12 +361,18 @@ def operations(bindir, sets, tmp, gui_env):
         moment([startup, folder, password, "--login-only"], "login_shown_ns"),
         [minimal],
         lambda p, refs: None))
+    def login_notes(m):
+        return (f"From the login window shown to the main window shown: {m['login_to_main_ms']:.1f} ms, of which "
+                f"the password check (argon2id at libsodium's interactive limits, the stored hash's cost) "
+                f"takes {m['password_check_ms']:.1f} ms; the login window itself is shown "
+                f"{m['login_ms']:.1f} ms after main() begins.")
     ops.append(Operation(
         "start, log in, main window shown",
         ("ratio", 1.5),
         moment([startup, folder, password], "main_shown_ns"),
         [minimal],
-        lambda p, refs: None))
+        lambda p, refs: same("password accepted", p.keys.get("password_matches"), "1"),
+        login_notes))
     return ops
 
 
@@ -398,6 +405,7 @@ def target_text(target):
 def measure(op, runs):
     """Alternates program and references runs times (after one untimed warm-up run of each)."""
     samples = {"program": [], **{label: [] for label, _, _ in op.references}}
+    program_keys = []
     rss = {"program": 0, **{label: 0 for label, _, _ in op.references}}
     global RECORDED
     first_program, first_refs = None, []
@@ -408,6 +416,7 @@ def measure(op, runs):
             first_program = res
         else:
             samples["program"].append(ms)
+            program_keys.append(res.keys)
         rss["program"] = max(rss["program"], res.rss_kb)
         for label, go, _ in op.references:
             r, rms = go()
@@ -420,7 +429,15 @@ def measure(op, runs):
             op.commands = RECORDED
             RECORDED = None
             op.verify(first_program, first_refs)
-    return {k: statistics.median(v) if v else 0.0 for k, v in samples.items()}, rss
+    medians = {k: statistics.median(v) if v else 0.0 for k, v in samples.items()}
+    key_medians = {}
+    for key in (program_keys[0] if program_keys else {}):
+        try:
+            key_medians[key] = statistics.median(float(k[key]) for k in program_keys)
+        except (ValueError, KeyError):
+            pass
+    op.key_medians = key_medians
+    return medians, rss
 
 
 def start_display(kind):
@@ -469,12 +486,15 @@ def main():
         big = sets["channel-1m"][0]
         bytes_in_file = table_bytes(big, "物流")
         commands = []
+        notes = []
         lines = ["| Operation | Reference | Program ms | Reference ms | Ratio | Target | Program peak MB | Reference peak MB | Within |",
                  "|---|---|---:|---:|---:|---|---:|---:|---|"]
         all_within = True
         for n, op in enumerate(ops):
             medians, rss = measure(op, runs)
             print(f"measured: {op.name}", file=sys.stderr, flush=True)
+            if op.notes and not args.smoke:
+                notes.append(f"{op.name}: {op.notes(op.key_medians)}")
             commands.append(f"# {op.name}")
             commands.extend(shown_command(c, out, tmp, sets["channel-1m"][1]) for c, out in op.commands)
             for label, _, ref_target in op.references:
@@ -495,10 +515,14 @@ def main():
             print("every bench ran and gave the same results as its reference (timings of tiny sets mean nothing)")
             return 0
         print(table)
+        for note in notes:
+            print("\n" + note)
         print(f"\nmedian of {runs} alternating runs; windows on {display_text}")
         if args.markdown:
             with open(args.markdown, "w") as f:
                 f.write(table + "\n")
+                for note in notes:
+                    f.write(f"\n{note}\n")
                 f.write(f"\nMedian of {runs} alternating runs each; windows on {display_text}.\n")
                 f.write("\nThe commands of one run of each operation ($TMP is the runner's temporary folder):\n\n```\n")
                 f.write("\n".join(commands) + "\n```\n")

@@ -37,9 +37,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setAppFolderOverride(folder);
 
+    QElapsedTimer sinceLoginShown;
     WindowShown loginShown(QStringLiteral("frmLogin"), [&](QWidget *w) {
         reportMoment("login_shown_ns");
         reportMs("login_ms", timer);
+        sinceLoginShown.start();
         if (loginOnly) {
             report("peak_rss_kb", peakRssKb());
             app.exit(0);
@@ -55,6 +57,7 @@ int main(int argc, char **argv)
     WindowShown mainShown(QStringLiteral("mdiFrm"), [&](QWidget *w) {
         reportMoment("main_shown_ns");
         reportMs("main_ms", timer);
+        reportMs("login_to_main_ms", sinceLoginShown);
         report("peak_rss_kb", peakRssKb());
         // What the password check alone costs: the stored hash's work, at the same parameters.
         const QString hash = hashPassword(password);
