@@ -1,0 +1,285 @@
+// Several processes edit, add and delete rows of 成员 and 物流 in one file at once through the
+// program's own Recordset. Every writer logs what it was told; the file must agree with the logs.
+//
+// Every value a writer writes is unique, so the acknowledged edits of one cell form a chain from
+// its first value to its last: each edit starts from the value the previous one wrote. A lost
+// update (two edits starting from the same value), an edit that vanished, or a change reported as
+// failed yet present in the file all break the chain or the final comparison.
+
+#include "ReliabilityUtil.h"
+#include "Schema.h"
+#include "TestDb.h"
+#include "TestRegistry.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+const QStringList kMemberColumns{QStringLiteral("成员名称"), QStringLiteral("地区"), QStringLiteral("电话"),
+                                 QStringLiteral("结构名称"), QStringLiteral("联系方式")};
+const QStringList kPurchaseColumns{QStringLiteral("采购数量"), QStringLiteral("成员名称")};
+
+QStringList trackedColumns(const QString &table)
+{
+    return table == QStringLiteral("成员") ? kMemberColumns : kPurchaseColumns;
+}
+
+// A cell's value as the logs and the file both spell it.
+QString spelled(const QJsonValue &v)
+{
+    if (v.isNull() || v.isUndefined())
+        return QStringLiteral("<null>");
+    if (v.isDouble())
+        return QString::number(v.toInteger());
+    return v.toString();
+}
+QString spelled(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("<null>");
+    return v.toString();
+}
+
+using Row = QHash<QString, QString>;          // column -> spelled value
+using Table = QHash<qlonglong, Row>;          // ID -> row
+
+Table readTable(QSqlDatabase db, const QString &table)
+{
+    Table out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.exec(QStringLiteral("select * from \"%1\"").arg(table));
+    while (q.next()) {
+        Row r;
+        for (const QString &c : trackedColumns(table))
+            r.insert(c, spelled(q.value(c)));
+        out.insert(q.value(QStringLiteral("ID")).toLongLong(), r);
+    }
+    return out;
+}
+
+struct Outcome {
+    int acknowledged = 0;
+    int conflicts = 0;
+    int busy = 0;
+    int otherFailures = 0;
+    QStringList faults;  // what the file and the logs disagree on
+};
+
+// Compares the file with the writers' logs (see the top of the file).
+Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList<QJsonObject> &events,
+               const Table &fileMembers, const Table &filePurchases)
+{
+    Outcome o;
+    struct Cell {
+        QString first;
+        QHash<QString, QString> nextOf;  // old value -> new value
+        int edits = 0;
+    };
+    QHash<QString, Table> seeds{{QStringLiteral("成员"), seedMembers}, {QStringLiteral("物流"), seedPurchases}};
+    QHash<QString, const Table *> files{{QStringLiteral("成员"), &fileMembers}, {QStringLiteral("物流"), &filePurchases}};
+    QHash<QString, QHash<qlonglong, QHash<QString, Cell>>> cells;  // table -> id -> column -> chain
+    QHash<QString, QHash<qlonglong, Row>> deleted;                  // table -> id -> values at delete
+    QSet<QString> failedValues;                                      // values of failed writes
+
+    for (auto t = seeds.cbegin(); t != seeds.cend(); ++t)
+        for (auto r = t->cbegin(); r != t->cend(); ++r)
+            for (auto c = r->cbegin(); c != r->cend(); ++c)
+                cells[t.key()][r.key()][c.key()].first = c.value();
+
+    // Adds first: a writer may edit a row that another writer's log adds later in the list.
+    QList<QJsonObject> ordered;
+    for (const QJsonObject &e : events)
+        if (e.value("op").toString() == QLatin1String("add"))
+            ordered << e;
+    for (const QJsonObject &e : events)
+        if (e.value("op").toString() != QLatin1String("add"))
+            ordered << e;
+
+    for (const QJsonObject &e : ordered) {
+        const QString op = e.value("op").toString();
+        const QString table = e.value("t").toString();
+        if (op == QLatin1String("done") || op == QLatin1String("requery-failed"))
+            continue;
+        if (e.contains("failed")) {
+            const QString kind = e.value("failed").toString();
+            if (kind == QLatin1String("conflict"))
+                ++o.conflicts;
+            else if (kind == QLatin1String("busy"))
+                ++o.busy;
+            else {
+                ++o.otherFailures;
+                o.faults << QStringLiteral("unexpected failure: %1").arg(e.value("msg").toString());
+            }
+            if (op == QLatin1String("edit"))
+                failedValues << spelled(e.value("new"));
+            if (op == QLatin1String("add"))
+                for (const QJsonValue &v : e.value("vals").toObject())
+                    failedValues << spelled(v);
+            continue;
+        }
+        ++o.acknowledged;
+        const qlonglong id = e.value("id").toInteger();
+        if (op == QLatin1String("add")) {
+            if (cells[table].contains(id))
+                o.faults << QStringLiteral("%1 ID %2 added twice").arg(table).arg(id);
+            const QJsonObject vals = e.value("vals").toObject();
+            for (const QString &c : trackedColumns(table))
+                cells[table][id][c].first = spelled(vals.value(c));
+        } else if (op == QLatin1String("edit")) {
+            Cell &cell = cells[table][id][e.value("c").toString()];
+            const QString from = spelled(e.value("old"));
+            if (cell.nextOf.contains(from))
+                o.faults << QStringLiteral("lost update: two acknowledged edits of %1 ID %2 %3 started from %4")
+                                .arg(table).arg(id).arg(e.value("c").toString(), from);
+            cell.nextOf.insert(from, spelled(e.value("new")));
+            ++cell.edits;
+        } else if (op == QLatin1String("del")) {
+            if (deleted[table].contains(id))
+                o.faults << QStringLiteral("%1 ID %2 deleted twice").arg(table).arg(id);
+            Row r;
+            const QJsonObject vals = e.value("vals").toObject();
+            for (const QString &c : trackedColumns(table))
+                r.insert(c, spelled(vals.value(c)));
+            deleted[table].insert(id, r);
+        }
+    }
+
+    for (auto t = cells.cbegin(); t != cells.cend(); ++t) {
+        const Table &file = *files.value(t.key());
+        for (auto r = t->cbegin(); r != t->cend(); ++r) {
+            const qlonglong id = r.key();
+            const bool isDeleted = deleted[t.key()].contains(id);
+            if (isDeleted == file.contains(id))
+                o.faults << QStringLiteral("%1 ID %2 %3").arg(t.key()).arg(id)
+                                .arg(isDeleted ? QStringLiteral("deleted, yet still in the file")
+                                               : QStringLiteral("acknowledged, yet missing from the file"));
+            for (auto c = r->cbegin(); c != r->cend(); ++c) {
+                QString value = c->first;
+                int steps = 0;
+                while (c->nextOf.contains(value) && steps <= c->edits) {
+                    value = c->nextOf.value(value);
+                    ++steps;
+                }
+                if (steps != c->edits)
+                    o.faults << QStringLiteral("%1 ID %2 %3: %4 acknowledged edits, %5 in one chain")
+                                    .arg(t.key()).arg(id).arg(c.key()).arg(c->edits).arg(steps);
+                const QString expected = isDeleted ? deleted[t.key()][id].value(c.key()) : file.value(id).value(c.key());
+                if (value != expected)
+                    o.faults << QStringLiteral("%1 ID %2 %3: last acknowledged value %4, %5 %6")
+                                    .arg(t.key()).arg(id).arg(c.key(), value,
+                                         isDeleted ? QStringLiteral("deleted as") : QStringLiteral("file holds"), expected);
+            }
+        }
+        for (auto f = file.cbegin(); f != file.cend(); ++f) {
+            if (!t->contains(f.key()))
+                o.faults << QStringLiteral("%1 ID %2 is in the file, yet no writer was told it was added").arg(t.key()).arg(f.key());
+            for (const QString &v : *f)
+                if (failedValues.contains(v))
+                    o.faults << QStringLiteral("%1 ID %2 holds %3, a write reported as failed").arg(t.key()).arg(f.key()).arg(v);
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+class TstConcurrentWriters : public QObject {
+    Q_OBJECT
+private slots:
+    void writersAgreeWithTheFile_data()
+    {
+        QTest::addColumn<int>("processes");
+        QTest::addColumn<int>("operations");
+        QTest::newRow("2 writers") << 2 << 1500;
+        QTest::newRow("8 writers") << 8 << 400;
+    }
+    void writersAgreeWithTheFile()
+    {
+        QFETCH(int, processes);
+        QFETCH(int, operations);
+        TestDb db;
+        // A small pool of rows, so that the writers meet on the same rows often.
+        for (int i = 1; i <= 12; ++i) {
+            db.insert(QStringLiteral("成员"), {{"成员名称", QStringLiteral("m%1").arg(i)}, {"地区", QStringLiteral("r%1").arg(i)},
+                                              {"电话", QVariant()}, {"结构名称", QStringLiteral("s%1").arg(i)},
+                                              {"联系方式", QStringLiteral("c%1").arg(i)}});
+            db.insert(QStringLiteral("物流"), {{"采购数量", i}, {"成员名称", QStringLiteral("m%1").arg(i)},
+                                              {"进货日期", QStringLiteral("2010-01-01 00:00:00")}});
+        }
+        const Table seedMembers = readTable(db.raw(), QStringLiteral("成员"));
+        const Table seedPurchases = readTable(db.raw(), QStringLiteral("物流"));
+        db.raw().close();
+
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (int w = 1; w <= processes; ++w) {
+            auto p = std::make_unique<QProcess>();
+            p->start(stressProgram(), {QStringLiteral("concurrent"), db.path(), QString::number(w),
+                                       QString::number(operations), QString::number(1000 + w * 7919 + processes)});
+            QVERIFY2(p->waitForStarted(), qPrintable(stressProgram()));
+            writers.push_back(std::move(p));
+        }
+        QList<QJsonObject> events;
+        int finished = 0;
+        for (auto &p : writers) {
+            QVERIFY2(p->waitForFinished(240000), "a writer did not finish in time");
+            QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p->exitCode(), 0);
+            const QList<QJsonObject> lines = jsonLines(p->readAllStandardOutput());
+            QVERIFY(!lines.isEmpty());
+            QCOMPARE(lines.last().value("op").toString(), QStringLiteral("done"));
+            ++finished;
+            events += lines;
+        }
+        const qint64 ms = clock.elapsed();
+
+        QCOMPARE(TestDb::sqlite3(db.path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        const Outcome o = verify(seedMembers, seedPurchases, events, readTable(db.raw(), QStringLiteral("成员")),
+                                 readTable(db.raw(), QStringLiteral("物流")));
+        printFigure(QStringLiteral("concurrent writers: %1 processes x %2 operations on 成员 and 物流 in %3 s: "
+                                   "%4 acknowledged, %5 conflicts reported, %6 busy reported, %7 other failures; "
+                                   "lost or silently overwritten: %8; integrity_check ok")
+                        .arg(processes).arg(operations).arg(ms / 1000.0, 0, 'f', 1).arg(o.acknowledged)
+                        .arg(o.conflicts).arg(o.busy).arg(o.otherFailures).arg(o.faults.size()));
+        for (const QString &f : o.faults.mid(0, 20))
+            qWarning("%s", qPrintable(f));
+        QVERIFY(o.faults.isEmpty());
+        QCOMPARE(o.acknowledged + o.conflicts + o.busy + o.otherFailures, processes * operations);
+        QVERIFY(o.acknowledged > processes * operations / 2);
+        // With eight writers, stale sets meet rows that others changed: the optimistic lock is
+        // exercised (two writers rarely meet, so there it may be).
+        if (processes >= 8)
+            QVERIFY(o.conflicts > 0);
+
+        // The comparison itself catches a silent overwrite: a second acknowledged edit from the
+        // same starting value.
+        for (const QJsonObject &e : std::as_const(events)) {
+            if (e.value("op").toString() == QLatin1String("edit") && !e.contains("failed")) {
+                QJsonObject overwrite = e;
+                overwrite.insert("new", QStringLiteral("silently-overwritten"));
+                const Outcome forged = verify(seedMembers, seedPurchases, QList<QJsonObject>(events) << overwrite,
+                                              readTable(db.raw(), QStringLiteral("成员")),
+                                              readTable(db.raw(), QStringLiteral("物流")));
+                QVERIFY(!forged.faults.isEmpty());
+                break;
+            }
+        }
+    }
+};
+
+VELMORA_TEST_CLASS(TstConcurrentWriters)
+#include "tst_concurrent.moc"

@@ -1,0 +1,363 @@
+// Damaged, locked and forbidden files: a closed connection whose description names the file, no
+// crash, and the file never changed by the attempt. Permission cases run the driver as "nobody",
+// since root reads and writes whatever the permissions say.
+
+#include "CurrentDb.h"
+#include "DbError.h"
+#include "ReliabilityUtil.h"
+#include "Recordset.h"
+#include "Settings.h"
+#include "TestDb.h"
+#include "TestRegistry.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+template <typename F>
+QString errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        return e.description();
+    }
+    return QString();
+}
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Holds an exclusive lock on path from another thread (another user of the file) until released.
+class ExclusiveLock {
+public:
+    explicit ExclusiveLock(const QString &path)
+    {
+        worker_ = std::thread([this, path] {
+            const QString name = QStringLiteral("exclusive-holder");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(path);
+                db.open();
+                QSqlQuery q(db);
+                locked_ = q.exec(QStringLiteral("BEGIN EXCLUSIVE"))
+                    && q.exec(QStringLiteral("insert into 地区 (地区) values ('held by another writer')"));
+                taken_ = true;
+                while (!release_ && std::chrono::steady_clock::now().time_since_epoch().count() < releaseAt_)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                q.exec(QStringLiteral("COMMIT"));
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        while (!taken_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~ExclusiveLock() { release(); }
+    bool locked() const { return locked_; }
+    void release()
+    {
+        release_ = true;
+        if (worker_.joinable())
+            worker_.join();
+    }
+    // The holder lets go by itself ms from now.
+    void releaseAfter(int ms)
+    {
+        releaseAt_ = (std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count();
+    }
+
+private:
+    std::thread worker_;
+    std::atomic<bool> taken_{false}, locked_{false}, release_{false};
+    std::atomic<std::chrono::steady_clock::rep> releaseAt_{std::numeric_limits<std::chrono::steady_clock::rep>::max()};
+};
+
+// A database of a few hundred members, big enough to span many pages.
+void fillMembers(TestDb &db, int count)
+{
+    QSqlQuery q(db.raw());
+    q.exec(QStringLiteral("BEGIN"));
+    q.prepare(QStringLiteral("insert into 成员 (成员名称, 联系方式) values (?, ?)"));
+    for (int i = 0; i < count; ++i) {
+        q.addBindValue(QStringLiteral("成员%1").arg(i));
+        q.addBindValue(QString(300, QChar(u'址')));
+        q.exec();
+    }
+    q.exec(QStringLiteral("COMMIT"));
+    q.finish();
+}
+
+}  // namespace
+
+class TstDamagedFiles : public QObject {
+    Q_OBJECT
+
+    bool nobodyWorks_ = false;
+
+private slots:
+    void initTestCase()
+    {
+        // The driver must be reachable by nobody (the build folder is, on a normal checkout).
+        if (canRunAsNobody()) {
+            QProcess p;
+            p.start(QStringLiteral("runuser"), {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), stressProgram()});
+            nobodyWorks_ = p.waitForFinished(20000) && p.exitCode() == 2;
+        }
+    }
+
+    // A file cut short: never a crash, never a change to the file; whatever cannot be read fails
+    // with a description.
+    void truncatedDatabase_data()
+    {
+        QTest::addColumn<double>("keep");
+        QTest::newRow("header only") << 0.0;
+        QTest::newRow("first page cut") << 0.002;
+        QTest::newRow("one tenth") << 0.1;
+        QTest::newRow("half") << 0.5;
+        QTest::newRow("last page cut") << 0.999;
+    }
+    void truncatedDatabase()
+    {
+        QFETCH(double, keep);
+        TestDb db;
+        fillMembers(db, 600);
+        db.raw().close();
+        QFile f(db.path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        bytes.truncate(qMax<qsizetype>(100, qsizetype(bytes.size() * keep)));
+        const QString cut = db.folder() + QStringLiteral("cut.mdb");
+        QFile out(cut);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        const QByteArray before = digest(cut);
+
+        clsCurrentDb c(cut, QStringLiteral("truncated"));
+        if (!c.isOpen()) {
+            const QString why = errorOf([&] { c.OpenRecordset(QStringLiteral("select * from 成员")); });
+            QVERIFY2(why.contains(cut), qPrintable(why));
+        } else {
+            for (const QString &table : {QStringLiteral("成员"), QStringLiteral("物流"), QStringLiteral("tblUser")}) {
+                const QString why = errorOf([&] {
+                    auto rs = c.OpenRecordset(QStringLiteral("select * from ") + table);
+                    while (!rs->AtEOF())
+                        rs->MoveNext();
+                });
+                if (!why.isEmpty())
+                    QVERIFY2(why.size() > 4, qPrintable(why));
+            }
+        }
+        c.Class_Terminate();
+        QCOMPARE(digest(cut), before);
+    }
+
+    // Another program holds the file exclusively for longer than the busy timeout: the open gives
+    // up with a description that names the file and says it is in use; once the lock is gone the
+    // next open works and the other program's change is there.
+    void lockedByAnotherWriterAtOpen()
+    {
+        TestDb db;
+        db.raw().close();
+        ExclusiveLock lock(db.path());
+        QVERIFY(lock.locked());
+        QElapsedTimer t;
+        t.start();
+        clsCurrentDb c(db.path(), QStringLiteral("locked-open"));
+        const qint64 waited = t.elapsed();
+        QVERIFY(!c.isOpen());
+        const QString why = errorOf([&] { c.OpenRecordset(QStringLiteral("select * from 成员")); });
+        QVERIFY2(why.contains(db.path()), qPrintable(why));
+        lock.release();
+        printFigure(QStringLiteral("locked file: opening a file held with BEGIN EXCLUSIVE by another writer gave up after %1 s "
+                                   "with \"%2\"").arg(waited / 1000.0, 0, 'f', 1).arg(QString(why).replace(db.folder(), QString())));
+        QEXPECT_FAIL("", "the open still calls a locked file damaged (\"文件已损坏或不是数据库\"); the engine's busy "
+                         "error is to be told apart there", Continue);
+        QVERIFY2((why.contains(QStringLiteral("占用")) || why.contains(QStringLiteral("锁定"))) && !why.contains(QStringLiteral("损坏")),
+                 qPrintable(why));
+        c.Class_Initialize();
+        QVERIFY(c.isOpen());
+        QCOMPARE(c.OpenRecordset(QStringLiteral("select * from 地区"))->RecordCount(), 1);
+        QCOMPARE(db.sqlite3(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+
+    // A lock shorter than the busy timeout is waited for, at the open and at a save.
+    void shortLockIsWaitedFor()
+    {
+        TestDb db;
+        db.insert(QStringLiteral("成员"), {{"成员名称", QStringLiteral("甲")}});
+        db.raw().close();
+        {
+            ExclusiveLock lock(db.path());
+            lock.releaseAfter(800);
+            clsCurrentDb c(db.path(), QStringLiteral("short-lock-open"));
+            QVERIFY(c.isOpen());
+        }
+        clsCurrentDb c(db.path(), QStringLiteral("short-lock-save"));
+        auto rs = c.OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->SetValue(QStringLiteral("地区"), QStringLiteral("北京"));
+        ExclusiveLock lock(db.path());
+        lock.releaseAfter(800);
+        rs->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 地区 from 成员")), QStringLiteral("北京"));
+        // Both holders' own changes went in as well.
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 地区")), QStringLiteral("2"));
+    }
+
+    // A save against a lock held past the busy timeout is reported, keeps the pending change and
+    // writes nothing; saving again after the lock is gone works.
+    void saveAgainstALongLockIsReported()
+    {
+        TestDb db;
+        db.insert(QStringLiteral("成员"), {{"成员名称", QStringLiteral("甲")}, {"地区", QStringLiteral("上海")}});
+        db.raw().close();
+        clsCurrentDb c(db.path(), QStringLiteral("long-lock-save"));
+        auto rs = c.OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->SetValue(QStringLiteral("地区"), QStringLiteral("北京"));
+        {
+            ExclusiveLock lock(db.path());
+            const QString why = errorOf([&] { rs->UpdateBatch(); });
+            QVERIFY2(why.contains(QStringLiteral("锁定")), qPrintable(why));
+            QVERIFY(rs->hasPendingChange());
+        }
+        QCOMPARE(db.sqlite3(QStringLiteral("select 地区 from 成员")), QStringLiteral("上海"));
+        rs->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 地区 from 成员")), QStringLiteral("北京"));
+        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 地区")), QStringLiteral("1"));
+    }
+
+    // What a user without the rights sees, run as nobody.
+    void permissions_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("database without read permission") << "no-read";
+        QTest::newRow("read-only database file") << "read-only-file";
+        QTest::newRow("database in a read-only folder") << "read-only-folder";
+    }
+    void permissions()
+    {
+        QFETCH(QString, setup);
+        if (!nobodyWorks_)
+            QSKIP("permission cases need root and runuser to run the driver as nobody");
+        TestDb db;
+        db.insert(QStringLiteral("成员"), {{"成员名称", QStringLiteral("甲")}});
+        db.raw().close();
+        openUpPath(db.folder());
+        QFile::setPermissions(db.folder(), QFile::permissions(db.folder()) | QFile::WriteOther);
+        if (setup == QLatin1String("no-read"))
+            QFile::setPermissions(db.path(), QFile::ReadOwner | QFile::WriteOwner);
+        else if (setup == QLatin1String("read-only-file"))
+            QFile::setPermissions(db.path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        else {
+            QFile::setPermissions(db.path(), QFile::permissions(db.path()) | QFile::WriteOther | QFile::ReadOther);
+            QFile::setPermissions(db.folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        }
+        const QByteArray before = digest(db.path());
+        const QList<QJsonObject> out = jsonLines(runStress({QStringLiteral("probe"), db.path()}, 60000, QStringLiteral("nobody")));
+        QFile::setPermissions(db.folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(out.size(), 1);
+        const QJsonObject r = out.first();
+        if (setup == QLatin1String("no-read")) {
+            QVERIFY(!r.value("open").toBool());
+            QVERIFY2(r.value("error").toString().contains(db.path()), qPrintable(r.value("error").toString()));
+            QVERIFY2(r.value("error").toString().contains(QStringLiteral("权限")), qPrintable(r.value("error").toString()));
+        } else {
+            // Readable: the rows are there; the write is refused with a description, nothing changes.
+            QCOMPARE(r.value("rows").toInt(), 1);
+            QCOMPARE(r.value("write").toString(), QStringLiteral("error"));
+            QVERIFY2(!r.value("writeError").toString().isEmpty(), "no description");
+        }
+        QCOMPARE(digest(db.path()), before);
+        printFigure(QStringLiteral("permissions (%1, as nobody): %2").arg(setup).arg(
+                        r.value("open").toBool() ? QStringLiteral("open, save refused with \"%1\"").arg(r.value("writeError").toString())
+                                                 : QStringLiteral("closed with \"%1\"").arg(r.value("error").toString()))
+                        .replace(db.folder(), QString()));
+    }
+
+    // The settings file as a user without rights: an unreadable file reads as no value and is
+    // never replaced; a read-only folder keeps nothing and says nothing.
+    void settingsWithoutRights_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("unreadable settings file") << "unreadable";
+        QTest::newRow("read-only folder, no file") << "read-only-folder";
+        QTest::newRow("read-only folder, writable file") << "read-only-folder-file";
+    }
+    void settingsWithoutRights()
+    {
+        QFETCH(QString, setup);
+        if (!nobodyWorks_)
+            QSKIP("permission cases need root and runuser to run the driver as nobody");
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("UserDefault.ini"));
+        const QByteArray content("[UserDefault]\r\nUserName=\xd5\xc5\xc8\xfd\r\n");
+        if (setup != QLatin1String("read-only-folder")) {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        openUpPath(dir.path());
+        if (setup == QLatin1String("unreadable"))
+            QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+        if (setup == QLatin1String("read-only-folder-file"))
+            QFile::setPermissions(ini, QFile::permissions(ini) | QFile::WriteOther | QFile::ReadOther);
+        const QList<QJsonObject> out = jsonLines(runStress({QStringLiteral("settings"), dir.path()}, 60000, QStringLiteral("nobody")));
+        QCOMPARE(out.size(), 1);
+        const QJsonObject r = out.first();
+        const QString remembered = setup == QLatin1String("read-only-folder-file") ? QStringLiteral("张三") : QString();
+        QCOMPARE(r.value("before").toString(), remembered);
+        QCOMPARE(r.value("after").toString(), remembered);
+        QCOMPARE(r.value("withDefault").toString(), QStringLiteral("默认"));
+        if (setup == QLatin1String("read-only-folder"))
+            QVERIFY(!QFileInfo::exists(ini));
+        else
+            QCOMPARE(digest(ini), QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+    }
+
+    // A backup into a folder the user may not write: the reason, no file left, the database intact.
+    void backupTargetNotWritable()
+    {
+        if (!nobodyWorks_)
+            QSKIP("permission cases need root and runuser to run the driver as nobody");
+        TestDb db;
+        db.insert(QStringLiteral("成员"), {{"成员名称", QStringLiteral("甲")}});
+        db.raw().close();
+        openUpPath(db.folder());
+        QFile::setPermissions(db.path(), QFile::permissions(db.path()) | QFile::ReadOther);
+        const QString target = db.path() + QStringLiteral("20101214093015数据库备份.mdb");
+        const QByteArray before = digest(db.path());
+        const QList<QJsonObject> out = jsonLines(runStress({QStringLiteral("backup-once"), db.path(), target}, 60000, QStringLiteral("nobody")));
+        QCOMPARE(out.size(), 1);
+        QVERIFY(!out.first().value("ok").toBool());
+        const QString why = out.first().value("error").toString();
+        QVERIFY2(why.contains(QDir::toNativeSeparators(QFileInfo(target).path())) || why.contains(QStringLiteral("权限")), qPrintable(why));
+        QCOMPARE(QDir(db.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Data.mdb")});
+        QCOMPARE(digest(db.path()), before);
+    }
+};
+
+VELMORA_TEST_CLASS(TstDamagedFiles)
+#include "tst_damaged.moc"
