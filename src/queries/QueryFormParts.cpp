@@ -35,8 +35,19 @@ QLabel *label(const QString &name, const QString &caption, int leftTwips, int to
     return l;
 }
 
-WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+// Without a GUI application (a command-line tool exporting) there is no cursor to change.
+static bool haveCursor() { return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr; }
 
-WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+WaitCursor::WaitCursor()
+{
+    if (haveCursor())
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    if (haveCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
 
 }  // namespace velmora::queryform
