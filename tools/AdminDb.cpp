@@ -110,9 +110,7 @@ void AdminDb::prepare(QSqlQuery &q, const QString &sql)
 void AdminDb::exec(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q(db_);
-    prepare(q, sql);
-    sqldialect::bindAll(db_, q, params);
-    if (!q.exec())
+    if (!sqldialect::execute(db_, q, sql, params))
         throw DbError(q.lastError().text());
 }
 

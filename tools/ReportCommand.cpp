@@ -6,6 +6,7 @@
 #include "CurrentDb.h"
 #include "DbError.h"
 #include "EliminationReport.h"
+#include "SqlDialect.h"
 #include "YearlyTotals.h"
 
 #include <QFileInfo>
@@ -119,7 +120,7 @@ int runReportCommand(const QStringList &args)
         return usage(*problem);
     const ReportRequest &r = std::get<ReportRequest>(parsed);
 
-    if (!QFileInfo(r.database).isFile()) {
+    if (!sqldialect::isServerAddress(r.database) && !QFileInfo(r.database).isFile()) {
         err(QStringLiteral("velmora-admin: there is no database file %1\n").arg(r.database));
         return kExitFailed;
     }

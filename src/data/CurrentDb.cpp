@@ -135,10 +135,7 @@ void clsCurrentDb::ExeSql(const QString &sSql, const QVariantList &params)
     runCaptionStamper();
     QSqlDatabase db = connection();
     QSqlQuery q(db);
-    if (!sqldialect::prepare(db, q, sSql))
-        throw DbError(QStringLiteral("语句无法执行:%1").arg(q.lastError().text()));
-    sqldialect::bindAll(db, q, params);
-    if (!q.exec()) {
+    if (!sqldialect::execute(db, q, sSql, params)) {
         if (sqldialect::isBusy(q.lastError()))
             throw DbError(describeWriteError(q.lastError()));
         throw DbError(QStringLiteral("语句无法执行:%1").arg(q.lastError().text()));

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
@@ -431,6 +432,18 @@ QVariant fromDriver(const QSqlDatabase &db, const QVariant &value, int fieldType
     default:
         return value;
     }
+}
+
+bool execute(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, const QVariantList &params)
+{
+    static const QRegularExpression preparable(QStringLiteral(R"(^\s*\(*\s*(select|insert|update|delete|values|with)\b)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (isPostgres(db) && params.isEmpty() && !preparable.match(sql).hasMatch())
+        return q.exec(translate(db, sql));
+    if (!prepare(db, q, sql))
+        return false;
+    bindAll(db, q, params);
+    return q.exec();
 }
 
 void bindAll(const QSqlDatabase &db, QSqlQuery &q, const QVariantList &values)

@@ -51,6 +51,10 @@ QString translate(const QSqlDatabase &db, const QString &sql);
 QString translate(Engine engine, const QString &sql);
 // Prepares the translated sql on q; false on failure (q.lastError() says why).
 bool prepare(const QSqlDatabase &db, QSqlQuery &q, const QString &sql);
+// Runs the translated sql with params on q: prepared, except on PostgreSQL a statement without
+// parameters that the server cannot prepare (CREATE, DROP, ...: it prepares only queries and row
+// changes), which runs as it stands.
+bool execute(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, const QVariantList &params);
 // A value bound to a parameter as the engine compares it: dates and times as the text
 // "yyyy-MM-dd HH:mm:ss" on PostgreSQL (its timestamp columns take that text as it stands).
 QVariant toDriver(const QSqlDatabase &db, const QVariant &value);

@@ -84,9 +84,12 @@ class TstAdmin : public QObject {
     }
 
 private slots:
+    // Database files; the server's init is tested in tst_server. (A skip in initTestCase would
+    // end the test classes that run after this one in the same program too.)
+    void init() { VELMORA_SKIP_UNLESS_SQLITE(); }
+
     void initTestCase()
     {
-        VELMORA_SKIP_UNLESS_SQLITE();  // database files; the server's init is tested in tst_server
         QVERIFY2(QFile::exists(qEnvironmentVariable("VELMORA_BIN") + QStringLiteral("/velmora-admin")),
                  "VELMORA_BIN must name the folder of the built velmora-admin");
     }

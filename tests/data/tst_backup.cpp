@@ -96,10 +96,9 @@ class TstBackup : public QObject {
     QString db;
 
 private slots:
-    void initTestCase() { VELMORA_SKIP_UNLESS_SQLITE(); }  // the server's backup is tested in tst_server
-
     void init()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();  // the server's backup is tested in tst_server
         static int n = 0;
         QDir(dir.path()).mkdir(QString::number(++n));
         db = dir.filePath(QStringLiteral("%1/Data.mdb").arg(n));

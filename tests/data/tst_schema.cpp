@@ -45,10 +45,9 @@ class TstSchema : public QObject {
     }
 
 private slots:
-    void initTestCase() { VELMORA_SKIP_UNLESS_SQLITE(); }  // the SQLite schema in files
-
     void init()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();  // the SQLite schema in files
         static int n = 0;
         file = dir.filePath(QStringLiteral("schema%1.mdb").arg(++n));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_schema"));

@@ -206,7 +206,8 @@ class TstServer : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
+    // Per test: a skip in initTestCase would end the test classes that run after this one too.
+    void init()
     {
         if (!TestDb::onPostgres())
             QSKIP("needs the PostgreSQL server of VELMORA_TEST_PG");

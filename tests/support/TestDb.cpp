@@ -194,11 +194,16 @@ void TestDb::exec(const QString &sql, const QVariantList &params)
 {
     QSqlDatabase db = raw();
     QSqlQuery q(db);
-    if (!sqldialect::prepare(db, q, sql))
+    if (!sqldialect::execute(db, q, sql, params))
         fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
-    sqldialect::bindAll(db, q, params);
-    if (!q.exec())
-        fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
+}
+
+QStringList TestDb::columnNames(const QString &table)
+{
+    QStringList names;
+    for (const auto &c : sqldialect::tableColumns(raw(), table))
+        names << c.name;
+    return names;
 }
 
 QVariant TestDb::scalar(const QString &sql, const QVariantList &params)

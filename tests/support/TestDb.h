@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QVariantList>
@@ -55,6 +56,8 @@ public:
     QVariant insert(const QString &table, const Values &values);
     // Runs sql with params through the raw connection; fails the test on an error.
     void exec(const QString &sql, const QVariantList &params = {});
+    // The columns of table in table order (empty for a view or no such table), on either engine.
+    QStringList columnNames(const QString &table);
     // The first value of the first row through the raw connection.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
 
@@ -88,7 +91,8 @@ private:
 }  // namespace velmora::testing
 
 // Skips the test when it runs on PostgreSQL: for tests about SQLite files (damaged files, the
-// sqlite3 command, the file copy).
+// sqlite3 command, the file copy). Use it in a test function or in init(), never in initTestCase():
+// there a skip also ends every test class that runs after it in the same program.
 #define VELMORA_SKIP_UNLESS_SQLITE()                                                              \
     do {                                                                                          \
         if (::velmora::testing::TestDb::onPostgres())                                            \
