@@ -12,6 +12,7 @@
 #include "Recordset.h"
 #include "Schema.h"
 #include "UiCommon.h"
+#include "usrBar.h"
 #include "usrCombo.h"
 
 #include <QApplication>
@@ -503,7 +504,7 @@ void RecordWindow::cmdCancel_Click()
 
 void RecordWindow::cmdDelete_Click()
 {
-    if (gUserLevel != QLatin1String("1")) {
+    if (!usrBar::userMayDelete(gUserLevel)) {
         ShowMessage(QStringLiteral("你没有权限删除"), MsgStyle::Information);
         return;
     }

@@ -6,6 +6,16 @@
 #include "Schema.h"
 
 namespace velmora {
+namespace {
+
+// A hash no typed password is checked against successfully in practice.
+const QString &decoyHash()
+{
+    static const QString hash = hashPassword(randomPassword(24));
+    return hash;
+}
+
+}  // namespace
 
 LoginResult checkLogin(const QString &userName, const QString &typedPassword)
 {
@@ -14,8 +24,12 @@ LoginResult checkLogin(const QString &userName, const QString &typedPassword)
     try {
         auto rs = gDb().OpenRecordset(QStringLiteral("select * from %1 where %2 = ?").arg(tbl::User, col::UserName),
                                       {userName});
-        if (rs->RecordCount() != 1)
+        if (rs->RecordCount() != 1) {
+            // The same work as for a known name, so that the time taken does not tell whether
+            // the name exists.
+            checkPassword(decoyHash(), typedPassword);
             return result;
+        }
         const PasswordCheck check = checkPassword(rs->Value(col::Password), typedPassword);
         if (check == PasswordCheck::NoMatch)
             return result;
