@@ -165,6 +165,19 @@ bool passesIntegrityCheck(const QString &copy, QString *error)
 
 }  // namespace
 
+// A backup that was ended half-way (a crash, a kill) leaves its ".part" copy behind, as large as
+// the database. Parts of this database's backups that have not changed for ten minutes are
+// removed; a backup still running in another program writes to its part all the time.
+static void removeStaleParts(const QString &folder, const QString &databaseFileName)
+{
+    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-600);
+    const QFileInfoList parts = QDir(folder).entryInfoList(
+        {databaseFileName + QStringLiteral("*数据库备份.mdb.*.part")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &part : parts)
+        if (part.lastModified() < staleBefore)
+            QFile::remove(part.absoluteFilePath());
+}
+
 QString backupFileName(const QString &dbPath, const QDateTime &now)
 {
     return dbPath + now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral("数据库备份.mdb");
@@ -186,6 +199,8 @@ bool backupDatabaseFile(const QString &dbPath, const QString &target, QString *e
         return fail(error, QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(folder)));
     if (dest.isDir())
         return fail(error, QStringLiteral("%1 是一个文件夹,不能用备份替换").arg(QDir::toNativeSeparators(target)));
+
+    removeStaleParts(folder, source.fileName());
 
     // Written under a name of its own beside the target, so that the target is either the old
     // file or the whole new copy, never half of one.

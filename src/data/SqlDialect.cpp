@@ -519,7 +519,9 @@ std::optional<QString> open(const QString &location, const QString &connectionNa
             // Reading the table list is the first real access: it fails for a damaged file.
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-                failure = QStringLiteral("文件已损坏或不是数据库 (%1)").arg(probe.lastError().text());
+                failure = isBusy(probe.lastError())
+                    ? QStringLiteral("数据库文件正被其他程序独占使用(已锁定),请稍后再试")
+                    : QStringLiteral("文件已损坏或不是数据库 (%1)").arg(probe.lastError().text());
             } else {
                 probe.finish();
                 if (!hasVelmoraTables(db)) {
@@ -701,6 +703,12 @@ QString describeWriteError(const QSqlError &error)
 {
     if (sqldialect::isBusy(error))
         return QStringLiteral("数据库正被其他用户或程序使用(已锁定),等待后仍无法写入,请稍后重试。");
+    // SQLITE_READONLY and its extended codes (8, 264, 520, ...): the file or its folder cannot be
+    // written by this user.
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    if ((numeric && (code & 0xFF) == 8) || error.text().contains(QLatin1String("readonly database")))
+        return QStringLiteral("数据库文件是只读的(没有写入权限),未保存任何内容。");
     return QStringLiteral("保存失败:%1").arg(error.text());
 }
 

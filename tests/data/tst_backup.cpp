@@ -147,6 +147,28 @@ private slots:
         QCOMPARE(QDir(QFileInfo(db).path()).entryList(QDir::Files).size(), 2);
     }
 
+    // A part left by a backup that was killed half-way is removed by a later backup once it has
+    // not changed for ten minutes; a fresh part (a backup running elsewhere) stays.
+    void staleHalfCopiesAreRemoved()
+    {
+        const QString stale = db + QStringLiteral("20100101000000数据库备份.mdb.AbCdEf.part");
+        const QString fresh = db + QStringLiteral("20100101000001数据库备份.mdb.GhIjKl.part");
+        for (const QString &name : {stale, fresh}) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("half a copy");
+        }
+        {
+            QFile f(stale);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        QString error;
+        QVERIFY2(backupDatabaseFile(db, db + QStringLiteral("20100101000002数据库备份.mdb"), &error), qPrintable(error));
+        QVERIFY(!QFile::exists(stale));
+        QVERIFY(QFile::exists(fresh));
+    }
+
     // While another connection keeps committing batches of ten purchases, every copy is a whole
     // database holding a whole number of batches.
     void copyWhileAnotherConnectionWrites()

@@ -194,8 +194,6 @@ private slots:
         lock.release();
         printFigure(QStringLiteral("locked file: opening a file held with BEGIN EXCLUSIVE by another writer gave up after %1 s "
                                    "with \"%2\"").arg(waited / 1000.0, 0, 'f', 1).arg(QString(why).replace(db.folder(), QString())));
-        QEXPECT_FAIL("", "the open still calls a locked file damaged (\"文件已损坏或不是数据库\"); the engine's busy "
-                         "error is to be told apart there", Continue);
         QVERIFY2((why.contains(QStringLiteral("占用")) || why.contains(QStringLiteral("锁定"))) && !why.contains(QStringLiteral("损坏")),
                  qPrintable(why));
         c.Class_Initialize();
@@ -288,7 +286,7 @@ private slots:
             // Readable: the rows are there; the write is refused with a description, nothing changes.
             QCOMPARE(r.value("rows").toInt(), 1);
             QCOMPARE(r.value("write").toString(), QStringLiteral("error"));
-            QVERIFY2(!r.value("writeError").toString().isEmpty(), "no description");
+            QVERIFY2(r.value("writeError").toString().contains(QStringLiteral("只读")), qPrintable(r.value("writeError").toString()));
         }
         QCOMPARE(digest(db.path()), before);
         printFigure(QStringLiteral("permissions (%1, as nobody): %2").arg(setup).arg(
