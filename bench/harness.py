@@ -340,7 +340,8 @@ def operations(bindir, sets, tmp, gui_env):
           export_reference("libxlsxwriter", [os.path.join(bindir, "xlsx-reference"), small, export_sql]),
           ("ratio", 1.3)),
          ("openpyxl, write-only",
-          export_reference("openpyxl", [PYTHON, os.path.join(HERE, "openpyxl_reference.py"), small, export_sql]),
+          export_reference("openpyxl", [PYTHON, os.path.relpath(os.path.join(HERE, "openpyxl_reference.py")),
+                                         small, export_sql]),
           ("faster", 5.0))],
         verify_export))
 

@@ -41,7 +41,7 @@ fi
   echo "Produced by \`bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'):"
   echo "$(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p' | head -1)), $(free -g | awk '/^Mem:/ {print $2}') GB of memory,"
   echo "SQLite $(sqlite3 --version | cut -d' ' -f1), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo 6)," \
-       "libxlsxwriter $(pkg-config --modversion xlsxwriter), openpyxl $(/usr/bin/python3 -c 'import openpyxl; print(openpyxl.__version__)')."
+       "libxlsxwriter $(dpkg-query -W -f='${Version}' libxlsxwriter-dev), openpyxl $(/usr/bin/python3 -c 'import openpyxl; print(openpyxl.__version__)')."
   echo
   cat "$table"
   echo
