@@ -165,7 +165,7 @@ def table_bytes(db, table):
 class Operation:
     """A program command and its references, with how each is timed and how results compare."""
 
-    def __init__(self, name, target, program, references, verify, notes=None, excluding=None):
+    def __init__(self, name, target, program, references, verify, notes=None, excluding=None, memory_bound=None):
         self.name = name
         self.target = target          # (kind, bound): ("ratio", 2.0) or ("faster", 5.0)
         self.program = program        # () -> Result, ms
@@ -177,6 +177,7 @@ class Operation:
         # for a cost that is set on purpose and not by the program's speed. The target then binds
         # that row; the row of the whole time is shown beside it.
         self.excluding = excluding
+        self.memory_bound = memory_bound  # (bytes, what): the program's peak must stay within
 
 
 def elimination_sql(structure, year):
@@ -252,12 +253,32 @@ def operations(bindir, sets, tmp, gui_env):
         same("rows in the grid's model", p.keys["model_rows"], count)
         same("sum of ID", p.keys["sum_ID"], number_text(ids))
         same("sum of 采购数量", p.keys["sum_采购数量"], number_text(quantity))
+    table_bytes_in_file = table_bytes(big, "物流")
+    memory_bound = (3 * table_bytes_in_file, f"3x the table's {table_bytes_in_file / 1e6:.1f} MB in the file")
     ops.append(Operation(
         f"open select * from 物流 ({purchases:,} rows) into the grid",
         ("ratio", 2.0),
         program([bench, "grid", big], env=gui_env),
         [("sqlite3 select * from 物流 > /dev/null", reference_cli(big, "select * from 物流"), None)],
-        verify_grid))
+        verify_grid,
+        memory_bound=memory_bound))
+
+    # The same set as the whole purchases window opens it: grid, bound boxes, pick list of members.
+    folder = os.path.join(tmp, "program-folder")
+    os.makedirs(folder, exist_ok=True)
+    os.symlink(os.path.abspath(big), os.path.join(folder, "Data.mdb"))
+
+    def verify_window(p, refs):
+        count, ids, quantity = sqlite_rows(big, "select count(*), total(ID), total(采购数量) from 物流")[0]
+        same("rows", p.keys["rows"], count)
+        same("sum of ID", p.keys["sum_ID"], number_text(ids))
+    ops.append(Operation(
+        f"open the purchases window (frm物流) whole over {purchases:,} rows",
+        ("ratio", 2.0),
+        program([bench, "window", folder], env=gui_env),
+        [("sqlite3 select * from 物流 > /dev/null", reference_cli(big, "select * from 物流"), None)],
+        verify_window,
+        memory_bound=memory_bound))
 
     # 2. The purchase log of one structure over one year.
     days = (f"{YEAR}-01-01", f"{YEAR}-12-31")
@@ -346,11 +367,6 @@ def operations(bindir, sets, tmp, gui_env):
         verify_export))
 
     # 6. The program's start: to the login window, and on to the main window.
-    folder = os.path.join(tmp, "program-folder")
-    os.makedirs(folder, exist_ok=True)
-    link = os.path.join(folder, "Data.mdb")
-    if not os.path.lexists(link):
-        os.symlink(os.path.abspath(big), link)
     startup = os.path.join(bindir, "velmora-bench-startup")
 
     def moment(cmd, key):
@@ -502,14 +518,12 @@ def main():
     gui_env, server, display_text = start_display(display)
     try:
         ops = operations(args.bin, sets, tmp, gui_env)
-        big = sets["channel-1m"][0]
-        bytes_in_file = table_bytes(big, "物流")
         commands = []
         notes = []
         lines = ["| Operation | Reference | Program ms | Reference ms | Ratio | Target | Program peak MB | Reference peak MB | Within |",
                  "|---|---|---:|---:|---:|---|---:|---:|---|"]
         all_within = True
-        for n, op in enumerate(ops):
+        for op in ops:
             medians, rss = measure(op, runs)
             print(f"measured: {op.name}", file=sys.stderr, flush=True)
             if op.notes and not args.smoke:
@@ -524,9 +538,10 @@ def main():
                 for name, program_ms, binding in rows:
                     ok = within(target, program_ms, medians[label])
                     note = target_text(target)
-                    if n == 0:
-                        ok = ok and rss["program"] * 1024 <= 3 * bytes_in_file
-                        note += f"; peak <= 3x {bytes_in_file / 1e6:.1f} MB = {3 * bytes_in_file / 1e6:.1f} MB"
+                    if op.memory_bound:
+                        bound, what = op.memory_bound
+                        ok = ok and rss["program"] * 1024 <= bound
+                        note += f"; peak <= {what} = {bound / 1e6:.1f} MB"
                     if not binding:
                         note += " (shown; the row below binds)"
                     all_within = all_within and (ok or not binding)

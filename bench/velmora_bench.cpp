@@ -2,6 +2,8 @@
 // it, and reports its time, its peak memory and a digest of its result as "key=value" lines.
 //
 //   velmora-bench grid DB                                 the purchases window's set in a grid
+//   velmora-bench window FOLDER                           the whole purchases window, FOLDER
+//                                                         holding Data.mdb as the program's does
 //   velmora-bench purchase-log DB STRUCTURE FROM TO       资金流 view's query, days as yyyy-MM-dd
 //   velmora-bench elimination DB STRUCTURE YEAR           the elimination report of a structure
 //   velmora-bench yearly DB YEAR                          the yearly totals of all groups
@@ -16,10 +18,13 @@
 #include "DataGrid.h"
 #include "DbError.h"
 #include "EliminationReport.h"
+#include "LoginGlobals.h"
 #include "PurchaseLogQuery.h"
 #include "Recordset.h"
+#include "RecordForms.h"
 #include "RecordsetModel.h"
 #include "Schema.h"
+#include "Settings.h"
 #include "SpreadsheetExport.h"
 #include "UiCommon.h"
 #include "YearlyTotals.h"
@@ -86,6 +91,37 @@ int runGrid(int argc, char **argv, const QString &db)
     report("model_columns", grid.recordsetModel()->columnCount());
     report("frame_pixels", qint64(frame.width()) * frame.height());
     reportSums(*rs, {schema::col::ID, schema::col::Quantity});
+    return 0;
+}
+
+// The purchases window as its menu item opens it, after a login: its set, its grid, its bound boxes
+// and its pick list of the members.
+int runWindow(int argc, char **argv, const QString &folder)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initUi();
+    setAppFolderOverride(folder);
+    gLoginOk = true;
+    gUserName = QStringLiteral("admin");
+    gUserLevel = QStringLiteral("1");
+
+    QElapsedTimer timer;
+    timer.start();
+    gDb();
+    auto *window = new frm物流;
+    if (loadFailed(window))
+        return 1;
+    window->show();
+    QCoreApplication::processEvents();
+    const QPixmap frame = window->grab();
+    reportMs("time_ms", timer);
+    report("peak_rss_kb", peakRssKb());
+    report("frame_pixels", qint64(frame.width()) * frame.height());
+    reportSums(*window->recordset(), {schema::col::ID, schema::col::Quantity});
+    delete window;
+    CloseDatabase();
     return 0;
 }
 
@@ -180,6 +216,8 @@ int main(int argc, char **argv)
     try {
         if (command == QLatin1String("grid") && args.size() == 2)
             return runGrid(argc, argv, db);
+        if (command == QLatin1String("window") && args.size() == 2)
+            return runWindow(argc, argv, db);
 
         QCoreApplication app(argc, argv);
         if (command == QLatin1String("purchase-log") && args.size() == 5) {
