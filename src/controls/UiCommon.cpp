@@ -143,6 +143,22 @@ void ShowErrorBox(const QString &description)
     prompt().messageBox(description, MsgStyle::OkOnly, AppName());
 }
 
+WaitCursor::WaitCursor()
+{
+    // A command-line program (an export from the admin tool) has no cursor to change.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        active_ = true;
+    }
+}
+
+void WaitCursor::restore()
+{
+    if (active_)
+        QGuiApplication::restoreOverrideCursor();
+    active_ = false;
+}
+
 void markLoadFailed(QWidget *form) { form->setProperty("velmoraLoadFailed", true); }
 
 bool loadFailed(const QWidget *form) { return form->property("velmoraLoadFailed").toBool(); }

@@ -39,6 +39,20 @@ QColor colorFromOle(quint32 ole);
 void markLoadFailed(QWidget *form);
 bool loadFailed(const QWidget *form);
 
+// Shows the busy cursor while a long query or write runs on the user-interface thread; restore()
+// gives the arrow back early (before a message box). Without a GUI application it does nothing.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor() { restore(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+    void restore();
+
+private:
+    bool active_ = false;
+};
+
 // Installs the message-box prompt, the caption stamper and the font substitutions. Called once by
 // the program at start-up and by the widget tests.
 void initUi();

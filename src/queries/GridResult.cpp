@@ -3,7 +3,6 @@
 #include "CurrentDb.h"
 #include "DataGrid.h"
 #include "DbError.h"
-#include "QueryFormParts.h"
 #include "Recordset.h"
 #include "UiCommon.h"
 
@@ -22,7 +21,7 @@ bool GridResult::load(const ParamQuery &q)
 {
     std::unique_ptr<Recordset> fresh;
     try {
-        queryform::WaitCursor busy;
+        WaitCursor busy;
         fresh = gDb().OpenRecordset(q.sql, q.params, adOpenKeyset, adLockOptimistic);
     } catch (const DbError &e) {
         ShowErrorBox(e.description());

@@ -35,19 +35,4 @@ QLabel *label(const QString &name, const QString &caption, int leftTwips, int to
     return l;
 }
 
-// Without a GUI application (a command-line tool exporting) there is no cursor to change.
-static bool haveCursor() { return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr; }
-
-WaitCursor::WaitCursor()
-{
-    if (haveCursor())
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-WaitCursor::~WaitCursor()
-{
-    if (haveCursor())
-        QGuiApplication::restoreOverrideCursor();
-}
-
 }  // namespace velmora::queryform

@@ -22,14 +22,5 @@ QPushButton *pushButton(const QString &name, const QString &caption, const QRect
 // A label sized to its caption with its top-left corner at topLeftTwips.
 QLabel *label(const QString &name, const QString &caption, int leftTwips, int topTwips, QWidget *parent);
 
-// Shows the busy cursor while a long query or export runs on the user-interface thread.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 }  // namespace queryform
 }  // namespace velmora

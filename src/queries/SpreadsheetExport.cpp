@@ -3,7 +3,7 @@
 #include "Common.h"
 #include "DbError.h"
 #include "Prompt.h"
-#include "QueryFormParts.h"
+#include "UiCommon.h"
 #include "Recordset.h"
 
 #include <QDateTime>
@@ -200,7 +200,7 @@ QString ExportToExcel(Recordset &rs, const QString &subject)
     rs.MoveFirst();
     const QString path = newExportPath(subject);
     try {
-        queryform::WaitCursor busy;
+        WaitCursor busy;
         writeSpreadsheet(rs, path);
     } catch (...) {
         QFile::remove(path);

@@ -22,22 +22,6 @@ using namespace schema;
 
 namespace {
 
-// The wait cursor while a report runs; restored before any message is shown.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { restore(); }
-    void restore()
-    {
-        if (active_)
-            QApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-
-private:
-    bool active_ = true;
-};
-
 struct TwinLayout {
     const char *objectName;
     const char *caption;

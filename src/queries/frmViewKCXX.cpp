@@ -17,26 +17,6 @@ namespace velmora {
 
 using namespace schema;
 
-namespace {
-
-// The wait cursor while a report runs; restored before any message is shown.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { restore(); }
-    void restore()
-    {
-        if (active_)
-            QApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-
-private:
-    bool active_ = true;
-};
-
-}  // namespace
-
 frmViewKCXX::frmViewKCXX(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmViewKCXX"));
