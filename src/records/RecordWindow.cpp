@@ -257,9 +257,12 @@ void RecordWindow::buildControls()
 void RecordWindow::load()
 {
     FillMdiClient(this);
+    // The whole table is read here: a large one takes a moment.
+    WaitCursor busy;
     try {
         rs_ = gDb().OpenRecordset(spec_.query);
     } catch (const std::exception &e) {
+        busy.restore();
         ShowErrorBox(describe(e));
         markLoadFailed(this);
         return;
@@ -531,7 +534,12 @@ void RecordWindow::cmdRefresh_Click()
     if (!savePendingChanges())
         return;
     grdDataGrid_->setRecordset(nullptr);
-    Steps().then([this] { rs_->Requery(); }).then([this] { grdDataGrid_->setRecordset(rs_.get()); });
+    Steps()
+        .then([this] {
+            WaitCursor busy;  // gone before an error box
+            rs_->Requery();
+        })
+        .then([this] { grdDataGrid_->setRecordset(rs_.get()); });
 }
 
 void RecordWindow::cmdClose_Click() { close(); }
