@@ -132,12 +132,20 @@ def same(what, program, reference):
 # ---------------------------------------------------------------- data sets
 
 def ensure_set(bindir, datadir, name, size):
-    """Generates the set once; a changed size regenerates it. Returns (path, admin password)."""
+    """Generates the set once; a changed size, generator or schema makes it again. Returns (path,
+    admin password)."""
     os.makedirs(datadir, exist_ok=True)
     db = os.path.join(datadir, name + ".db")
     stamp = os.path.join(datadir, name + ".args")
     wanted = " ".join(f"--{k} {v}" for k, v in size.items())
-    if os.path.exists(db) and os.path.exists(stamp) and open(stamp).read().strip() == wanted:
+    # A set made by another generator or schema is made again.
+    digest = hashlib.sha1()
+    for source in ("tools/ChannelGenerator.cpp", "src/data/Schema.cpp"):
+        path = os.path.join(HERE, "..", source)
+        if os.path.exists(path):
+            digest.update(open(path, "rb").read())
+    stamp_text = f"{wanted} {digest.hexdigest()}"
+    if os.path.exists(db) and os.path.exists(stamp) and open(stamp).read().strip() == stamp_text:
         return db, open(os.path.join(datadir, name + ".password")).read().strip()
     for suffix in (".db", ".args", ".password"):
         if os.path.exists(os.path.join(datadir, name + suffix)):
@@ -150,7 +158,7 @@ def ensure_set(bindir, datadir, name, size):
     with open(os.path.join(datadir, name + ".password"), "w") as f:
         f.write(m.group(1) + "\n")
     with open(stamp, "w") as f:
-        f.write(wanted + "\n")
+        f.write(stamp_text + "\n")
     return db, m.group(1)
 
 
