@@ -490,18 +490,20 @@ def start_display(kind):
     os.chmod(runtime, 0o700)
     env["XDG_RUNTIME_DIR"] = runtime
     if kind == "xvfb" and shutil.which("Xvfb"):
-        for number in range(90, 120):
-            if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-                break
-        server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                break
-            time.sleep(0.05)
+        # Xvfb picks a free display itself and writes its number to the pipe once it listens.
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                                   "-nolisten", "tcp"],
+                                  pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number.isdigit():
+            server.kill()
+            raise Failure("Xvfb did not start")
         env["DISPLAY"] = f":{number}"
         env["QT_QPA_PLATFORM"] = "xcb"
-        return env, server, f"Xvfb (xcb platform), display :{number}"
+        return env, server, "Xvfb (xcb platform)"
     env["QT_QPA_PLATFORM"] = "offscreen"
     return env, None, "Qt offscreen platform"
 
