@@ -139,12 +139,13 @@ public:
         return engine + QStringLiteral(" Unable to fetch row");
     }
 
+    // The names as QSQLITE gives them: without double quotes.
     QStringList columnNames() const
     {
         QStringList names;
         const int n = sqlite3_column_count(stmt_);
         for (int i = 0; i < n; ++i)
-            names << QString(static_cast<const QChar *>(sqlite3_column_name16(stmt_, i)));
+            names << QString(static_cast<const QChar *>(sqlite3_column_name16(stmt_, i))).remove(QLatin1Char('"'));
         return names;
     }
 
