@@ -1,6 +1,7 @@
 #include "DatePicker.h"
 #include "Prompt.h"
 #include "Recordset.h"
+#include "Schema.h"
 #include "SpreadsheetExport.h"
 #include "TestRegistry.h"
 #include "UiCommon.h"
@@ -48,6 +49,18 @@ void addPurchases(TestDb &db)
 }
 
 const QStringList kAllQuantities{"1", "2", "3", "4", "5", "6"};
+
+// The schema code's statement that creates view on db's engine, to put a dropped view back.
+QString createViewStatement(const QSqlDatabase &db, const QString &view)
+{
+    for (const QString &sql : schema::statements(db)) {
+        QString head = sql.section(QStringLiteral(" AS"), 0, 0);
+        head.remove(QLatin1Char('"'));
+        if (head == QStringLiteral("CREATE VIEW ") + view)
+            return sql;
+    }
+    return QString();
+}
 
 // Records the files the export hands to the desktop instead of opening them.
 struct RecordingOpener {
@@ -264,7 +277,8 @@ private slots:
         addPurchases(*fx.db);
         frmViewPJ form(PurchaseLogKind::All);
         QVERIFY(showActive(&form));
-        const QString view = fx.db->scalar(QStringLiteral("select sql from sqlite_master where name = 'v物流Log'")).toString();
+        const QString view = createViewStatement(fx.db->raw(), schema::view::PurchaseLog);
+        QVERIFY(!view.isEmpty());
         fx.db->exec(QStringLiteral("DROP VIEW v物流Log"));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
         QCOMPARE(prompts->count(ScriptedPrompt::Kind::Message), 1);

@@ -1,5 +1,6 @@
 #include "DatePicker.h"
 #include "Prompt.h"
+#include "Schema.h"
 #include "TestRegistry.h"
 #include "UiCommon.h"
 #include "frmFindXS.h"
@@ -34,6 +35,18 @@ void addEvaluations(TestDb &db)
 }
 
 const QStringList kAll{"e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8"};
+
+// The schema code's statement that creates view on db's engine, to put a dropped view back.
+QString createViewStatement(const QSqlDatabase &db, const QString &view)
+{
+    for (const QString &sql : schema::statements(db)) {
+        QString head = sql.section(QStringLiteral(" AS"), 0, 0);
+        head.remove(QLatin1Char('"'));
+        if (head == QStringLiteral("CREATE VIEW ") + view)
+            return sql;
+    }
+    return QString();
+}
 
 }  // namespace
 
@@ -127,7 +140,8 @@ private slots:
         addEvaluations(*fx.db);
         frmFindXS form;
         QVERIFY(showActive(&form));
-        const QString view = fx.db->scalar(QStringLiteral("select sql from sqlite_master where name = 'v成员评价'")).toString();
+        const QString view = createViewStatement(fx.db->raw(), schema::view::Evaluations);
+        QVERIFY(!view.isEmpty());
         fx.db->exec(QStringLiteral("DROP VIEW v成员评价"));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("isButton1")), Qt::LeftButton);
         QCOMPARE(prompts->count(ScriptedPrompt::Kind::Message), 1);

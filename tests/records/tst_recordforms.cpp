@@ -120,8 +120,7 @@ private slots:
         // The columns in table order, as the grid shows them.
         QStringList columns{QStringLiteral("ID")};
         TestDb::Values values;
-        const QStringList tableColumns =
-            f.db.sqlite3(QStringLiteral("select name from pragma_table_info('%1')").arg(table)).split(QLatin1Char('\n'));
+        const QStringList tableColumns = f.db.columnNames(table);
         for (int i = 1; i < tableColumns.size(); ++i) {
             columns << tableColumns[i];
             values.push_back({tableColumns[i], row[i - 1]});
@@ -273,7 +272,7 @@ private slots:
         typeInto(field(w.get(), 2), QStringLiteral("不在名单"));  // any name is accepted
         click(w.get(), "cmdUpdate");
         QCOMPARE(f.errorBoxes(), QStringList());
-        QCOMPARE(f.db.sqlite3(QStringLiteral("select 采购数量, 成员名称, 进货日期 is null from 物流")), QStringLiteral("5|不在名单|1"));
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 采购数量, 成员名称, case when 进货日期 is null then 1 else 0 end from 物流")), QStringLiteral("5|不在名单|1"));
     }
 
     void datePickIsWrittenInEveryState_data()

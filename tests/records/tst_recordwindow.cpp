@@ -372,8 +372,14 @@ private slots:
     void failingUpdateKeepsUpdateAndCancel()
     {
         RecordFixture f;
-        f.db.exec(QStringLiteral("CREATE TRIGGER no_negative BEFORE INSERT ON 渠道结构 WHEN NEW.每台利润 < 0 "
-                                 "BEGIN SELECT RAISE(ABORT, '利润不能为负'); END"));
+        if (TestDb::onPostgres()) {
+            f.db.exec(QStringLiteral("CREATE FUNCTION no_negative() RETURNS trigger LANGUAGE plpgsql AS "
+                                     "'BEGIN IF NEW.每台利润 < 0 THEN RAISE EXCEPTION ''利润不能为负''; END IF; RETURN NEW; END'"));
+            f.db.exec(QStringLiteral("CREATE TRIGGER no_negative BEFORE INSERT ON 渠道结构 FOR EACH ROW EXECUTE FUNCTION no_negative()"));
+        } else {
+            f.db.exec(QStringLiteral("CREATE TRIGGER no_negative BEFORE INSERT ON 渠道结构 WHEN NEW.每台利润 < 0 "
+                                     "BEGIN SELECT RAISE(ABORT, '利润不能为负'); END"));
+        }
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
         click(w.get(), "cmdAdd");
@@ -391,7 +397,10 @@ private slots:
         click(w.get(), "cmdUpdate");
         QCOMPARE(f.errorBoxes().size(), 1);
         QVERIFY(browsingButtons(w.get()));
-        QCOMPARE(f.db.sqlite3(QStringLiteral("select 渠道结构, 每台利润 from 渠道结构 where ID = 2")), QStringLiteral("负|3.0"));
+        // The refused row left nothing behind (on PostgreSQL it used up an ID).
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 渠道结构, case when 每台利润 = 3 then 1 else 0 end from 渠道结构 order by ID")),
+                 QStringLiteral("A|0\n负|1"));
+        QCOMPARE(fieldText(w.get(), 0), f.db.sqlite3(QStringLiteral("select ID from 渠道结构 where 渠道结构 = '负'")));
     }
 
     void textRefusedByTheColumnStopsUpdate()
@@ -582,7 +591,8 @@ private slots:
     void tableThatCannotBeOpened()
     {
         RecordFixture f;
-        f.db.exec(QStringLiteral("drop table 渠道结构"));
+        // On PostgreSQL the views that read the table go with it.
+        f.db.exec(TestDb::onPostgres() ? QStringLiteral("drop table 渠道结构 cascade") : QStringLiteral("drop table 渠道结构"));
         auto w = std::make_unique<frm渠道结构>(nullptr);
         QVERIFY(loadFailed(w.get()));
         QCOMPARE(f.errorBoxes().size(), 1);

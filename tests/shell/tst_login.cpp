@@ -138,6 +138,7 @@ private slots:
 
     void aDatabaseErrorIsShownAndNotCounted()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         ShellFixture fx;
         {
             QFile f(fx.dbPath());
@@ -171,6 +172,7 @@ private slots:
 
     void noDatabaseAndAnEmptyEntryEndsBeforeTheWindowShows()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         ShellFixture fx;
         QFile::remove(fx.dbPath());
         ScopedScriptedPrompt p;

@@ -183,6 +183,7 @@ private slots:
 
     void backupWritesATimestampedWholeCopy()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         ShellFixture fx;
         fx.addUser(QStringLiteral("wang"), QStringLiteral("pw"));
         logIn(QStringLiteral("wang"));
