@@ -1,4 +1,5 @@
 #include "frmFind.h"
+#include "PropertyBag.h"
 
 #include "DataGrid.h"
 #include "IsButton.h"
@@ -25,13 +26,14 @@ frmFind::frmFind(QWidget *parent)
     usrText1_ = new UsrText(this);
     usrText1_->setObjectName(QStringLiteral("UsrText1"));
     usrText1_->setProperty("Tag", QStringLiteral("1"));
-    usrText1_->setBoxFont(QFont(QStringLiteral("宋体"), 9));
-    usrText1_->setText(QString());
+    // Its stored description: the font and an empty text; everything else at the defaults.
+    usrText1_->ReadProperties(PropertyBag{{QStringLiteral("Font"), QFont(QStringLiteral("宋体"), 9)},
+                                          {QStringLiteral("Text"), QString()}});
     usrText1_->setGeometry(twipsRect(720, 120, 2775, 300));
 
     structure_ = new usrCombo(this);
     structure_->setObjectName(schema::col::MemberStructure);
-    structure_->setDataSource(QStringLiteral("Select %1 from %2").arg(schema::col::StructureName, schema::tbl::Structure));
+    structure_->ReadProperties(PropertyBag{{QStringLiteral("DataSource"), QStringLiteral("Select %1 from %2").arg(schema::col::StructureName, schema::tbl::Structure)}});
     structure_->setGeometry(twipsRect(3600, 120, 1815, 300));
 
     isButton1_ = queryform::isButton(QStringLiteral("isButton1"), QStringLiteral("筛选"), twipsRect(5520, 120, 1215, 300), this);

@@ -1,4 +1,5 @@
 #include "frmFindXS.h"
+#include "PropertyBag.h"
 
 #include "DataGrid.h"
 #include "DatePicker.h"
@@ -27,7 +28,7 @@ frmFindXS::frmFindXS(QWidget *parent) : QDialog(parent)
 
     structure_ = new usrCombo(this);
     structure_->setObjectName(schema::col::MemberStructure);
-    structure_->setDataSource(QStringLiteral("Select %1 from %2").arg(schema::col::StructureName, schema::tbl::Structure));
+    structure_->ReadProperties(PropertyBag{{QStringLiteral("DataSource"), QStringLiteral("Select %1 from %2").arg(schema::col::StructureName, schema::tbl::Structure)}});
     structure_->setGeometry(twipsRect(3120, 120, 1815, 300));
 
     picker_ = new DatePicker(this);

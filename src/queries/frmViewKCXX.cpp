@@ -1,4 +1,5 @@
 #include "frmViewKCXX.h"
+#include "PropertyBag.h"
 
 #include "CurrentDb.h"
 #include "DatePicker.h"
@@ -27,13 +28,13 @@ frmViewKCXX::frmViewKCXX(QWidget *parent) : QDialog(parent)
     queryform::label(QStringLiteral("lblLabels_4"), QStringLiteral("渠道结构名称:"), 120, 240, this);
     structure_ = new usrCombo(this);
     structure_->setObjectName(col::MemberStructure);
-    structure_->setDataSource(QStringLiteral("Select %1 from %2").arg(col::StructureName, tbl::Structure));
+    structure_->ReadProperties(PropertyBag{{QStringLiteral("DataSource"), QStringLiteral("Select %1 from %2").arg(col::StructureName, tbl::Structure)}});
     structure_->setGeometry(twipsRect(1560, 120, 1575, 300));
 
     queryform::label(QStringLiteral("lblLabels_0"), QStringLiteral("地区:"), 120, 720, this);
     region_ = new usrCombo(this);
     region_->setObjectName(col::Region);
-    region_->setDataSource(QStringLiteral("Select %1 from %2").arg(col::Region, tbl::Region));
+    region_->ReadProperties(PropertyBag{{QStringLiteral("DataSource"), QStringLiteral("Select %1 from %2").arg(col::Region, tbl::Region)}});
     region_->setGeometry(twipsRect(1440, 600, 1695, 300));
 
     queryform::label(QStringLiteral("lblLabels_1"), QStringLiteral("指定年份:"), 120, 1080, this);

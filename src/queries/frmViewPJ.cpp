@@ -1,4 +1,5 @@
 #include "frmViewPJ.h"
+#include "PropertyBag.h"
 
 #include "DataGrid.h"
 #include "DatePicker.h"
@@ -59,13 +60,13 @@ frmViewPJ::frmViewPJ(PurchaseLogKind kind, QWidget *parent) : QDialog(parent), k
         queryform::label(QStringLiteral("lblLabels_4"), QStringLiteral("渠道结构名称:"), 360, 600, this);
         filter_ = new usrCombo(this);
         filter_->setObjectName(schema::col::MemberStructure);
-        filter_->setDataSource(QStringLiteral("Select %1 from %2").arg(schema::col::StructureName, schema::tbl::Structure));
+        filter_->ReadProperties(PropertyBag{{QStringLiteral("DataSource"), QStringLiteral("Select %1 from %2").arg(schema::col::StructureName, schema::tbl::Structure)}});
         filter_->setGeometry(twipsRect(1680, 480, 1575, 300));
     } else if (kind == PurchaseLogKind::ByRegion) {
         queryform::label(QStringLiteral("lblLabels_0"), QStringLiteral("地区:"), 480, 600, this);
         filter_ = new usrCombo(this);
         filter_->setObjectName(schema::col::Region);
-        filter_->setDataSource(QStringLiteral("Select %1 from %2").arg(schema::col::Region, schema::tbl::Region));
+        filter_->ReadProperties(PropertyBag{{QStringLiteral("DataSource"), QStringLiteral("Select %1 from %2").arg(schema::col::Region, schema::tbl::Region)}});
         filter_->setGeometry(twipsRect(960, 480, 1695, 300));
     }
 

@@ -1,4 +1,5 @@
 #include "RecordWindow.h"
+#include "PropertyBag.h"
 
 #include "CurrentDb.h"
 #include "Common.h"
@@ -132,7 +133,7 @@ void RecordWindow::buildControls()
     if (spec_.pickList) {
         usrCombo1_ = new usrCombo(this);
         usrCombo1_->setObjectName(QStringLiteral("usrCombo1"));
-        usrCombo1_->setDataSource(spec_.pickList->dataSource);
+        usrCombo1_->ReadProperties(PropertyBag{{QStringLiteral("DataSource"), spec_.pickList->dataSource}});
         const QRect r = spec_.pickList->place;
         usrCombo1_->setGeometry(twipsRect(r.x(), r.y(), r.width(), r.height()));
         connect(usrCombo1_, &usrCombo::Click, this, &RecordWindow::usrCombo1_Click);

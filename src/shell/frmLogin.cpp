@@ -1,4 +1,5 @@
 #include "frmLogin.h"
+#include "PropertyBag.h"
 
 #include "Common.h"
 #include "CurrentDb.h"
@@ -70,8 +71,9 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customize
     txtUser_ = new UsrText(this);
     txtUser_->setObjectName(QStringLiteral("TxtUser"));
     txtUser_->setGeometry(twipsRect(1680, 120, 2295, 300));
-    txtUser_->setBoxFont(QFont(QStringLiteral("宋体"), 9));
-    txtUser_->setText(QStringLiteral("txtUser"));
+    // Its stored description: the font and the text, which the remembered name replaces.
+    txtUser_->ReadProperties(PropertyBag{{QStringLiteral("Font"), QFont(QStringLiteral("宋体"), 9)},
+                                         {QStringLiteral("Text"), QStringLiteral("txtUser")}});
 
     label(this, "lblUser_1", QStringLiteral("密码:"), 960, 540);
     txtPws_ = new QLineEdit(this);
