@@ -162,9 +162,10 @@ private slots:
             QVERIFY2(!shown.join('\n').contains(secret), qPrintable(shown.join('|')));
         }
         QVERIFY(!ini.contains("Password") && !ini.contains("PassWord"));
-        printFigure(QStringLiteral("access: a failed and a successful login and a password change: passwords and hashes in "
+        printFigure(QStringLiteral("access%1: a failed and a successful login and a password change: passwords and hashes in "
                                    "the settings file 0, on stdout/stderr and in Qt messages 0, in messages shown 0; "
-                                   "every password box shows bullets"));
+                                   "every password box shows bullets")
+                        .arg(TestDb::onPostgres() ? QStringLiteral(" (PostgreSQL)") : QString()));
     }
 
     // velmora-admin takes a password from standard input and prints neither it nor a hash.
@@ -276,7 +277,7 @@ private slots:
         }
         click(w.get(), "cmdDelete");
         const bool allowed = level == QLatin1String("1");
-        QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from ") + tables[form]), allowed ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(f.db.independentQuery(QStringLiteral("select count(*) from ") + tables[form]), allowed ? QStringLiteral("0") : QStringLiteral("1"));
         QCOMPARE(f.prompt->messages().contains(QStringLiteral("你没有权限删除")), !allowed);
         w->close();
     }

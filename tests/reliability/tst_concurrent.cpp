@@ -1,10 +1,11 @@
-// Several processes edit, add and delete rows of 成员 and 物流 in one file at once through the
-// program's own Recordset. Every writer logs what it was told; the file must agree with the logs.
+// Several processes edit, add and delete rows of 成员 and 物流 in one database at once through the
+// program's own Recordset, on either engine (a file, or the PostgreSQL server of the test run).
+// Every writer logs what it was told; the database must agree with the logs.
 //
 // Every value a writer writes is unique, so the acknowledged edits of one cell form a chain from
 // its first value to its last: each edit starts from the value the previous one wrote. A lost
 // update (two edits starting from the same value), an edit that vanished, or a change reported as
-// failed yet present in the file all break the chain or the final comparison.
+// failed yet present in the database all break the chain or the final comparison.
 
 #include "ReliabilityUtil.h"
 #include "Schema.h"
@@ -36,7 +37,7 @@ QStringList trackedColumns(const QString &table)
     return table == QStringLiteral("成员") ? kMemberColumns : kPurchaseColumns;
 }
 
-// A cell's value as the logs and the file both spell it.
+// A cell's value as the logs and the database both spell it.
 QString spelled(const QJsonValue &v)
 {
     if (v.isNull() || v.isUndefined())
@@ -70,17 +71,81 @@ Table readTable(QSqlDatabase db, const QString &table)
     return out;
 }
 
+// The same rows as an independent reader (sqlite3 or psql) sees them.
+Table readTableIndependently(const TestDb &db, const QString &table)
+{
+    const QStringList columns = trackedColumns(table);
+    Table out;
+    const QString text = db.independentQuery(QStringLiteral("select ID, %1 from %2 order by ID").arg(columns.join(','), table));
+    for (const QString &line : text.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('|');
+        Row r;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString v = fields.value(i + 1);
+            r.insert(columns[i], v.isEmpty() ? QStringLiteral("<null>") : v);  // no writer writes empty text
+        }
+        out.insert(fields.value(0).toLongLong(), r);
+    }
+    return out;
+}
+
+// What the engine itself says about the state of the database after the writers: SQLite's
+// integrity check; on PostgreSQL (no such check of a whole database) amcheck's checks of the
+// tables' heaps and primary keys, that every ID is unique and that each table's identity has
+// moved past its largest ID (the next add cannot collide). Returns the faults and sets *checks
+// to the checks' names.
+QStringList engineChecks(TestDb &db, QString *checks)
+{
+    QStringList faults;
+    if (!TestDb::onPostgres()) {
+        *checks = QStringLiteral("integrity_check ok");
+        const QString r = db.independentQuery(QStringLiteral("PRAGMA integrity_check"));
+        if (r != QLatin1String("ok"))
+            faults << QStringLiteral("integrity_check: ") + r;
+        return faults;
+    }
+    QStringList names;
+    QSqlQuery q(db.raw());
+    const bool amcheck = q.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck"));
+    for (const QString &table : {QStringLiteral("成员"), QStringLiteral("物流")}) {
+        const QString t = QStringLiteral("'\"%1\"'").arg(table);
+        if (amcheck) {
+            const QString heap = db.independentQuery(QStringLiteral("select count(*) from verify_heapam(%1)").arg(t));
+            if (heap != QLatin1String("0"))
+                faults << QStringLiteral("%1: verify_heapam: %2").arg(table, heap);
+            // bt_index_check returns nothing and raises an error on a fault: count the indexes it passed.
+            const QString index = db.independentQuery(
+                QStringLiteral("select count(*) from (select bt_index_check(i.indexrelid, true) from pg_index i "
+                               "where i.indrelid = %1::regclass and i.indisprimary) checked").arg(t));
+            if (index != QLatin1String("1"))
+                faults << QStringLiteral("%1: bt_index_check: %2").arg(table, index);
+        }
+        const QString dup = db.independentQuery(QStringLiteral("select count(*) - count(distinct ID) from %1").arg(table));
+        if (dup != QLatin1String("0"))
+            faults << QStringLiteral("%1: %2 duplicate IDs").arg(table, dup);
+        const QString past = db.independentQuery(
+            QStringLiteral("select coalesce((select max(ID) from %1), 0) <= coalesce(pg_sequence_last_value("
+                           "pg_get_serial_sequence(%2, 'ID')), 0)").arg(table, t));
+        if (past != QLatin1String("t"))
+            faults << QStringLiteral("%1: the identity is not past the largest ID (%2)").arg(table, past);
+    }
+    q.finish();
+    *checks = amcheck ? QStringLiteral("verify_heapam and bt_index_check (amcheck) ok, IDs unique, identities past the largest ID")
+                      : QStringLiteral("IDs unique, identities past the largest ID (amcheck not available)");
+    return faults;
+}
+
 struct Outcome {
     int acknowledged = 0;
     int conflicts = 0;
     int busy = 0;
     int otherFailures = 0;
-    QStringList faults;  // what the file and the logs disagree on
+    QStringList faults;  // what the database and the logs disagree on
 };
 
-// Compares the file with the writers' logs (see the top of the file).
+// Compares the database with the writers' logs (see the top of the file).
 Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList<QJsonObject> &events,
-               const Table &fileMembers, const Table &filePurchases)
+               const Table &storedMembers, const Table &storedPurchases)
 {
     Outcome o;
     struct Cell {
@@ -89,7 +154,7 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
         int edits = 0;
     };
     QHash<QString, Table> seeds{{QStringLiteral("成员"), seedMembers}, {QStringLiteral("物流"), seedPurchases}};
-    QHash<QString, const Table *> files{{QStringLiteral("成员"), &fileMembers}, {QStringLiteral("物流"), &filePurchases}};
+    QHash<QString, const Table *> storedOf{{QStringLiteral("成员"), &storedMembers}, {QStringLiteral("物流"), &storedPurchases}};
     QHash<QString, QHash<qlonglong, QHash<QString, Cell>>> cells;  // table -> id -> column -> chain
     QHash<QString, QHash<qlonglong, Row>> deleted;                  // table -> id -> values at delete
     QSet<QString> failedValues;                                      // values of failed writes
@@ -158,14 +223,14 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
     }
 
     for (auto t = cells.cbegin(); t != cells.cend(); ++t) {
-        const Table &file = *files.value(t.key());
+        const Table &stored = *storedOf.value(t.key());
         for (auto r = t->cbegin(); r != t->cend(); ++r) {
             const qlonglong id = r.key();
             const bool isDeleted = deleted[t.key()].contains(id);
-            if (isDeleted == file.contains(id))
+            if (isDeleted == stored.contains(id))
                 o.faults << QStringLiteral("%1 ID %2 %3").arg(t.key()).arg(id)
-                                .arg(isDeleted ? QStringLiteral("deleted, yet still in the file")
-                                               : QStringLiteral("acknowledged, yet missing from the file"));
+                                .arg(isDeleted ? QStringLiteral("deleted, yet still in the database")
+                                               : QStringLiteral("acknowledged, yet missing from the database"));
             for (auto c = r->cbegin(); c != r->cend(); ++c) {
                 QString value = c->first;
                 int steps = 0;
@@ -176,16 +241,16 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
                 if (steps != c->edits)
                     o.faults << QStringLiteral("%1 ID %2 %3: %4 acknowledged edits, %5 in one chain")
                                     .arg(t.key()).arg(id).arg(c.key()).arg(c->edits).arg(steps);
-                const QString expected = isDeleted ? deleted[t.key()][id].value(c.key()) : file.value(id).value(c.key());
+                const QString expected = isDeleted ? deleted[t.key()][id].value(c.key()) : stored.value(id).value(c.key());
                 if (value != expected)
                     o.faults << QStringLiteral("%1 ID %2 %3: last acknowledged value %4, %5 %6")
                                     .arg(t.key()).arg(id).arg(c.key(), value,
-                                         isDeleted ? QStringLiteral("deleted as") : QStringLiteral("file holds"), expected);
+                                         isDeleted ? QStringLiteral("deleted as") : QStringLiteral("the database holds"), expected);
             }
         }
-        for (auto f = file.cbegin(); f != file.cend(); ++f) {
+        for (auto f = stored.cbegin(); f != stored.cend(); ++f) {
             if (!t->contains(f.key()))
-                o.faults << QStringLiteral("%1 ID %2 is in the file, yet no writer was told it was added").arg(t.key()).arg(f.key());
+                o.faults << QStringLiteral("%1 ID %2 is in the database, yet no writer was told it was added").arg(t.key()).arg(f.key());
             for (const QString &v : *f)
                 if (failedValues.contains(v))
                     o.faults << QStringLiteral("%1 ID %2 holds %3, a write reported as failed").arg(t.key()).arg(f.key()).arg(v);
@@ -199,14 +264,14 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
 class TstConcurrentWriters : public QObject {
     Q_OBJECT
 private slots:
-    void writersAgreeWithTheFile_data()
+    void writersAgreeWithTheDatabase_data()
     {
         QTest::addColumn<int>("processes");
         QTest::addColumn<int>("operations");
         QTest::newRow("2 writers") << 2 << 1500;
         QTest::newRow("8 writers") << 8 << 400;
     }
-    void writersAgreeWithTheFile()
+    void writersAgreeWithTheDatabase()
     {
         QFETCH(int, processes);
         QFETCH(int, operations);
@@ -247,14 +312,21 @@ private slots:
         }
         const qint64 ms = clock.elapsed();
 
-        QCOMPARE(TestDb::sqlite3(db.path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-        const Outcome o = verify(seedMembers, seedPurchases, events, readTable(db.raw(), QStringLiteral("成员")),
-                                 readTable(db.raw(), QStringLiteral("物流")));
-        printFigure(QStringLiteral("concurrent writers: %1 processes x %2 operations on 成员 and 物流 in %3 s: "
+        QString checks;
+        const QStringList engineFaults = engineChecks(db, &checks);
+        QVERIFY2(engineFaults.isEmpty(), qPrintable(engineFaults.join('\n')));
+        const Table members = readTable(db.raw(), QStringLiteral("成员"));
+        const Table purchases = readTable(db.raw(), QStringLiteral("物流"));
+        // Readable in full and alike for a second, independent reader.
+        QVERIFY(members == readTableIndependently(db, QStringLiteral("成员")));
+        QVERIFY(purchases == readTableIndependently(db, QStringLiteral("物流")));
+        const Outcome o = verify(seedMembers, seedPurchases, events, members, purchases);
+        printFigure(QStringLiteral("concurrent writers%9: %1 processes x %2 operations on 成员 and 物流 in %3 s: "
                                    "%4 acknowledged, %5 conflicts reported, %6 busy reported, %7 other failures; "
-                                   "lost or silently overwritten: %8; integrity_check ok")
+                                   "lost or silently overwritten: %8; %10")
                         .arg(processes).arg(operations).arg(ms / 1000.0, 0, 'f', 1).arg(o.acknowledged)
-                        .arg(o.conflicts).arg(o.busy).arg(o.otherFailures).arg(o.faults.size()));
+                        .arg(o.conflicts).arg(o.busy).arg(o.otherFailures).arg(o.faults.size())
+                        .arg(TestDb::onPostgres() ? QStringLiteral(" (PostgreSQL)") : QString(), checks));
         for (const QString &f : o.faults.mid(0, 20))
             qWarning("%s", qPrintable(f));
         QVERIFY(o.faults.isEmpty());
@@ -272,8 +344,7 @@ private slots:
                 QJsonObject overwrite = e;
                 overwrite.insert("new", QStringLiteral("silently-overwritten"));
                 const Outcome forged = verify(seedMembers, seedPurchases, QList<QJsonObject>(events) << overwrite,
-                                              readTable(db.raw(), QStringLiteral("成员")),
-                                              readTable(db.raw(), QStringLiteral("物流")));
+                                              members, purchases);
                 QVERIFY(!forged.faults.isEmpty());
                 break;
             }

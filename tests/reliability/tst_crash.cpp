@@ -1,5 +1,6 @@
 // A writer killed with SIGKILL at random moments: the file is never damaged and every save the
 // writer had been told about before the kill is there. The same for a kill during a backup.
+// Both are about the database file and its copy: on PostgreSQL they skip themselves.
 
 #include "Backup.h"
 #include "ReliabilityUtil.h"
@@ -56,6 +57,8 @@ QStringList partFiles(const QString &folder)
 class TstCrashes : public QObject {
     Q_OBJECT
 private slots:
+    void init() { VELMORA_SKIP_UNLESS_SQLITE(); }
+
     void killedWriterLosesNothingAcknowledged()
     {
         constexpr int kRuns = 200;

@@ -1,6 +1,7 @@
 // Damaged, locked and forbidden files: a closed connection whose description names the file, no
 // crash, and the file never changed by the attempt. Permission cases run the driver as "nobody",
-// since root reads and writes whatever the permissions say.
+// since root reads and writes whatever the permissions say. The cases about the database file
+// skip themselves on PostgreSQL; the settings file is the same on either engine.
 
 #include "CurrentDb.h"
 #include "DbError.h"
@@ -140,6 +141,7 @@ private slots:
     }
     void truncatedDatabase()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         QFETCH(double, keep);
         TestDb db;
         fillMembers(db, 600);
@@ -180,6 +182,7 @@ private slots:
     // next open works and the other program's change is there.
     void lockedByAnotherWriterAtOpen()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         TestDb db;
         db.raw().close();
         ExclusiveLock lock(db.path());
@@ -205,6 +208,7 @@ private slots:
     // A lock shorter than the busy timeout is waited for, at the open and at a save.
     void shortLockIsWaitedFor()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         TestDb db;
         db.insert(QStringLiteral("成员"), {{"成员名称", QStringLiteral("甲")}});
         db.raw().close();
@@ -229,6 +233,7 @@ private slots:
     // writes nothing; saving again after the lock is gone works.
     void saveAgainstALongLockIsReported()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         TestDb db;
         db.insert(QStringLiteral("成员"), {{"成员名称", QStringLiteral("甲")}, {"地区", QStringLiteral("上海")}});
         db.raw().close();
@@ -257,6 +262,7 @@ private slots:
     }
     void permissions()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         QFETCH(QString, setup);
         if (!nobodyWorks_)
             QSKIP("permission cases need root and runuser to run the driver as nobody");
@@ -338,6 +344,7 @@ private slots:
     // A backup into a folder the user may not write: the reason, no file left, the database intact.
     void backupTargetNotWritable()
     {
+        VELMORA_SKIP_UNLESS_SQLITE();
         if (!nobodyWorks_)
             QSKIP("permission cases need root and runuser to run the driver as nobody");
         TestDb db;
