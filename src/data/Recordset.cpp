@@ -312,6 +312,13 @@ void Recordset::saveCurrentRow()
         return;
     QSqlDatabase db = openConnection(d->connectionName);
     const QString table = sqldialect::quoteIdentifier(d->baseTable);
+    if (sqldialect::isPostgres(db)) {
+        for (const auto &[field, value] : d->buffer) {
+            if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(QChar::Null)))
+                throw DbError(QStringLiteral("“%1”的文本含有空字符(U+0000),数据库服务器不能保存,未保存任何内容。")
+                                  .arg(d->fields[field].name));
+        }
+    }
     emit WillChangeRecord();
 
     WriteTransaction tx(db);

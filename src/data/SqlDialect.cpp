@@ -354,6 +354,23 @@ QString translate(Engine engine, const QString &sql)
             else
                 out += word;
             i = j;
+            // PostgreSQL's like takes a backslash as its escape character, SQLite's like has none:
+            // "like ?" gets an empty escape, so a backslash in the pattern is an ordinary character.
+            if (word.compare(QLatin1String("like"), Qt::CaseInsensitive) == 0) {
+                int k = i;
+                while (k < n && sql.at(k).isSpace())
+                    ++k;
+                if (k < n && sql.at(k) == QLatin1Char('?')) {
+                    int m = k + 1;
+                    while (m < n && sql.at(m).isSpace())
+                        ++m;
+                    if (!QStringView(sql).mid(m).startsWith(QLatin1String("escape"), Qt::CaseInsensitive)) {
+                        out += QStringView(sql).mid(i, k + 1 - i);
+                        out += QLatin1String(" ESCAPE ''");
+                        i = k + 1;
+                    }
+                }
+            }
         } else if (c.isDigit()) {
             // A number such as 1e5 is no name.
             int j = i + 1;
@@ -379,6 +396,16 @@ QVariant toDriver(const QSqlDatabase &db, const QVariant &value)
     if (!isPostgres(db) || value.isNull())
         return value;
     switch (value.typeId()) {
+    case QMetaType::QString: {
+        // The server holds no text with NUL in it (a save of one is refused before it is sent),
+        // and the driver would cut the statement at the NUL. As a search or login value such a
+        // text matches nothing: it is sent with a noncharacter that no typed text holds.
+        QString text = value.toString();
+        if (!text.contains(QChar(QChar::Null)))
+            return value;
+        text.replace(QChar(QChar::Null), QChar(0xFFFF));
+        return QVariant(text);
+    }
     case QMetaType::QDateTime:
         return QVariant(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     case QMetaType::QDate:

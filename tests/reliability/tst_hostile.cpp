@@ -63,20 +63,6 @@ QString hexColumn(const QString &column)
 // so it must be refused with a description and nothing written.
 bool storable(const QString &s) { return !(TestDb::onPostgres() && s.contains(QChar(QChar::Null))); }
 
-// A check that fails on PostgreSQL through a known fault of the program: expected to fail there
-// (and reported as an unexpected pass once the fault is gone), checked as usual on SQLite.
-#define EXPECT_FAULT_ON_POSTGRES(condition, fault)                                                \
-    do {                                                                                          \
-        if (TestDb::onPostgres() && (condition))                                                  \
-            QEXPECT_FAIL("", fault, Continue);                                                    \
-    } while (false)
-
-// Text holding NUL sent to PostgreSQL ends the statement inside its literal: the server reports
-// a syntax error, which reaches the user.
-const char *const kNulFault = "text holding NUL fails on PostgreSQL with the server's syntax error";
-// PostgreSQL's like takes a backslash as its escape character, SQLite's like has none.
-const char *const kBackslashFault = "a backslash in a name search is like's escape character on PostgreSQL";
-
 // " (PostgreSQL)" in the figures of a run on the server, nothing on SQLite.
 QString onEngine() { return TestDb::onPostgres() ? QStringLiteral(" (PostgreSQL)") : QString(); }
 
@@ -286,9 +272,7 @@ private slots:
             const LoginResult unknown = checkLogin(s, s);
             const LoginResult wrong = checkLogin(QStringLiteral("u-") + s, s + QLatin1Char('x'));
             errors += (unknown.kind != LoginResult::Kind::Failure) + (wrong.kind != LoginResult::Kind::Failure);
-            EXPECT_FAULT_ON_POSTGRES(!storable(s), kNulFault);
             QVERIFY2(unknown.kind == LoginResult::Kind::Failure, qPrintable(name + QLatin1Char(' ') + unknown.description));
-            EXPECT_FAULT_ON_POSTGRES(!storable(s), kNulFault);
             QVERIFY2(wrong.kind == LoginResult::Kind::Failure, qPrintable(name));
             if (!storable(s))
                 continue;
@@ -400,7 +384,6 @@ private slots:
             QSet<QString> byName;
             const QString why = errorOf([&] { byName = run(MemberSearch::find(MemberSearchField::Name, s, QString())); });
             errors += !why.isEmpty();
-            EXPECT_FAULT_ON_POSTGRES(!storable(s), kNulFault);
             QVERIFY2(why.isEmpty(), qPrintable(name + QLatin1Char(' ') + why));
             // The engine's like stops at a NUL character: text holding one is no typed search.
             if (!s.contains(QChar(QChar::Null))) {
@@ -408,7 +391,6 @@ private slots:
                     QVERIFY2(byName.contains(contains), qPrintable(name));
                 else {
                     wrong += byName != contains;
-                    EXPECT_FAULT_ON_POSTGRES(s.contains(QLatin1Char('\\')), kBackslashFault);
                     QVERIFY2(byName == contains, qPrintable(name));
                 }
             }
@@ -417,7 +399,6 @@ private slots:
                 QSet<QString> found;
                 const QString whyEqual = errorOf([&] { found = run(q); });
                 errors += !whyEqual.isEmpty();
-                EXPECT_FAULT_ON_POSTGRES(!storable(s), kNulFault);
                 QVERIFY2(whyEqual.isEmpty(), qPrintable(name + QLatin1Char(' ') + whyEqual));
                 QVERIFY2(found == equal, qPrintable(name));
             }
