@@ -340,11 +340,11 @@ void Recordset::saveCurrentRow()
         }
         sql = sqldialect::insertReturning(db, sql, d->keyField >= 0 ? d->fields[d->keyField].name : QString());
         if (!sqldialect::prepare(db, q, sql))
-            throw DbError(describeWriteError(q.lastError()));
+            tx.fail(q);
         for (const auto &[field, value] : d->buffer)
             q.addBindValue(sqldialect::toDriver(db, value));
         if (!q.exec())
-            throw DbError(describeWriteError(q.lastError()));
+            tx.fail(q);
         id = sqldialect::lastInsertId(db, q);
         q.finish();
     } else {
@@ -360,10 +360,10 @@ void Recordset::saveCurrentRow()
         QSqlQuery q(db);
         if (!sqldialect::prepare(db, q, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                             .arg(table, sets.join(QStringLiteral(", ")), where)))
-            throw DbError(describeWriteError(q.lastError()));
+            tx.fail(q);
         sqldialect::bindAll(db, q, binds);
         if (!q.exec())
-            throw DbError(describeWriteError(q.lastError()));
+            tx.fail(q);
         const int affected = q.numRowsAffected();
         if (affected == 0)
             throw DbError(kConflict);
@@ -430,10 +430,10 @@ void Recordset::Delete()
         QSqlQuery q(db);
         if (!sqldialect::prepare(db, q, QStringLiteral("DELETE FROM %1 WHERE %2")
                                             .arg(sqldialect::quoteIdentifier(d->baseTable), where)))
-            throw DbError(describeWriteError(q.lastError()));
+            tx.fail(q);
         sqldialect::bindAll(db, q, binds);
         if (!q.exec())
-            throw DbError(describeWriteError(q.lastError()));
+            tx.fail(q);
         const int affected = q.numRowsAffected();
         if (affected == 0)
             throw DbError(kConflict);

@@ -739,12 +739,22 @@ QString describeWriteError(const QSqlError &error)
     return QStringLiteral("保存失败:%1").arg(error.text());
 }
 
-WriteTransaction::~WriteTransaction()
+WriteTransaction::~WriteTransaction() { rollback(); }
+
+void WriteTransaction::rollback()
 {
     if (active_) {
         QSqlQuery q(db_);
         q.exec(QStringLiteral("ROLLBACK"));
+        active_ = false;
     }
+}
+
+void WriteTransaction::fail(const QSqlQuery &q)
+{
+    const QString description = describeWriteError(q.lastError());
+    rollback();
+    throw DbError(description);
 }
 
 void WriteTransaction::begin()

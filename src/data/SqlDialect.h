@@ -133,6 +133,11 @@ public:
     WriteTransaction &operator=(const WriteTransaction &) = delete;
     void begin();
     void commit();
+    // Rolls back now (the destructor does it otherwise).
+    void rollback();
+    // Rolls back, then throws the description of q's failure. On PostgreSQL a query of an aborted
+    // transaction cannot free its statement on the server, so the rollback comes before q goes.
+    [[noreturn]] void fail(const QSqlQuery &q);
 
 private:
     QSqlDatabase db_;

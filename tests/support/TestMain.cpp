@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTest>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -37,8 +38,18 @@ int main(int argc, char **argv)
             continue;
         std::unique_ptr<QObject> obj(e.factory());
         ++ran;
-        if (QTest::qExec(obj.get(), passOn) != 0)
+        // An exception out of a test function fails its class at once; left to terminate, it
+        // would end in the crash handler and hang the run until its time-out.
+        try {
+            if (QTest::qExec(obj.get(), passOn) != 0)
+                ++failedClasses;
+        } catch (const std::exception &ex) {
+            std::printf("FAIL!  : %s threw: %s\n", e.name, ex.what());
             ++failedClasses;
+        } catch (...) {
+            std::printf("FAIL!  : %s threw an exception\n", e.name);
+            ++failedClasses;
+        }
     }
     std::printf("%d passed, %d failed\n", ran - failedClasses, failedClasses);
     return failedClasses == 0 ? 0 : 1;
