@@ -1,5 +1,6 @@
 #include "Passwords.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include <QFile>
@@ -9,37 +10,11 @@
 #include <QTest>
 
 using namespace velmora;
+using velmora::testing::binFolder;
+using velmora::testing::ProcessRun;
+using velmora::testing::runAdmin;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the built velmora-admin with input on its standard input (not a terminal).
-Run admin(const QStringList &args, const QByteArray &input = {})
-{
-    const QString bin = qEnvironmentVariable("VELMORA_BIN") + QStringLiteral("/velmora-admin");
-    QProcess p;
-    p.start(bin, args);
-    Run r;
-    if (!p.waitForStarted(10000)) {
-        r.err = QStringLiteral("cannot start ") + bin;
-        return r;
-    }
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
-        r.err = QStringLiteral("did not finish");
-        return r;
-    }
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QString sqlite3(const QString &file, const QString &sql)
 {
@@ -69,7 +44,7 @@ class TstAdmin : public QObject {
     QString initialised(QString *password = nullptr)
     {
         const QString path = fresh();
-        const Run r = admin({QStringLiteral("init"), path});
+        const ProcessRun r = runAdmin({QStringLiteral("init"), path});
         if (r.exitCode != 0)
             qWarning("init failed: %s", qPrintable(r.err));
         if (password)
@@ -90,7 +65,7 @@ private slots:
 
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(qEnvironmentVariable("VELMORA_BIN") + QStringLiteral("/velmora-admin")),
+        QVERIFY2(QFile::exists(binFolder() + QStringLiteral("/velmora-admin")),
                  "VELMORA_BIN must name the folder of the built velmora-admin");
     }
 
@@ -135,7 +110,7 @@ private slots:
     void initStoresAdminAsHash()
     {
         const QString path = fresh();
-        const Run r = admin({QStringLiteral("init"), path});
+        const ProcessRun r = runAdmin({QStringLiteral("init"), path});
         QCOMPARE(r.exitCode, 0);
         const QString password = printedPassword(r.out);
         QCOMPARE(password.size(), 12);
@@ -168,7 +143,7 @@ private slots:
         }
         for (const QStringList &args : {QStringList{QStringLiteral("init"), path},
                                         QStringList{QStringLiteral("init"), QStringLiteral("--demo"), path}}) {
-            const Run r = admin(args);
+            const ProcessRun r = runAdmin(args);
             QVERIFY(r.exitCode != 0);
             QVERIFY2(r.err.contains(QStringLiteral("exists")), qPrintable(r.err));
             QVERIFY(printedPassword(r.out).isEmpty());
@@ -183,8 +158,8 @@ private slots:
     {
         const QString a = fresh();
         const QString b = fresh();
-        QCOMPARE(admin({QStringLiteral("init"), QStringLiteral("--demo"), a}).exitCode, 0);
-        QCOMPARE(admin({QStringLiteral("init"), QStringLiteral("--demo"), b}).exitCode, 0);
+        QCOMPARE(runAdmin({QStringLiteral("init"), QStringLiteral("--demo"), a}).exitCode, 0);
+        QCOMPARE(runAdmin({QStringLiteral("init"), QStringLiteral("--demo"), b}).exitCode, 0);
         QCOMPARE(sqlite3(a, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
         const QString counts = QStringLiteral(
             "SELECT (SELECT count(*) FROM 渠道结构), (SELECT count(*) FROM 地区), (SELECT count(*) FROM 成员),"
@@ -217,7 +192,7 @@ private slots:
     void generateMakesTheAskedSizes()
     {
         const QString path = fresh();
-        const Run r = admin({QStringLiteral("generate"), QStringLiteral("--members"), QStringLiteral("50"),
+        const ProcessRun r = runAdmin({QStringLiteral("generate"), QStringLiteral("--members"), QStringLiteral("50"),
                              QStringLiteral("--purchases"), QStringLiteral("2000"), QStringLiteral("--years"),
                              QStringLiteral("4"), QStringLiteral("--seed"), QStringLiteral("7"), path});
         QCOMPARE(r.exitCode, 0);
@@ -232,7 +207,7 @@ private slots:
     void userAddPasswdAndList()
     {
         const QString path = initialised();
-        Run r = admin({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("李经理"), QStringLiteral("--level"),
+        ProcessRun r = runAdmin({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("李经理"), QStringLiteral("--level"),
                        QStringLiteral("2"), path},
                       "erstes Passwort\n");
         QCOMPARE(r.exitCode, 0);
@@ -241,13 +216,13 @@ private slots:
         QCOMPARE(velmora::checkPassword(stored, QStringLiteral("erstes Passwort")), PasswordCheck::Match);
         QCOMPARE(sqlite3(path, QStringLiteral("SELECT UserLevel FROM tblUser WHERE UserName = '李经理'")), QStringLiteral("2"));
 
-        r = admin({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("李经理"), path}, "zweites\r\n");
+        r = runAdmin({QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("李经理"), path}, "zweites\r\n");
         QCOMPARE(r.exitCode, 0);
         stored = storedPassword(path, QStringLiteral("李经理"));
         QCOMPARE(velmora::checkPassword(stored, QStringLiteral("zweites")), PasswordCheck::Match);
         QCOMPARE(velmora::checkPassword(stored, QStringLiteral("erstes Passwort")), PasswordCheck::NoMatch);
 
-        r = admin({QStringLiteral("user"), QStringLiteral("list"), path});
+        r = runAdmin({QStringLiteral("user"), QStringLiteral("list"), path});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(QStringLiteral("admin\t1\t")) && r.out.contains(QStringLiteral("李经理\t2\t")), qPrintable(r.out));
         QVERIFY(!r.out.contains(QStringLiteral("$argon2")));
@@ -283,7 +258,7 @@ private slots:
         args.replaceInStrings(QRegularExpression(QStringLiteral("^DB$")), path);
         args.replaceInStrings(QRegularExpression(QStringLiteral("^MISSING$")), missing);
         args.replaceInStrings(QRegularExpression(QStringLiteral("^GARBAGE$")), garbage);
-        const Run r = admin(args, input);
+        const ProcessRun r = runAdmin(args, input);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(says), qPrintable(r.err));
         QCOMPARE(sqlite3(path, QStringLiteral("SELECT * FROM tblUser")), usersBefore);
@@ -306,7 +281,7 @@ private slots:
     void wrongArgumentsShowUsage()
     {
         QFETCH(QStringList, args);
-        const Run r = admin(args);
+        const ProcessRun r = runAdmin(args);
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains(QStringLiteral("Usage:")), qPrintable(r.err));
         QVERIFY(!QFile::exists(QStringLiteral("x.mdb")) && !QFile::exists(QStringLiteral("a.mdb")));
@@ -321,7 +296,7 @@ private slots:
         QCOMPARE(sqlite3(path, QStringLiteral("INSERT INTO tblUser VALUES ('old1', 'Secret1', 2), ('old2', '旧密码', 1),"
                                               " ('nopw', NULL, 2), ('blank', '', 2)")),
                  QString());
-        Run r = admin({QStringLiteral("user"), QStringLiteral("rehash"), path});
+        ProcessRun r = runAdmin({QStringLiteral("user"), QStringLiteral("rehash"), path});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(QStringLiteral("  old1\n")) && !r.out.contains(QStringLiteral("旧密码"))
                      && r.out.contains(QStringLiteral("  old2\n")) && !r.out.contains(QStringLiteral("nopw"))
@@ -333,7 +308,7 @@ private slots:
         QCOMPARE(sqlite3(path, QStringLiteral("SELECT count(*) FROM tblUser WHERE Password IS NULL OR Password = ''")),
                  QStringLiteral("2"));
 
-        r = admin({QStringLiteral("user"), QStringLiteral("rehash"), path});
+        r = runAdmin({QStringLiteral("user"), QStringLiteral("rehash"), path});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(!r.out.contains(QStringLiteral("old1")));
     }

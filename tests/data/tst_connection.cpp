@@ -6,6 +6,7 @@
 #include "Schema.h"
 #include "Settings.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include <QCryptographicHash>
@@ -20,19 +21,9 @@
 
 using namespace velmora;
 using velmora::testing::TestDb;
+using velmora::testing::errorOf;
 
 namespace {
-
-template <typename F>
-QString errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        return e.description().isEmpty() ? QStringLiteral("(empty description)") : e.description();
-    }
-    return QString();
-}
 
 QByteArray fileDigest(const QString &path)
 {

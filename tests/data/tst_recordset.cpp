@@ -3,6 +3,7 @@
 #include "Recordset.h"
 #include "Schema.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include <QDateTime>
@@ -19,22 +20,11 @@
 
 using namespace velmora;
 using velmora::testing::TestDb;
+using velmora::testing::errorOf;
 
 namespace {
 
 const QString kConflictPart = QStringLiteral("已被其他用户修改或删除");
-
-// Runs f, which must throw DbError; returns its description (empty when nothing was thrown).
-template <typename F>
-QString errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        return e.description().isEmpty() ? QStringLiteral("(empty description)") : e.description();
-    }
-    return QString();
-}
 
 bool hasHan(const QString &s)
 {

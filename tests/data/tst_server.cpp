@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "SqlDialect.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include <QDir>
@@ -20,56 +21,17 @@
 
 using namespace velmora;
 using velmora::testing::TestDb;
+using velmora::testing::errorOf;
+using velmora::testing::ProcessRun;
+using velmora::testing::runAdmin;
+using velmora::testing::runProgram;
 
 namespace {
-
-template <typename F>
-QString errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        return e.description().isEmpty() ? QStringLiteral("(empty description)") : e.description();
-    }
-    return QString();
-}
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runProgram(const QString &program, const QStringList &args, const QByteArray &input = {})
-{
-    QProcess p;
-    p.start(program, args);
-    Run r;
-    if (!p.waitForStarted(10000)) {
-        r.err = QStringLiteral("cannot start ") + program;
-        return r;
-    }
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
-        r.err = QStringLiteral("did not finish");
-        return r;
-    }
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-Run admin(const QStringList &args, const QByteArray &input = {})
-{
-    return runProgram(qEnvironmentVariable("VELMORA_BIN") + QStringLiteral("/velmora-admin"), args, input);
-}
 
 // psql on address: rows on lines, fields joined by "|".
 QString psql(const QString &address, const QString &sql)
 {
-    const Run r = runProgram(QStringLiteral("psql"),
+    const ProcessRun r = runProgram(QStringLiteral("psql"),
                              {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
                               QStringLiteral("-w"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
                               QStringLiteral("-d"), address, QStringLiteral("-c"), sql});
@@ -222,7 +184,7 @@ private slots:
     void initCreatesTheSchemaAndAdmin()
     {
         EmptyServerDatabase empty;
-        Run r = admin({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--server"), empty.address()});
+        ProcessRun r = runAdmin({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--server"), empty.address()});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY(r.out.contains(QStringLiteral("admin password: ")));
         QCOMPARE(psql(empty.address(), QStringLiteral("SELECT \"UserName\" || '|' || \"UserLevel\" || '|' || "
@@ -235,19 +197,19 @@ private slots:
                  QStringLiteral("0"));
 
         // A database that is not empty is left alone.
-        r = admin({QStringLiteral("init"), QStringLiteral("--server"), empty.address()});
+        r = runAdmin({QStringLiteral("init"), QStringLiteral("--server"), empty.address()});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("不是空的")), qPrintable(r.err));
 
         // The user commands take the address where they take a path.
-        r = admin({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("李经理"), QStringLiteral("--level"),
+        r = runAdmin({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("李经理"), QStringLiteral("--level"),
                    QStringLiteral("2"), empty.address()},
                   "Geheim-123\n");
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        r = admin({QStringLiteral("user"), QStringLiteral("list"), empty.address()});
+        r = runAdmin({QStringLiteral("user"), QStringLiteral("list"), empty.address()});
         QVERIFY2(r.out.contains(QStringLiteral("李经理\t2\thashed")), qPrintable(r.out));
         psql(empty.address(), QStringLiteral("INSERT INTO \"tblUser\" VALUES ('old', 'Plain1', 2)"));
-        r = admin({QStringLiteral("user"), QStringLiteral("rehash"), empty.address()});
+        r = runAdmin({QStringLiteral("user"), QStringLiteral("rehash"), empty.address()});
         QVERIFY2(r.exitCode == 0 && r.out.contains(QStringLiteral("  old")), qPrintable(r.out + r.err));
         QCOMPARE(psql(empty.address(), QStringLiteral("SELECT count(*) FROM \"tblUser\" WHERE \"Password\" NOT LIKE '$argon2id$%'")),
                  QStringLiteral("0"));
@@ -269,7 +231,7 @@ private slots:
             address = QStringLiteral("postgresql://%1:secret@%2:%3/%4").arg(a.user, a.host).arg(a.port).arg(a.database);
         else
             address = QStringLiteral("postgresql://%1@%2:%3/%4_none").arg(a.user, a.host).arg(a.port).arg(a.database);
-        const Run r = admin({QStringLiteral("init"), QStringLiteral("--server"), address});
+        const ProcessRun r = runAdmin({QStringLiteral("init"), QStringLiteral("--server"), address});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.err.contains(QLatin1String("secret")));
         QVERIFY2(r.err.contains(kind == QLatin1String("password") ? QStringLiteral("密码文件") : QStringLiteral("没有数据库")),
@@ -298,7 +260,7 @@ private slots:
         QCOMPARE(dumps.first().size(), dbName.size() + 14 + QStringLiteral("数据库备份.mdb").size());
 
         EmptyServerDatabase restored;
-        const Run r = runProgram(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"), QStringLiteral("-d"),
+        const ProcessRun r = runProgram(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"), QStringLiteral("-d"),
                                                                 restored.address(), db.folder() + dumps.first()});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(psql(restored.address(), QStringLiteral("SELECT count(*), sum(\"采购数量\") FROM \"物流\"")), QStringLiteral("25|300"));

@@ -2,6 +2,7 @@
 #include "Prompt.h"
 #include "Recordset.h"
 #include "SpreadsheetExport.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 #include "UiCommon.h"
 #include "tst_search_fixture.h"
@@ -61,15 +62,9 @@ QStringList tempFilesOf(const QString &subject)
 // Runs the built velmora-admin; returns its exit code and fills output with stdout and stderr.
 int runAdmin(const QStringList &args, QString *output)
 {
-    QString bin = qEnvironmentVariable("VELMORA_BIN");
-    if (bin.isEmpty())
-        bin = QCoreApplication::applicationDirPath();
-    QProcess p;
-    p.start(bin + QStringLiteral("/velmora-admin"), args);
-    if (!p.waitForFinished(60000))
-        return -1;
-    *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    const ProcessRun r = velmora::testing::runAdmin(args);
+    *output = r.out + r.err;
+    return r.exitCode;
 }
 
 }  // namespace

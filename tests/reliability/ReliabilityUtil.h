@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestHelpers.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -18,13 +20,6 @@
 #include <unistd.h>
 
 namespace velmora::testing {
-
-// The folder of the built programs (set by CTest), else the folder of the test itself.
-inline QString binFolder()
-{
-    const QString fromEnv = qEnvironmentVariable("VELMORA_BIN");
-    return fromEnv.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnv;
-}
 
 inline QString stressProgram() { return binFolder() + QStringLiteral("/velmora-stress"); }
 

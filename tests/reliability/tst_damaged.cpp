@@ -9,6 +9,7 @@
 #include "Recordset.h"
 #include "Settings.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include <QCryptographicHash>
@@ -29,17 +30,6 @@ using namespace velmora;
 using namespace velmora::testing;
 
 namespace {
-
-template <typename F>
-QString errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        return e.description();
-    }
-    return QString();
-}
 
 QByteArray digest(const QString &path)
 {

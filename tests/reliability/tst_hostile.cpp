@@ -17,6 +17,7 @@
 #include "ReliabilityUtil.h"
 #include "Settings.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 #include "UsrText.h"
 #include "frmFind.h"
@@ -36,17 +37,6 @@ using namespace velmora;
 using namespace velmora::testing;
 
 namespace {
-
-template <typename F>
-QString errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const DbError &e) {
-        return e.description();
-    }
-    return QString();
-}
 
 QString hexOf(const QString &s) { return QString::fromLatin1(s.toUtf8().toHex().toUpper()); }
 

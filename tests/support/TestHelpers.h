@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DbError.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace velmora::testing {
+
+// Runs f; returns the description of the DbError it threw, or nothing when it threw none. A
+// DbError without a description reads "(empty description)", so it never passes for success.
+template <typename F>
+QString errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        return e.description().isEmpty() ? QStringLiteral("(empty description)") : e.description();
+    }
+    return QString();
+}
+
+// The folder of the built programs (set by CTest), else the folder of the test itself.
+inline QString binFolder()
+{
+    const QString fromEnv = qEnvironmentVariable("VELMORA_BIN");
+    return fromEnv.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnv;
+}
+
+// What a finished program printed and returned; exitCode -1 and err saying why when it could not
+// start or did not end normally.
+struct ProcessRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs program with input on its standard input (not a terminal) and waits up to two minutes.
+inline ProcessRun runProgram(const QString &program, const QStringList &args, const QByteArray &input = {})
+{
+    QProcess p;
+    p.start(program, args);
+    ProcessRun r;
+    if (!p.waitForStarted(10000)) {
+        r.err = QStringLiteral("cannot start ") + program;
+        return r;
+    }
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
+        r.err = QStringLiteral("did not finish");
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The built velmora-admin.
+inline ProcessRun runAdmin(const QStringList &args, const QByteArray &input = {})
+{
+    return runProgram(binFolder() + QStringLiteral("/velmora-admin"), args, input);
+}
+
+}  // namespace velmora::testing
