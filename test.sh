@@ -5,11 +5,12 @@
 #   3. the whole suite once more built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   4. the fuzz targets, each for a bounded time
 set -euo pipefail
+# VELMORA_JOBS (default: every core) limits the parallel build and test jobs.
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --no-tests=error -j"$(nproc)"
+ctest --test-dir build --output-on-failure --no-tests=error -j"${VELMORA_JOBS:-$(nproc)}"
 for step in scripts/test-postgres.sh scripts/test-sanitize.sh scripts/test-fuzz.sh; do
   if [ -x "$step" ]; then
     "$step"

@@ -24,7 +24,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"$(nproc)" --target \
+cmake --build build-bench -j"${VELMORA_JOBS:-$(nproc)}" --target \
   velmora-admin velmora-bench velmora-bench-startup bench-minimal-window xlsx-reference
 
 table=$(mktemp)
