@@ -38,19 +38,22 @@ QPointer<QMdiArea> &mdiArea()
 // The message boxes, input box, beep and end of the program of the running program.
 class QtPrompt : public Prompt {
 public:
-    int messageBox(const QString &text, int style, const QString &caption) override
+    MsgResult messageBox(const QString &text, MsgStyle style, const QString &caption) override
     {
         QMessageBox box;
         box.setWindowTitle(caption);
         box.setText(text);
-        if (style & MsgStyle::Information)
+        switch (style) {
+        case MsgStyle::Information:
             box.setIcon(QMessageBox::Information);
-        else if ((style & 0x70) == 32)
+            break;
+        case MsgStyle::YesNoQuestion:
             box.setIcon(QMessageBox::Question);
-        if ((style & 0x0F) == 4) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::Yes);
             return box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+        case MsgStyle::OkOnly:
+            break;
         }
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
@@ -181,10 +184,14 @@ QColor colorFromOle(quint32 ole)
     return QColor(ole & 0xFF, (ole >> 8) & 0xFF, (ole >> 16) & 0xFF);
 }
 
-void initUi()
+void installQtPrompt()
 {
     static QtPrompt qtPrompt;
     setPrompt(&qtPrompt);
+}
+
+void initUi()
+{
     setCaptionStamper(&StampFormCaptions);
 
     // 宋体 and Verdana are not on Linux; without help Han characters take Japanese glyph shapes.

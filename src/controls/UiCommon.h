@@ -53,8 +53,11 @@ private:
     bool active_ = false;
 };
 
-// Installs the message-box prompt, the caption stamper and the font substitutions. Called once by
-// the program at start-up and by the widget tests.
+// Installs the caption stamper and the font substitutions. Called once by the program at start-up
+// and by the widget tests.
 void initUi();
+// Makes the prompt show real message and input boxes, beep and end the process. Only the program
+// calls it; tests keep their scripted prompt.
+void installQtPrompt();
 
 }  // namespace velmora

@@ -54,7 +54,7 @@ bool usrBar::DelInfo(const QString &str1)
 {
     if (str1.isEmpty())
         return true;
-    const int answer = ShowMessage(QStringLiteral("您确定要删除 ") + str1 + QStringLiteral(" 的信息?"),
+    const MsgResult answer = ShowMessage(QStringLiteral("您确定要删除 ") + str1 + QStringLiteral(" 的信息?"),
                                    MsgStyle::YesNoQuestion);
     return answer != MsgResult::No;
 }

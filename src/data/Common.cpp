@@ -18,7 +18,7 @@ std::function<void()> &captionStamper()
 
 QString AppTitle() { return QStringLiteral(" 设计制作Orlenne 演示版本"); }
 
-int ShowMessage(const QString &text, int buttons) { return prompt().messageBox(text, buttons, AppTitle()); }
+MsgResult ShowMessage(const QString &text, MsgStyle buttons) { return prompt().messageBox(text, buttons, AppTitle()); }
 
 qint64 TrimValue(QVariant &value)
 {

@@ -11,6 +11,7 @@ namespace velmora {
 
 int runProgram(QApplication &app)
 {
+    installQtPrompt();
     initUi();
     auto *login = new frmLogin;
     login->setAttribute(Qt::WA_DeleteOnClose);

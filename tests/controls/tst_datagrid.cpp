@@ -5,7 +5,7 @@
 #include "CurrentDb.h"
 #include "DataGrid.h"
 #include "FieldBinding.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "Recordset.h"
 #include "RecordsetModel.h"
 #include "UiCommon.h"

@@ -5,7 +5,7 @@
 #include "DatePicker.h"
 #include "IsButton.h"
 #include "PropertyBag.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "RequiredFields.h"
 #include "UiCommon.h"
 #include "UsrText.h"

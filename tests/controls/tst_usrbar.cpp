@@ -4,7 +4,7 @@
 #include "Common.h"
 #include "IsButton.h"
 #include "LoginGlobals.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "UiCommon.h"
 #include "usrBar.h"
 
@@ -157,7 +157,7 @@ private slots:
     void delInfo_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<MsgResult>("answer");
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("asked");
         QTest::newRow("Yes") << "张三" << MsgResult::Yes << true << QStringList{"您确定要删除 张三 的信息?"};
@@ -167,7 +167,7 @@ private slots:
     void delInfo()
     {
         QFETCH(QString, name);
-        QFETCH(int, answer);
+        QFETCH(MsgResult, answer);
         QFETCH(bool, result);
         QFETCH(QStringList, asked);
         ScopedScriptedPrompt prompt;

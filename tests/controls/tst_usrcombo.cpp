@@ -5,7 +5,7 @@
 #include "CurrentDb.h"
 #include "LoginGlobals.h"
 #include "PropertyBag.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "UiCommon.h"
 #include "usrCombo.h"
 

@@ -1,7 +1,7 @@
 #include "ControlsTestUtil.h"
 #include "TestRegistry.h"
 
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "UiCommon.h"
 #include "UsrText.h"
 

@@ -1,6 +1,6 @@
 #include "Backup.h"
 #include "CurrentDb.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "Schema.h"
 #include "Settings.h"
 #include "TestDb.h"
@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #endif
 
 using namespace velmora;
+using namespace velmora::testing;
 
 namespace {
 
@@ -79,7 +81,7 @@ bool runningAsRoot()
 // Notes whether the shared connection was open while a message was shown.
 class ProbingPrompt : public ScriptedPrompt {
 public:
-    int messageBox(const QString &text, int style, const QString &caption) override
+    MsgResult messageBox(const QString &text, MsgStyle style, const QString &caption) override
     {
         openWhileShown << gDb().isOpen();
         return ScriptedPrompt::messageBox(text, style, caption);
@@ -109,7 +111,6 @@ private slots:
     {
         CloseDatabase();
         setAppFolderOverride(QString());
-        setPrompt(nullptr);
     }
 
     void fileName_data()
@@ -286,12 +287,12 @@ private slots:
         const QString folder = QFileInfo(db).path() + QLatin1Char('/');
         setAppFolderOverride(folder);
         ProbingPrompt probe;
-        setPrompt(&probe);
+        const auto restore = qScopeGuard([previous = setPrompt(&probe)] { setPrompt(previous); });
         QVERIFY(gDb().isOpen());
 
         RunBackup();
         QCOMPARE(probe.messages(), QStringList{QStringLiteral("备份成功!")});
-        QCOMPARE(probe.calls.first().style, 64);
+        QCOMPARE(probe.calls.first().style, MsgStyle::Information);
         QCOMPARE(probe.openWhileShown, QList<bool>{false});
         QVERIFY(gDb().isOpen());
         QCOMPARE(QueryScalar(QStringLiteral("SELECT count(*) FROM 物流")).toInt(), 25);

@@ -1,7 +1,7 @@
 #include "Common.h"
 #include "CurrentDb.h"
 #include "DbError.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "Recordset.h"
 #include "Schema.h"
 #include "Settings.h"
@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 using namespace velmora;
+using namespace velmora::testing;
 using velmora::testing::TestDb;
 using velmora::testing::errorOf;
 
@@ -51,7 +52,6 @@ private slots:
     void cleanup()
     {
         CloseDatabase();
-        setPrompt(nullptr);
         setCaptionStamper({});
     }
 

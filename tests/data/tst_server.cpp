@@ -2,7 +2,7 @@
 #include "Common.h"
 #include "CurrentDb.h"
 #include "DbError.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "Schema.h"
 #include "Settings.h"
 #include "SqlDialect.h"
@@ -20,6 +20,7 @@
 #include <QUuid>
 
 using namespace velmora;
+using namespace velmora::testing;
 using velmora::testing::TestDb;
 using velmora::testing::errorOf;
 using velmora::testing::ProcessRun;
@@ -73,7 +74,6 @@ private slots:
     void cleanup()
     {
         CloseDatabase();
-        setPrompt(nullptr);
     }
 
     void parse_data()
@@ -178,7 +178,6 @@ private slots:
     void cleanup()
     {
         CloseDatabase();
-        setPrompt(nullptr);
     }
 
     void initCreatesTheSchemaAndAdmin()

@@ -4,7 +4,7 @@
 #include "CurrentDb.h"
 #include "DbError.h"
 #include "EliminationReport.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 #include "DatePicker.h"
 #include "EliminationReport.h"
 #include "LoginGlobals.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "StatisticsForms.h"
 #include "UiCommon.h"
 #include "frmViewKCXX.h"

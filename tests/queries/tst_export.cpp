@@ -1,5 +1,5 @@
 #include "CurrentDb.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "Recordset.h"
 #include "SpreadsheetExport.h"
 #include "TestHelpers.h"

@@ -1,5 +1,5 @@
 #include "DatePicker.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "Recordset.h"
 #include "Schema.h"
 #include "SpreadsheetExport.h"

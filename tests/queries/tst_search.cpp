@@ -1,4 +1,4 @@
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "TestRegistry.h"
 #include "UiCommon.h"
 #include "frmFind.h"

@@ -1,5 +1,5 @@
 #include "DatePicker.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "Schema.h"
 #include "TestRegistry.h"
 #include "UiCommon.h"

@@ -3,7 +3,7 @@
 
 #include "CurrentDb.h"
 #include "DbError.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "YearlyTotals.h"
 
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "DatePicker.h"
 #include "IsButton.h"
 #include "LoginGlobals.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "Recordset.h"
 #include "StatisticsForms.h"
 #include "UiCommon.h"

@@ -2,7 +2,7 @@
 
 #include "CurrentDb.h"
 #include "LoginGlobals.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "RecordForms.h"
 #include "Recordset.h"
 #include "TestDb.h"
@@ -45,7 +45,7 @@ struct RecordFixture {
     {
         QStringList out;
         for (const auto &c : prompt->calls)
-            if (c.kind == ScriptedPrompt::Kind::Message && c.caption == QLatin1String("Velmora") && c.style == 0)
+            if (c.kind == ScriptedPrompt::Kind::Message && c.caption == QLatin1String("Velmora") && c.style == MsgStyle::OkOnly)
                 out << c.text;
         return out;
     }

@@ -458,7 +458,7 @@ private slots:
         auto w = openWindow<frm渠道结构>();
         click(w.get(), "cmdDelete");
         QCOMPARE(f.prompt->messages(), QStringList({QStringLiteral("你没有权限删除")}));
-        QCOMPARE(f.prompt->calls.first().style, 64);
+        QCOMPARE(f.prompt->calls.first().style, MsgStyle::Information);
         QCOMPARE(structureNames(f.db), QStringList({"A"}));
     }
 

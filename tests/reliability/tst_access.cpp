@@ -6,7 +6,7 @@
 #include "LoginCheck.h"
 #include "LoginGlobals.h"
 #include "Passwords.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "RecordTestUtil.h"
 #include "ReliabilityUtil.h"
 #include "Settings.h"

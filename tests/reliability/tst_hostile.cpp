@@ -11,7 +11,7 @@
 #include "LoginGlobals.h"
 #include "MemberSearch.h"
 #include "Passwords.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "RecordTestUtil.h"
 #include "Recordset.h"
 #include "ReliabilityUtil.h"

@@ -1,5 +1,5 @@
 #include "Common.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "TestRegistry.h"
 #include "UiCommon.h"
 
@@ -11,6 +11,7 @@
 #include <QTest>
 
 using namespace velmora;
+using namespace velmora::testing;
 
 class TstHelpers : public QObject {
     Q_OBJECT
@@ -66,7 +67,7 @@ private slots:
         QCOMPARE(ShowMessage(QStringLiteral("问"), MsgStyle::YesNoQuestion), MsgResult::No);
         QCOMPARE(p->calls.size(), 1);
         QCOMPARE(p->calls[0].caption, AppTitle());
-        QCOMPARE(p->calls[0].style, 36);
+        QCOMPARE(p->calls[0].style, MsgStyle::YesNoQuestion);
     }
 
     void twipsAt96Dpi() { QCOMPARE(twipsToPixels(300), qRound(300 * QGuiApplication::primaryScreen()->logicalDotsPerInch() / 1440.0)); }

@@ -1,6 +1,6 @@
 #include "Common.h"
 #include "LoginCheck.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "Settings.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
@@ -16,6 +16,7 @@
 #include <QTest>
 
 using namespace velmora;
+using namespace velmora::testing;
 
 namespace {
 void typeInto(QLineEdit *box, const QString &text)
@@ -68,7 +69,7 @@ private slots:
         QCOMPARE(msgs[8], QStringLiteral("您输入的用户或密码不正确,请重新输入!\r\n还有1机会!"));
         QCOMPARE(msgs[9], QStringLiteral("连续10没输入正确的用户名或密码,请重新开启程序运行,若在次无法成功登入,请与管理员联系!"));
         QCOMPARE(p->calls[0].caption, AppTitle());
-        QCOMPARE(p->calls[0].style, 64);
+        QCOMPARE(p->calls[0].style, MsgStyle::Information);
         QVERIFY(p->ended());
         QCOMPARE(p->count(ScriptedPrompt::Kind::End), 1);
         QVERIFY(!gLoginOk);

@@ -1,7 +1,7 @@
 #include "Backup.h"
 #include "Common.h"
 #include "LoginCheck.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "Settings.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
@@ -21,6 +21,7 @@
 #include <QTest>
 
 using namespace velmora;
+using namespace velmora::testing;
 
 namespace {
 void typeInto(QLineEdit *box, const QString &text)

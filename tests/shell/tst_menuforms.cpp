@@ -1,7 +1,7 @@
 #include "Common.h"
 #include "CurrentDb.h"
 #include "LoginGlobals.h"
-#include "Prompt.h"
+#include "ScriptedPrompt.h"
 #include "Recordset.h"
 #include "TestDb.h"
 #include "TestRegistry.h"
@@ -19,6 +19,7 @@
 #include <QTimer>
 
 using namespace velmora;
+using namespace velmora::testing;
 using velmora::testing::TestDb;
 
 namespace {

@@ -1,3 +1,4 @@
+#include "ScriptedPrompt.h"
 #include "TestRegistry.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ int main(int argc, char **argv)
         else
             passOn << args[i];
     }
+    // No test shows a real box or ends the process: what no test expects fails it.
+    velmora::setPrompt(&velmora::testing::StrictPrompt::instance());
     int failedClasses = 0;
     int ran = 0;
     for (auto &e : velmora::testing::registry()) {
@@ -50,7 +53,16 @@ int main(int argc, char **argv)
             std::printf("FAIL!  : %s threw an exception\n", e.name);
             ++failedClasses;
         }
+        if (!velmora::testing::StrictPrompt::installed()) {
+            std::printf("FAIL!  : %s left another prompt installed\n", e.name);
+            velmora::setPrompt(&velmora::testing::StrictPrompt::instance());
+            ++failedClasses;
+        }
     }
     std::printf("%d passed, %d failed\n", ran - failedClasses, failedClasses);
+    if (const int stray = velmora::testing::StrictPrompt::strayOutsideTests()) {
+        std::printf("FAIL!  : %d unexpected questions outside the test functions\n", stray);
+        return 1;
+    }
     return failedClasses == 0 ? 0 : 1;
 }
