@@ -1,0 +1,18 @@
+#pragma once
+
+#include "RowReader.h"
+
+namespace velmora {
+
+// A reader straight from SQLite, for the loader: QtSql wraps every value of every row in a
+// QVariant and a cache of its own, which costs more than the engine's reading. The values are
+// those the QSQLITE driver returns (whole numbers, fractions, text as SQLite converts it to UTF-16,
+// blobs, null), so a set reads the same either way.
+//
+// Null, with nothing left open, when the query is to go through QtSql instead: another engine,
+// more than one statement, a parameter of a type not bound here, a wrong parameter count, or any
+// error (which QtSql then reports in its own words).
+std::unique_ptr<RowReader> startSqliteRowReader(const QSqlDatabase &db, const QString &sql,
+                                                const QVariantList &params);
+
+}  // namespace velmora
