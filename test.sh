@@ -4,6 +4,7 @@
 #   2. the shared suites again on a throwaway PostgreSQL cluster
 #   3. the whole suite once more built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   4. the fuzz targets, each for a bounded time
+#   5. as root: the Debian package built, installed, run and removed again
 set -euo pipefail
 # VELMORA_JOBS (default: every core) limits the parallel build and test jobs.
 cd "$(dirname "$0")"
@@ -11,7 +12,7 @@ scripts/install-deps.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --no-tests=error -j"${VELMORA_JOBS:-$(nproc)}"
-for step in scripts/test-postgres.sh scripts/test-sanitize.sh scripts/test-fuzz.sh; do
+for step in scripts/test-postgres.sh scripts/test-sanitize.sh scripts/test-fuzz.sh scripts/test-package.sh; do
   if [ -x "$step" ]; then
     "$step"
   fi

@@ -4,13 +4,15 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-svg-dev
   libsqlite3-dev sqlite3
   postgresql postgresql-contrib
   libxlsxwriter-dev libsodium-dev
+  mdbtools mdbtools-dev libzip-dev
   fonts-noto-cjk fonts-dejavu-core
   python3-openpyxl
   clang libclang-rt-14-dev
+  dpkg-dev lintian appstream desktop-file-utils xvfb
 )
 
 missing=()

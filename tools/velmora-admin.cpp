@@ -9,6 +9,7 @@
 #include "ReportCommand.h"
 #include "Schema.h"
 #include "SqlDialect.h"
+#include "Version.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -32,6 +33,7 @@ constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "Usage:\n"
+    "  velmora-admin --version\n"
     "  velmora-admin init [--demo] PATH\n"
     "  velmora-admin init [--demo] --server postgresql://USER@HOST:PORT/DBNAME\n"
     "      Creates a new database at PATH with the user admin (level 1) and prints admin's\n"
@@ -309,6 +311,10 @@ int run(const QStringList &args)
     if (args.isEmpty())
         return usage();
     const QString command = args[0];
+    if (command == QLatin1String("--version")) {
+        out(QStringLiteral("velmora-admin %1\n").arg(QStringLiteral(VELMORA_VERSION)));
+        return kExitOk;
+    }
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
         std::fputs(kUsage, stdout);
         std::fputs(kExportUsage, stdout);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QList>
@@ -27,7 +28,23 @@ QString withOneTrailingSlash(QString folder)
     return folder + QLatin1Char('/');
 }
 
-QString settingsPath() { return AppFolder() + QStringLiteral("UserDefault.ini"); }
+const QString kFileName = QStringLiteral("UserDefault.ini");
+
+// The folder the package installs the programs into (set by the build; empty when unknown).
+QString installedBinFolder()
+{
+#ifdef VELMORA_INSTALL_BINDIR
+    return QStringLiteral(VELMORA_INSTALL_BINDIR);
+#else
+    return QString();
+#endif
+}
+
+QString canonicalFolder(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return withOneTrailingSlash(canonical.isEmpty() ? QDir::cleanPath(folder) : canonical);
+}
 
 const QString kSection = QStringLiteral("UserDefault");
 
@@ -110,9 +127,27 @@ QString AppFolder()
 
 void setAppFolderOverride(const QString &folder) { appFolderOverride() = folder; }
 
+QString chooseSettingsFile(const QString &appFolder, bool appFolderWritable, const QString &installedFolder,
+                           const QString &userConfigFolder)
+{
+    // Root may write anywhere, so the package's own folder counts as an installed copy as well.
+    const bool installed = !appFolderWritable
+                           || (!installedFolder.isEmpty() && canonicalFolder(appFolder) == canonicalFolder(installedFolder));
+    if (!installed)
+        return appFolder + kFileName;
+    return withOneTrailingSlash(userConfigFolder) + QStringLiteral("Velmora/") + kFileName;
+}
+
+QString SettingsFilePath()
+{
+    const QString folder = AppFolder();
+    return chooseSettingsFile(folder, QFileInfo(folder).isWritable(), installedBinFolder(),
+                              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
 QString ReadSetting(const QString &key, const std::optional<QString> &defaultValue)
 {
-    QString value = IniFile::read(settingsPath(), kSection, key).value_or(QString());
+    QString value = IniFile::read(SettingsFilePath(), kSection, key).value_or(QString());
     if (defaultValue && value.isEmpty()) {
         WriteSetting(key, *defaultValue);
         return *defaultValue;
@@ -122,7 +157,10 @@ QString ReadSetting(const QString &key, const std::optional<QString> &defaultVal
 
 void WriteSetting(const QString &key, const QString &value)
 {
-    IniFile::write(settingsPath(), kSection, key, value);
+    const QString path = SettingsFilePath();
+    // The per-user folder may not exist yet; the folder beside the executable always does.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    IniFile::write(path, kSection, key, value);
 }
 
 namespace IniFile {

@@ -11,7 +11,17 @@ QString AppFolder();
 // Tests point the application folder elsewhere; an empty text restores the real one.
 void setAppFolderOverride(const QString &folder);
 
-// Reads key of section UserDefault of AppFolder() + "UserDefault.ini". The value comes back whole.
+// Where the settings file lives: "UserDefault.ini" beside the executable when the program folder is
+// writable (a build folder, a copy on a USB stick); for an installed copy (a folder the user cannot
+// write, or the folder the package installs the program into) the per-user file
+// "Velmora/UserDefault.ini" in the user's configuration folder (~/.config on Linux).
+QString SettingsFilePath();
+// The choice SettingsFilePath() makes, for an application folder (with its trailing "/"), whether
+// that folder is writable, the folder an installed copy runs from and the per-user folder.
+QString chooseSettingsFile(const QString &appFolder, bool appFolderWritable, const QString &installedFolder,
+                           const QString &userConfigFolder);
+
+// Reads key of section UserDefault of SettingsFilePath(). The value comes back whole.
 // When a default is given and nothing (or an empty value) is stored, the default is written back
 // and returned. A missing, unreadable or damaged file reads as no value.
 QString ReadSetting(const QString &key, const std::optional<QString> &defaultValue = std::nullopt);

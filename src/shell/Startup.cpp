@@ -6,8 +6,13 @@
 #include "mdiFrm.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 namespace velmora {
+namespace {
+// Start-up milestones, silent unless asked for (QT_LOGGING_RULES="velmora.startup.info=true").
+Q_LOGGING_CATEGORY(lcStartup, "velmora.startup", QtWarningMsg)
+}  // namespace
 
 int runProgram(QApplication &app)
 {
@@ -23,6 +28,7 @@ int runProgram(QApplication &app)
         frame->show();
     });
     login->show();
+    qCInfo(lcStartup, "login window shown");
     const int code = app.exec();
     // The connection goes before the program's statics do: closed later, at exit, it would reach
     // into the SQL module's connection list after that list is gone.

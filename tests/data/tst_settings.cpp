@@ -1,7 +1,9 @@
 #include "Settings.h"
 #include "TestRegistry.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,9 +137,60 @@ private slots:
 
     void aFailedWriteIsSilent()
     {
+        // A folder that cannot be made (it would lie inside a file), even for root.
+        writeBytes(dir.filePath(QStringLiteral("a-file")), "x");
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("a-file/config")).toLocal8Bit());
         setAppFolderOverride(dir.path() + QStringLiteral("/missing-folder"));
         WriteSetting(QStringLiteral("UserName"), QStringLiteral("x"));
         QCOMPARE(ReadSetting(QStringLiteral("UserName")), QString());
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    }
+
+    // Beside the executable while the program folder is writable; per user for an installed copy.
+    void theSettingsFileFollowsTheProgramFolder_data()
+    {
+        QTest::addColumn<QString>("appFolder");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("installedFolder");
+        QTest::addColumn<QString>("userFolder");
+        QTest::addColumn<QString>("expected");
+        const QString user = QStringLiteral("/home/u/.config");
+        const QString perUser = QStringLiteral("/home/u/.config/Velmora/UserDefault.ini");
+        QTest::newRow("writable build folder") << "/work/build/bin/" << true << "/usr/bin" << user << "/work/build/bin/UserDefault.ini";
+        QTest::newRow("read-only folder") << "/opt/velmora/" << false << "/usr/bin" << user << perUser;
+        QTest::newRow("the installed folder, writable (root)") << "/usr/bin/" << true << "/usr/bin" << user << perUser;
+        QTest::newRow("the installed folder with a slash") << "/usr/bin/" << true << "/usr/bin/" << user << perUser;
+        QTest::newRow("no installed folder known") << "/usr/bin/" << true << "" << user << "/usr/bin/UserDefault.ini";
+        QTest::newRow("a root folder") << "/" << true << "/usr/bin" << user << "/UserDefault.ini";
+        QTest::newRow("user folder with a slash") << "/ro/" << false << "" << user + QLatin1Char('/') << perUser;
+    }
+    void theSettingsFileFollowsTheProgramFolder()
+    {
+        QFETCH(QString, appFolder);
+        QFETCH(bool, writable);
+        QFETCH(QString, installedFolder);
+        QFETCH(QString, userFolder);
+        QFETCH(QString, expected);
+        QCOMPARE(chooseSettingsFile(appFolder, writable, installedFolder, userFolder), expected);
+    }
+
+    // A program folder that is not there to write (as an installed copy's stands for it): the
+    // settings go into the per-user folder, which is made on the first write, in the same format.
+    void anUnwritableProgramFolderKeepsTheSettingsPerUser()
+    {
+        QTemporaryDir config;
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        setAppFolderOverride(dir.path() + QStringLiteral("/missing-folder"));
+        const QString perUser = config.path() + QStringLiteral("/Velmora/UserDefault.ini");
+        QCOMPARE(SettingsFilePath(), perUser);
+        QCOMPARE(ReadSetting(QStringLiteral("UserName"), QStringLiteral("admin")), QStringLiteral("admin"));
+        WriteSetting(QStringLiteral("DataBaseFilePath"), QStringLiteral("/数据/Data.mdb"));
+        QCOMPARE(readBytes(perUser), QByteArray("[UserDefault]\r\nUserName=admin\r\nDataBaseFilePath=/\xca\xfd\xbe\xdd/Data.mdb\r\n"));
+        QCOMPARE(ReadSetting(QStringLiteral("DataBaseFilePath")), QStringLiteral("/数据/Data.mdb"));
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/missing-folder")));
+        qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 };
 

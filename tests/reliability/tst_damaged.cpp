@@ -292,21 +292,28 @@ private slots:
     }
 
     // The settings file as a user without rights: an unreadable file reads as no value and is
-    // never replaced; a read-only folder keeps nothing and says nothing.
+    // never replaced. A program folder the user cannot write is an installed copy's: the settings
+    // go into the user's own configuration folder, and the file in the program folder stays as it
+    // is; where that folder cannot be written either, nothing is kept and nothing is said.
     void settingsWithoutRights_data()
     {
         QTest::addColumn<QString>("setup");
-        QTest::newRow("unreadable settings file") << "unreadable";
-        QTest::newRow("read-only folder, no file") << "read-only-folder";
-        QTest::newRow("read-only folder, writable file") << "read-only-folder-file";
+        QTest::addColumn<bool>("userFolderWritable");
+        QTest::newRow("unreadable settings file") << "unreadable" << true;
+        QTest::newRow("read-only folder, no file") << "read-only-folder" << true;
+        QTest::newRow("read-only folder, writable file") << "read-only-folder-file" << true;
+        QTest::newRow("read-only folder, no user folder") << "read-only-folder" << false;
     }
     void settingsWithoutRights()
     {
         QFETCH(QString, setup);
+        QFETCH(bool, userFolderWritable);
         if (!nobodyWorks_)
             QSKIP("permission cases need root and runuser to run the driver as nobody");
         QTemporaryDir dir;
+        QTemporaryDir config;
         const QString ini = dir.filePath(QStringLiteral("UserDefault.ini"));
+        const QString perUser = config.filePath(QStringLiteral("Velmora/UserDefault.ini"));
         const QByteArray content("[UserDefault]\r\nUserName=\xd5\xc5\xc8\xfd\r\n");
         if (setup != QLatin1String("read-only-folder")) {
             QFile f(ini);
@@ -314,17 +321,27 @@ private slots:
             f.write(content);
         }
         openUpPath(dir.path());
-        if (setup == QLatin1String("unreadable"))
+        if (userFolderWritable)
+            QFile::setPermissions(config.path(), QFile::permissions(config.path()) | QFile::ReadOther | QFile::WriteOther
+                                                     | QFile::ExeOther);
+        if (setup == QLatin1String("unreadable")) {
+            // In a folder the user may write, so that it is the file in use.
+            QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::WriteOther);
             QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+        }
         if (setup == QLatin1String("read-only-folder-file"))
             QFile::setPermissions(ini, QFile::permissions(ini) | QFile::WriteOther | QFile::ReadOther);
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         const QList<QJsonObject> out = jsonLines(runStress({QStringLiteral("settings"), dir.path()}, 60000, QStringLiteral("nobody")));
+        qputenv("XDG_CONFIG_HOME", savedConfig);
         QCOMPARE(out.size(), 1);
         const QJsonObject r = out.first();
-        const QString remembered = setup == QLatin1String("read-only-folder-file") ? QStringLiteral("张三") : QString();
-        QCOMPARE(r.value("before").toString(), remembered);
-        QCOMPARE(r.value("after").toString(), remembered);
+        const bool perUserKept = setup != QLatin1String("unreadable") && userFolderWritable;
+        QCOMPARE(r.value("before").toString(), QString());
+        QCOMPARE(r.value("after").toString(), perUserKept ? QStringLiteral("written-by-probe") : QString());
         QCOMPARE(r.value("withDefault").toString(), QStringLiteral("默认"));
+        QCOMPARE(QFileInfo::exists(perUser), perUserKept);
         if (setup == QLatin1String("read-only-folder"))
             QVERIFY(!QFileInfo::exists(ini));
         else

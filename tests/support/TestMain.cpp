@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <exception>
@@ -22,6 +23,10 @@ std::vector<Entry> &registry();
 // every other argument goes to QTest unchanged (test function names, -v2, ...).
 int main(int argc, char **argv)
 {
+    // The per-user configuration folder (where an installed copy keeps its settings) is a
+    // temporary one, so that no test reads or writes the settings of the user running it.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     QStringList only;
