@@ -60,6 +60,8 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(int, reported);
         ScopedScriptedPrompt prompt;
+        if (reported >= 0)
+            prompt->expectMessage(QStringLiteral("必填项,不允许为空!"));
         QWidget form;
         auto *layout = new QVBoxLayout(&form);
         QGroupBox *group = nullptr;
@@ -96,11 +98,8 @@ private slots:
 
         const bool ok = CheckRequiredFields(&form);
         QCOMPARE(ok, reported < 0);
-        if (reported < 0) {
-            QCOMPARE(prompt->calls.size(), 0);
+        if (reported < 0)
             return;
-        }
-        QCOMPARE(prompt->messages(), QStringList{"必填项,不允许为空!"});
         QCOMPARE(prompt->calls.first().style, MsgStyle::Information);
         QCOMPARE(prompt->calls.first().caption, AppTitle());
         QWidget *focused = QApplication::focusWidget();

@@ -107,6 +107,8 @@ private slots:
         QFETCH(QStringList, messages);
 
         ScopedScriptedPrompt prompt;
+        for (const QString &m : messages)
+            prompt->expectMessage(m);
         gUserLevel = level;
         QWidget host;
         auto *bar = new usrBar(&host);
@@ -132,7 +134,6 @@ private slots:
         QCOMPARE(raised, events);
         QCOMPARE(bar->CurrentSate(), state);
         QCOMPARE(enabledButtons(*bar), enabled);
-        QCOMPARE(prompt->messages(), messages);
         if (!messages.isEmpty())
             QCOMPARE(prompt->calls.first().style, MsgStyle::Information);
         if (raised.value(0) == QLatin1String("AddNew"))
@@ -171,10 +172,10 @@ private slots:
         QFETCH(bool, result);
         QFETCH(QStringList, asked);
         ScopedScriptedPrompt prompt;
-        prompt->queueMessageAnswer(answer);
+        for (const QString &question : asked)
+            prompt->expectMessage(question, answer);
         usrBar bar;
         QCOMPARE(bar.DelInfo(name), result);
-        QCOMPARE(prompt->messages(), asked);
         if (!asked.isEmpty()) {
             QCOMPARE(prompt->calls.first().style, MsgStyle::YesNoQuestion);
             QCOMPARE(prompt->calls.first().caption, AppTitle());

@@ -206,6 +206,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, refusals);
         ScopedScriptedPrompt prompt;
+        for (int i = 0; i < refusals; ++i)
+            prompt->expectMessage(QStringLiteral("该控件只能允许输入数字"));
         QApplication::clipboard()->setText(QStringLiteral("99"));
         Form f;
         f.usr->setIsNumber(true);
@@ -225,9 +227,7 @@ private slots:
             }
         }
         QCOMPARE(f.usr->Text(), text);
-        QCOMPARE(prompt->count(ScriptedPrompt::Kind::Message), refusals);
         for (const auto &call : prompt->calls) {
-            QCOMPARE(call.text, QStringLiteral("该控件只能允许输入数字"));
             QCOMPARE(call.style, MsgStyle::OkOnly);
             QCOMPARE(call.caption, QStringLiteral("Velmora"));
         }
@@ -235,7 +235,6 @@ private slots:
 
     void digitsOnlyEnterMovesOn()
     {
-        ScopedScriptedPrompt prompt;
         Form f;
         f.usr->setIsNumber(true);
         QSignalSpy enter(f.usr, &UsrText::EnterClick);
@@ -245,7 +244,6 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(enter.count(), 1);
         QCOMPARE(QApplication::focusWidget(), f.after);
-        QCOMPARE(prompt->calls.size(), 0);
     }
 
     // A KeyPress handler runs before the digit rule, and its change reaches the box.
@@ -271,6 +269,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, refusals);
         ScopedScriptedPrompt prompt;
+        for (int i = 0; i < refusals; ++i)
+            prompt->expectMessage(QStringLiteral("该控件只能允许输入数字"));
         Form f;
         f.usr->setIsNumber(number);
         f.usr->setText(QString());
@@ -282,12 +282,10 @@ private slots:
         f.tabIn();
         typeText(typed);
         QCOMPARE(f.usr->Text(), text);
-        QCOMPARE(prompt->calls.size(), refusals);
     }
 
     void pastedAndAssignedTextNotExamined()
     {
-        ScopedScriptedPrompt prompt;
         Form f;
         f.usr->setIsNumber(true);
         f.usr->setText(QStringLiteral("abc"));
@@ -295,7 +293,6 @@ private slots:
         QApplication::clipboard()->setText(QStringLiteral("-x"));
         f.box()->paste();  // what the context menu's paste does
         QCOMPARE(f.usr->Text(), QStringLiteral("abc-x"));
-        QCOMPARE(prompt->calls.size(), 0);
     }
 
     void heightRule_data()

@@ -287,11 +287,12 @@ private slots:
         const QString folder = QFileInfo(db).path() + QLatin1Char('/');
         setAppFolderOverride(folder);
         ProbingPrompt probe;
+        probe.expectMessage(QStringLiteral("备份成功!"));
         const auto restore = qScopeGuard([previous = setPrompt(&probe)] { setPrompt(previous); });
         QVERIFY(gDb().isOpen());
 
         RunBackup();
-        QCOMPARE(probe.messages(), QStringList{QStringLiteral("备份成功!")});
+        QVERIFY(probe.pending().isEmpty());
         QCOMPARE(probe.calls.first().style, MsgStyle::Information);
         QCOMPARE(probe.openWhileShown, QList<bool>{false});
         QVERIFY(gDb().isOpen());
@@ -307,9 +308,9 @@ private slots:
             QVERIFY(QDir().mkpath(backupFileName(folder + QStringLiteral("Data.mdb"), now.addSecs(s)) + QStringLiteral("/x")));
         probe.clear();
         probe.openWhileShown.clear();
+        probe.expectMessageStartingWith(QStringLiteral("备份失败: "));
         RunBackup();
-        QCOMPARE(probe.messages().size(), 1);
-        QVERIFY2(probe.messages().first().startsWith(QStringLiteral("备份失败: ")), qPrintable(probe.messages().first()));
+        QVERIFY(probe.pending().isEmpty());
         QVERIFY(gDb().isOpen());
         QCOMPARE(QueryScalar(QStringLiteral("SELECT count(*) FROM 物流")).toInt(), 25);
         QCOMPARE(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());

@@ -183,7 +183,6 @@ private slots:
             db.insert(schema::tbl::Purchase, {{schema::col::Quantity, quantity},
                                               {schema::col::MemberName, quantity == 4 ? QStringLiteral("无名") : QStringLiteral("上海abc电器")},
                                               {schema::col::PurchaseDate, date}});
-        ScopedScriptedPrompt script;
         const QVariant v = QueryScalar(sql, params);
         QVERIFY(v.isValid());
         const QString text = v.isNull() ? QStringLiteral("<null>")
@@ -354,12 +353,13 @@ private slots:
 
         ScopedScriptedPrompt script;
         for (const QString &e : entries)
-            script->queueInput(e == QLatin1String("<cancel>") ? std::nullopt : std::optional<QString>(expand(e)));
+            script->expectInput(e == QLatin1String("<cancel>") ? std::nullopt : std::optional<QString>(expand(e)));
+        if (ended)
+            script->expectEnd();
 
         QCOMPARE(LocateDatabase(), expand(result));
         QCOMPARE(script->ended(), ended);
         QCOMPARE(script->count(ScriptedPrompt::Kind::Input), offered.size());
-        QCOMPARE(script->count(ScriptedPrompt::Kind::Message), 0);
         for (int i = 0; i < offered.size(); ++i) {
             const auto &call = script->calls.at(i);
             QCOMPARE(call.text, kAskText);
@@ -385,12 +385,10 @@ private slots:
     {
         TestDb db;
         db.insert(schema::tbl::Member, {{schema::col::MemberName, QStringLiteral("甲")}});
-        ScopedScriptedPrompt script;
-        clsCurrentDb &first = gDb();
+        clsCurrentDb &first = gDb();  // no question: the file lies beside the program
         QVERIFY(first.isOpen());
         QCOMPARE(first.location(), db.path());
         QCOMPARE(&gDb(), &first);
-        QCOMPARE(script->calls.size(), 0);
         QCOMPARE(QueryScalar(QStringLiteral("select count(*) from 成员")).toLongLong(), 1LL);
         QCOMPARE(QueryScalar(QStringLiteral("select 成员名称 from 成员 where ID = ?"), {1}).toString(), QStringLiteral("甲"));
         const QVariant noRow = QueryScalar(QStringLiteral("select * from 成员 where 成员名称 = ?"), {QStringLiteral("乙")});
@@ -422,6 +420,7 @@ private slots:
     {
         TestDb app(false);
         ScopedScriptedPrompt script;
+        script->expectInput(std::nullopt).expectEnd();
         clsCurrentDb &db = gDb();
         QVERIFY(script->ended());
         QVERIFY(!db.isOpen());

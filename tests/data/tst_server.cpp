@@ -125,8 +125,8 @@ private slots:
         const QString address = QStringLiteral("postgresql://velmora@127.0.0.1:1/channel");
         {
             ScopedScriptedPrompt script;
-            script->queueInput(QStringLiteral("postgresql://velmora:secret@127.0.0.1:1/channel"));
-            script->queueInput(QStringLiteral("  ") + address + QStringLiteral(" "));
+            script->expectInput(QStringLiteral("postgresql://velmora:secret@127.0.0.1:1/channel"));
+            script->expectInput(QStringLiteral("  ") + address + QStringLiteral(" "));
             QCOMPARE(LocateDatabase(), address);
             QCOMPARE(script->count(ScriptedPrompt::Kind::Input), 2);
             QCOMPARE(script->calls.at(1).defaultText, address);
@@ -137,9 +137,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(!f.readAll().contains("secret"));
         f.close();
-        ScopedScriptedPrompt again;
-        QCOMPARE(LocateDatabase(), address);
-        QCOMPARE(again->calls.size(), 0);
+        QCOMPARE(LocateDatabase(), address);  // remembered: no question
     }
 
     void openingRefusesWithAReason_data()
@@ -248,10 +246,10 @@ private slots:
             db.insert(schema::tbl::Purchase, {{schema::col::Quantity, i},
                                               {schema::col::PurchaseDate, QStringLiteral("2009-05-01 10:00:00")}});
         ScopedScriptedPrompt script;
+        script->expectMessage(QStringLiteral("备份成功!"));
         QVERIFY(gDb().isOpen());
         const QString dbName = sqldialect::parseServerAddress(db.location())->database;
         RunBackup();
-        QCOMPARE(script->messages(), QStringList{QStringLiteral("备份成功!")});
         QVERIFY(gDb().isOpen());
         QCOMPARE(QueryScalar(QStringLiteral("SELECT count(*) FROM 物流")).toLongLong(), 25LL);
         const QStringList dumps = QDir(db.folder()).entryList({dbName + QStringLiteral("*数据库备份.mdb")}, QDir::Files);
@@ -265,12 +263,10 @@ private slots:
         QCOMPARE(psql(restored.address(), QStringLiteral("SELECT count(*), sum(\"采购数量\") FROM \"物流\"")), QStringLiteral("25|300"));
 
         // A server that cannot be reached is reported; the connection is tried again all the same.
-        script->clear();
+        script->expectMessageStartingWith(QStringLiteral("备份失败: "));
         WriteSetting(QStringLiteral("DataBaseFilePath"), QStringLiteral("postgresql://u@127.0.0.1:1/none"));
         CloseDatabase();
         RunBackup();
-        QCOMPARE(script->messages().size(), 1);
-        QVERIFY2(script->messages().first().startsWith(QStringLiteral("备份失败: ")), qPrintable(script->messages().first()));
         QCOMPARE(QDir(db.folder()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
     }
 

@@ -195,7 +195,6 @@ private slots:
         QFETCH(int, filter);
         QFETCH(QString, name);
         QFETCH(QString, expected);
-        ScopedScriptedPrompt prompt;
         StatsDb db;
         build(db);
         clsCurrentDb conn(db.path(), QStringLiteral("elimination-report"));
@@ -203,7 +202,6 @@ private slots:
         QCOMPARE(text, expected);
         // A second run gives the same text, not a longer one.
         QCOMPARE(EliminationReport::run(conn, EliminationFilter(filter), name, 2010), expected);
-        QCOMPARE(prompt->calls.size(), 0);
     }
 
     // The rule over values the view itself never holds: blank, null or padded years and floors.

@@ -105,7 +105,6 @@ private slots:
 
     void controlsAtLoad()
     {
-        ScopedScriptedPrompt prompt;
         StatsDb db;
         fillChannel(db);
         Form f;
@@ -140,14 +139,12 @@ private slots:
         QCOMPARE(f.w->findChild<QWidget *>(QStringLiteral("txtNote"))->geometry(), twipsRect(360, 1560, 10095, 5175));
         QCOMPARE(f.w->findChild<usrCombo *>(QStringLiteral("结构名称"))->comboBox()->count(), 2);
         QCOMPARE(f.w->findChild<usrCombo *>(QStringLiteral("地区"))->comboBox()->itemText(1), QStringLiteral("华南"));
-        QCOMPARE(prompt->calls.size(), 0);
     }
 
     // A structure typed, the region combo left empty: "地区统计" does nothing, "类别统计" reports,
     // a second press gives the same text, and the command line prints exactly that text.
     void reportByStructure()
     {
-        ScopedScriptedPrompt prompt;
         StatsDb db;
         fillChannel(db);
         Form f;
@@ -173,13 +170,11 @@ private slots:
         QCOMPARE(f.note().count(QStringLiteral("----------------------------\r\n")), 2);
         QVERIFY(!f.note().contains(QStringLiteral("成员名称: 乙")));
         QCOMPARE(cliReport(db, QStringLiteral("--structure"), QStringLiteral("金牌"), 2009), f.note().toUtf8());
-        QCOMPARE(prompt->calls.size(), 0);
     }
 
     // A region picked from its list with the arrow key; the structure combo is ignored.
     void reportByRegion()
     {
-        ScopedScriptedPrompt prompt;
         StatsDb db;
         fillChannel(db);
         Form f;
@@ -196,7 +191,6 @@ private slots:
                                           "电话: 021-5550101\r\n联系方式: 联系人: 王\r\n地区: 华南\r\n"
                                           "年销售底线: 5\r\n实际年销售额: 1\r\n"));
         QCOMPARE(cliReport(db, QStringLiteral("--region"), QStringLiteral("华南"), 2010), f.note().toUtf8());
-        QCOMPARE(prompt->calls.size(), 0);
     }
 
     void failingQueryShowsErrorAndKeepsForm()
@@ -209,10 +203,9 @@ private slots:
         f.stepYear(+1);
         f.click(f.w->Command3());
         db.exec(QStringLiteral("DROP VIEW v物流成员"));
+        prompt->expectMessageContaining(QStringLiteral("v物流成员"));
         f.click(f.w->Command3());
-        QCOMPARE(prompt->count(ScriptedPrompt::Kind::Message), 1);
         QCOMPARE(prompt->calls[0].caption, AppName());
-        QVERIFY2(prompt->calls[0].text.contains(QStringLiteral("v物流成员")), qPrintable(prompt->calls[0].text));
         QVERIFY(f.w->isVisible());
         QCOMPARE(f.note(), kStructure2010);
     }
@@ -220,7 +213,6 @@ private slots:
     // Log judges one row with the picker's year and appends the block of an eliminated member.
     void logAppends()
     {
-        ScopedScriptedPrompt prompt;
         StatsDb db;
         fillChannel(db);
         Form f;
@@ -236,7 +228,6 @@ private slots:
 
     void returnCloses()
     {
-        ScopedScriptedPrompt prompt;
         StatsDb db;
         Form f;
         f.click(f.w->Command2());
@@ -246,7 +237,6 @@ private slots:
 
     void menuEntries()
     {
-        ScopedScriptedPrompt prompt;
         StatsDb db;
         const MenuFormTable forms = statisticsMenuForms();
         QCOMPARE(forms.size(), 3);

@@ -83,7 +83,6 @@ private slots:
     // as "yyyy-mm-dd hh:mm:ss" with midnight as 00:00:00, nulls as empty cells.
     void cellsAsAnotherReaderSeesThem()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addStructureAndMember(*fx.db);
         addPurchase(*fx.db, QStringLiteral("张三"), 3, QStringLiteral("2010-03-01 00:00:00"));
@@ -105,12 +104,10 @@ private slots:
                                 {"int:3", "str:=1+1", "int:7", "str:2010-12-31 23:59:59", "NoneType:", "NoneType:",
                                  "NoneType:", "NoneType:"}}));
         QVERIFY(rs->AtEOF());
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     void oneRecordAndEmptySet()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addStructureAndMember(*fx.db);
         addPurchase(*fx.db, QStringLiteral("张三"), 4, QStringLiteral("2010-05-06 07:08:09"));
@@ -128,7 +125,6 @@ private slots:
         QCOMPARE(ExportToExcel(*none, subject), QString());
         QCOMPARE(opener.opened.size(), 1);
         QCOMPARE(tempFilesOf(subject), QStringList{QFileInfo(path).fileName()});
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // Every export is a file of its own in the temporary folder, named for its subject; when no
@@ -142,7 +138,9 @@ private slots:
         const QString subject = uniqueSubject();
         RecordingOpener opener(false);
         auto rs = gDb().OpenRecordset(QStringLiteral("select * from v物流Log"));
+        prompts->expectMessageStartingWith(QStringLiteral("没有找到可以打开电子表格的程序,文件已保存在:\n"));
         const QString first = ExportToExcel(*rs, subject);
+        prompts->expectMessageStartingWith(QStringLiteral("没有找到可以打开电子表格的程序,文件已保存在:\n"));
         const QString second = ExportToExcel(*rs, subject);
 
         QCOMPARE(opener.opened, (QStringList{first, second}));
@@ -154,9 +152,9 @@ private slots:
                      qPrintable(info.fileName()));
             QCOMPARE(readXlsx(p).value(0).size(), 2);
         }
-        QCOMPARE(prompts->count(ScriptedPrompt::Kind::Message), 2);
+        QCOMPARE(prompts->messages().value(0).section(QLatin1Char('\n'), 1), QDir::toNativeSeparators(first));
+        QCOMPARE(prompts->messages().value(1).section(QLatin1Char('\n'), 1), QDir::toNativeSeparators(second));
         QCOMPARE(prompts->calls.at(0).style, MsgStyle::Information);
-        QVERIFY2(prompts->calls.at(0).text.contains(QDir::toNativeSeparators(first)), qPrintable(prompts->calls.at(0).text));
         QVERIFY(rs->AtEOF());
     }
 
@@ -164,7 +162,6 @@ private slots:
     // longer than a cell holds is cut at the cell's limit.
     void sheetsContinueAndLongTextIsCut()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addStructureAndMember(*fx.db);
         for (int i = 1; i <= 5; ++i)

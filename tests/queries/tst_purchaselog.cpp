@@ -120,7 +120,6 @@ private slots:
         QFETCH(QString, filterName);
         QFETCH(QStringList, filterList);
 
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addPurchases(*fx.db);
         frmViewPJ form(kind);
@@ -149,7 +148,6 @@ private slots:
         // Profit is the view's: quantity times the structure's profit per unit.
         if (kind != PurchaseLogKind::All)
             QCOMPARE(gridColumn(grid, QStringLiteral("总利润")).first(), QStringLiteral("100"));
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     void query_data()
@@ -184,7 +182,6 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, expected);
 
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addPurchases(*fx.db);
         frmViewPJ form(kind);
@@ -203,13 +200,11 @@ private slots:
         QStringList shown = gridColumn(grid, QStringLiteral("采购数量"));
         shown.sort();
         QCOMPARE(shown, expected);
-        QCOMPARE(prompts->messages(), QStringList{});
     }
 
     // "返回" shows every row again and leaves the pickers and the combo as they were; "关闭" closes.
     void backKeepsFilterControls()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addPurchases(*fx.db);
         frmViewPJ form(PurchaseLogKind::ByRegion);
@@ -232,14 +227,12 @@ private slots:
 
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command4")), Qt::LeftButton);
         QVERIFY(!form.isVisible());
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // "打印" hands exactly the shown rows, with the view's columns, to the spreadsheet; with no rows
     // shown nothing is written and nothing is said.
     void printExportsShownRows()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addPurchases(*fx.db);
         RecordingOpener opener;
@@ -267,7 +260,6 @@ private slots:
         QCOMPARE(form.findChild<DataGrid *>()->model()->rowCount(), 0);
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
         QCOMPARE(opener.opened.size(), 1);
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     void failingQueryKeepsFormUsable()
@@ -280,8 +272,8 @@ private slots:
         const QString view = createViewStatement(fx.db->raw(), schema::view::PurchaseLog);
         QVERIFY(!view.isEmpty());
         fx.db->exec(QStringLiteral("DROP VIEW v物流Log"));
+        prompts->expectMessageContaining(QStringLiteral("v物流Log"));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
-        QCOMPARE(prompts->count(ScriptedPrompt::Kind::Message), 1);
         QCOMPARE(prompts->calls.at(0).caption, QStringLiteral("Velmora"));
         auto *grid = form.findChild<DataGrid *>(QStringLiteral("DataGrid1"));
         QCOMPARE(gridColumn(grid, QStringLiteral("采购数量")), kAllQuantities);
@@ -290,7 +282,6 @@ private slots:
         typeDate(form.findChild<DatePicker *>(QStringLiteral("DTPicker2")), QDate(2010, 3, 3));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);
         QCOMPARE(gridColumn(grid, QStringLiteral("采购数量")), QStringList{"6"});
-        QCOMPARE(prompts->count(ScriptedPrompt::Kind::Message), 1);
     }
 };
 

@@ -52,7 +52,6 @@ private slots:
 
     void memberSearchOpensWithAllMembers()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addMembers(*fx.db);
         frmFind form;
@@ -65,7 +64,6 @@ private slots:
         QCOMPARE(form.findChild<UsrText *>(QStringLiteral("UsrText1"))->Text(), QString());
         const QAbstractItemModel *model = form.dg()->model();
         QVERIFY(!(model->flags(model->index(0, 1)) & Qt::ItemIsEditable));
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     void memberSearch_data()
@@ -108,7 +106,6 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QStringList, expected);
 
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addMembers(*fx.db);
         frmFind form;
@@ -124,12 +121,10 @@ private slots:
         QTest::mouseClick(form.findChild<QPushButton *>(button), Qt::LeftButton);
 
         QCOMPARE(gridColumn(form.dg(), QStringLiteral("成员名称")), expected);
-        QCOMPARE(prompts->messages(), QStringList{});
     }
 
     void menuOpensEachFormModally()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         const MenuFormTable forms = searchMenuForms();
         const QList<std::pair<QString, QString>> expected{{"渠道成员查询", "frmFind"}, {"成员评价查询", "frmFindXS"},
@@ -144,7 +139,6 @@ private slots:
             QCOMPARE(form->objectName(), name);
             QVERIFY(!loadFailed(form.get()));
         }
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // The search box is required: nothing runs, the grid stays, the box gets the focus. Enter in
@@ -161,8 +155,8 @@ private slots:
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("isButton1")), Qt::LeftButton);
         QCOMPARE(form.dg()->model()->rowCount(), 2);
 
+        prompts->expectMessage(QStringLiteral("必填项,不允许为空!"));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("cmdFind")), Qt::LeftButton);
-        QCOMPARE(prompts->messages(), QStringList{QStringLiteral("必填项,不允许为空!")});
         QCOMPARE(form.dg()->model()->rowCount(), 2);
         QTRY_COMPARE(QApplication::focusWidget(), box->textBox());
 
@@ -170,7 +164,6 @@ private slots:
         QTest::keyClick(box->textBox(), Qt::Key_Return);
         QTRY_VERIFY(QApplication::focusWidget() != box->textBox());
         QCOMPARE(form.dg()->model()->rowCount(), 2);
-        QCOMPARE(prompts->messages().size(), 1);
         QVERIFY(form.isVisible());
     }
 
@@ -184,8 +177,8 @@ private slots:
         frmFind form;
         QVERIFY(showActive(&form));
         fx.db->exec(QStringLiteral("ALTER TABLE 成员 RENAME TO 成员_旧"));
+        prompts->expectMessageContaining(QStringLiteral("成员"));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("cmdAll")), Qt::LeftButton);
-        QCOMPARE(prompts->count(ScriptedPrompt::Kind::Message), 1);
         QCOMPARE(prompts->calls.at(0).caption, QStringLiteral("Velmora"));
         QCOMPARE(gridColumn(form.dg(), QStringLiteral("成员名称")), kAllMembers);
 
@@ -193,7 +186,6 @@ private slots:
         replaceText(form.findChild<UsrText *>(QStringLiteral("UsrText1")), QStringLiteral("李"));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("cmdFind")), Qt::LeftButton);
         QCOMPARE(gridColumn(form.dg(), QStringLiteral("成员名称")), QStringList{"李四"});
-        QCOMPARE(prompts->count(ScriptedPrompt::Kind::Message), 1);
     }
 };
 

@@ -62,7 +62,6 @@ private slots:
 
     void opensWithAllEvaluationsAndMay2009()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addEvaluations(*fx.db);
         frmFindXS form;
@@ -76,7 +75,6 @@ private slots:
         // The picker's start month, filtered as it stands.
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("isButton1")), Qt::LeftButton);
         QCOMPARE(gridColumn(form.dg(), QStringLiteral("评价信息")), QStringList{"e8"});
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     void search_data()
@@ -115,7 +113,6 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QStringList, expected);
 
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addEvaluations(*fx.db);
         frmFindXS form;
@@ -130,7 +127,6 @@ private slots:
         replaceText(form.findChild<usrCombo *>(QStringLiteral("结构名称")), structure);
         QTest::mouseClick(form.findChild<QPushButton *>(button), Qt::LeftButton);
         QCOMPARE(gridColumn(form.dg(), QStringLiteral("评价信息")), expected);
-        QCOMPARE(prompts->messages(), QStringList{});
     }
 
     void failureKeepsFormUsable()
@@ -143,8 +139,8 @@ private slots:
         const QString view = createViewStatement(fx.db->raw(), schema::view::Evaluations);
         QVERIFY(!view.isEmpty());
         fx.db->exec(QStringLiteral("DROP VIEW v成员评价"));
+        prompts->expectMessageContaining(QStringLiteral("v成员评价"));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("isButton1")), Qt::LeftButton);
-        QCOMPARE(prompts->count(ScriptedPrompt::Kind::Message), 1);
         QCOMPARE(prompts->calls.at(0).caption, QStringLiteral("Velmora"));
         QCOMPARE(gridColumn(form.dg(), QStringLiteral("评价信息")), kAll);
         fx.db->exec(view);

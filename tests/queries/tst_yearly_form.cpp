@@ -129,7 +129,6 @@ private slots:
         QFETCH(QString, initialText);
         QFETCH(int, closeLeft);
         QFETCH(QStringList, groups);
-        ScopedScriptedPrompt scripted;
         StatsDb db;
         fillLog(db);
         std::unique_ptr<frmTJ> w(new frmTJ(StatisticsGroup(group)));
@@ -157,7 +156,6 @@ private slots:
         QCOMPARE(shown, groups);
         QCOMPARE(w->filterValue(), QString());
         QCOMPARE(w->DataGrid1()->model()->rowCount(), 0);
-        QCOMPARE(scripted->calls.size(), 0);
         w->Command1()->click();
         QVERIFY(!w->isVisible());
     }
@@ -167,7 +165,6 @@ private slots:
     // groups again. The command line prints exactly the text of each report.
     void structures()
     {
-        ScopedScriptedPrompt prompt;
         StatsDb db;
         fillLog(db);
         Form f(StatisticsGroup::ByStructure);
@@ -207,12 +204,10 @@ private slots:
         QCOMPARE(f.shownMember(0), QStringLiteral("ab1"));
         f.click(f.w->cmdFind());
         QCOMPARE(f.text(), lines("统计类别 AB", "4", "4"));
-        QCOMPARE(prompt->calls.size(), 0);
     }
 
     void regions()
     {
-        ScopedScriptedPrompt prompt;
         StatsDb db;
         fillLog(db);
         Form f(StatisticsGroup::ByRegion);
@@ -229,7 +224,6 @@ private slots:
         f.click(f.w->cmdFind());
         QCOMPARE(f.text(), lines("统计地区 华东", "17.5", "4"));
         QCOMPARE(cliReport(db, {QStringLiteral("--region"), QStringLiteral("华东")}), f.text().toUtf8());
-        QCOMPARE(prompt->calls.size(), 0);
     }
 
     // A failing total shows the error box and leaves the text; a failing purchase list on a row
@@ -243,15 +237,13 @@ private slots:
         f.clickGroup(2);
         QCOMPARE(f.purchasesShown(), 1);
         db.exec(QStringLiteral("DROP VIEW v物流Log"));
+        prompt->expectMessageContaining(QStringLiteral("v物流Log"));
         f.click(f.w->cmdFind());
-        QCOMPARE(prompt->count(ScriptedPrompt::Kind::Message), 1);
         QCOMPARE(prompt->calls[0].caption, AppName());
-        QVERIFY2(prompt->calls[0].text.contains(QStringLiteral("v物流Log")), qPrintable(prompt->calls[0].text));
         QCOMPARE(f.text(), QStringLiteral("Text1"));
         QVERIFY(f.w->isVisible());
 
-        f.clickGroup(1);
-        QCOMPARE(prompt->calls.size(), 1);
+        f.clickGroup(1);  // no further message
         QCOMPARE(f.w->filterValue(), QStringLiteral("AB"));
         QCOMPARE(f.purchasesShown(), 1);
         QCOMPARE(f.shownMember(0), QStringLiteral("b1"));
@@ -262,9 +254,9 @@ private slots:
         ScopedScriptedPrompt prompt;
         StatsDb db;
         db.exec(QStringLiteral("DROP TABLE 地区"));
+        prompt->expectMessageContaining(QString());  // the database's own description
         std::unique_ptr<frmTJ> w(new frmTJ(StatisticsGroup::ByRegion));
         QVERIFY(loadFailed(w.get()));
-        QCOMPARE(prompt->count(ScriptedPrompt::Kind::Message), 1);
     }
 };
 

@@ -38,8 +38,9 @@ struct RecordFixture {
     TestDb db;
     ScopedScriptedPrompt prompt;
 
-    int messageCount() const { return const_cast<ScopedScriptedPrompt &>(prompt)->count(ScriptedPrompt::Kind::Message); }
     int beepCount() const { return const_cast<ScopedScriptedPrompt &>(prompt)->count(ScriptedPrompt::Kind::Beep); }
+    // The next question is an error box whose text contains part (any text for an empty part).
+    void expectErrorBox(const QString &part = QString()) { prompt->expectMessageContaining(part); }
     // The error boxes shown: message boxes captioned "Velmora" with only OK.
     QStringList errorBoxes()
     {

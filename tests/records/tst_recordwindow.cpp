@@ -12,6 +12,7 @@ namespace {
 
 const int NameBox = 4;    // 渠道结构
 const int ProfitBox = 2;  // 每台利润
+const QString kConflict = QStringLiteral("该记录已被其他用户修改或删除,未保存任何内容。请刷新后重试。");
 
 void addStructures(TestDb &db, const QStringList &names)
 {
@@ -106,31 +107,35 @@ private slots:
     void emptyTable_data()
     {
         QTest::addColumn<Command>("command");
-        QTest::addColumn<bool>("errorBox");
-        QTest::newRow("next button") << onButton("cmdNext") << false;
-        QTest::newRow("previous button") << onButton("cmdPrevious") << false;
-        QTest::newRow("Down") << onKey(Qt::Key_Down) << false;
-        QTest::newRow("Up") << onKey(Qt::Key_Up) << false;
-        QTest::newRow("PageDown") << onKey(Qt::Key_PageDown) << false;
-        QTest::newRow("PageUp") << onKey(Qt::Key_PageUp) << false;
-        QTest::newRow("first button") << onButton("cmdFirst") << true;
-        QTest::newRow("last button") << onButton("cmdLast") << true;
-        QTest::newRow("Home") << onKey(Qt::Key_Home) << true;
-        QTest::newRow("End") << onKey(Qt::Key_End) << true;
-        QTest::newRow("Ctrl+Up") << onKey(Qt::Key_Up, Qt::ControlModifier) << true;
-        QTest::newRow("Ctrl+PageDown") << onKey(Qt::Key_PageDown, Qt::ControlModifier) << true;
-        QTest::newRow("delete button") << onButton("cmdDelete") << true;
+        QTest::addColumn<QString>("errorBox");  // empty: none
+        const QString noFirst = QStringLiteral("记录集中没有记录,无法移到第一条记录。");
+        const QString noLast = QStringLiteral("记录集中没有记录,无法移到最后一条记录。");
+        QTest::newRow("next button") << onButton("cmdNext") << QString();
+        QTest::newRow("previous button") << onButton("cmdPrevious") << QString();
+        QTest::newRow("Down") << onKey(Qt::Key_Down) << QString();
+        QTest::newRow("Up") << onKey(Qt::Key_Up) << QString();
+        QTest::newRow("PageDown") << onKey(Qt::Key_PageDown) << QString();
+        QTest::newRow("PageUp") << onKey(Qt::Key_PageUp) << QString();
+        QTest::newRow("first button") << onButton("cmdFirst") << noFirst;
+        QTest::newRow("last button") << onButton("cmdLast") << noLast;
+        QTest::newRow("Home") << onKey(Qt::Key_Home) << noFirst;
+        QTest::newRow("End") << onKey(Qt::Key_End) << noLast;
+        QTest::newRow("Ctrl+Up") << onKey(Qt::Key_Up, Qt::ControlModifier) << noFirst;
+        QTest::newRow("Ctrl+PageDown") << onKey(Qt::Key_PageDown, Qt::ControlModifier) << noLast;
+        QTest::newRow("delete button") << onButton("cmdDelete")
+                                       << QStringLiteral("没有当前记录:当前位置在第一条记录之前、最后一条记录之后,或当前记录已被删除。");
     }
     void emptyTable()
     {
         QFETCH(Command, command);
-        QFETCH(bool, errorBox);
+        QFETCH(QString, errorBox);
         RecordFixture f;
+        if (!errorBox.isEmpty())
+            f.expectErrorBox(errorBox);
         auto w = openWindow<frm渠道结构>();
         give(w.get(), command);
         QCOMPARE(f.beepCount(), 0);
-        QCOMPARE(f.errorBoxes().size(), errorBox ? 1 : 0);
-        QCOMPARE(f.messageCount(), errorBox ? 1 : 0);
+        QCOMPARE(f.errorBoxes().size(), errorBox.isEmpty() ? 0 : 1);
         QVERIFY(w->isVisible());
         QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("0"));
     }
@@ -154,7 +159,6 @@ private slots:
         click(w.get(), "cmdPrevious");
         QCOMPARE(seen, QStringList({QStringLiteral("Record: 1"), QStringLiteral("Record: -2"), QStringLiteral("Record: 1")}));
         QCOMPARE(f.beepCount(), 2);
-        QCOMPARE(f.messageCount(), 0);
     }
 
     void keyboardTable_data()
@@ -190,7 +194,6 @@ private slots:
         QTest::mouseClick(field(w.get(), NameBox), Qt::LeftButton);
         velmora::testing::key(key, mods);
         QCOMPARE(position(w.get()), expected);
-        QCOMPARE(f.messageCount(), 0);
         QCOMPARE(f.beepCount(), 0);
     }
 
@@ -243,7 +246,6 @@ private slots:
         key(Qt::Key_Home);
         QCOMPARE(box->cursorPosition(), 0);  // the box still had the keys
         QCOMPARE(box->text(), QStringLiteral("xyz"));
-        QCOMPARE(f.messageCount(), 0);
     }
 
     void addThenUpdateSavesTheNewRecordAsLast()
@@ -258,7 +260,6 @@ private slots:
         typeInto(field(w.get(), NameBox), QStringLiteral("铜牌"));
         typeInto(field(w.get(), ProfitBox), QStringLiteral("12.5"));
         click(w.get(), "cmdUpdate");
-        QCOMPARE(f.errorBoxes(), QStringList());
         QVERIFY(!w->isAdding());
         QVERIFY(browsingButtons(w.get()));
         QCOMPARE(position(w.get()), qint64(3));
@@ -282,7 +283,6 @@ private slots:
         QCOMPARE(position(w.get()), qint64(2));
         QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("B"));
         QCOMPARE(structureNames(f.db), QStringList({"A", "B", "C"}));
-        QCOMPARE(f.messageCount(), 0);
     }
 
     void addThenCancelOnAnEmptyTable()
@@ -293,7 +293,6 @@ private slots:
         typeInto(field(w.get(), NameBox), QStringLiteral("丢弃"));
         click(w.get(), "cmdCancel");
         QVERIFY(browsingButtons(w.get()));
-        QCOMPARE(f.messageCount(), 0);  // the MoveFirst of Cancel fails without a word
         QCOMPARE(fieldText(w.get(), NameBox), QString());
         QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("0"));
     }
@@ -338,7 +337,6 @@ private slots:
         // Update pressed as its access key presses it, the focus staying in the box.
         button(w.get(), "cmdUpdate")->click();
         QCOMPARE(QApplication::focusWidget(), field(w.get(), NameBox));
-        QCOMPARE(f.errorBoxes(), QStringList());
         QVERIFY(browsingButtons(w.get()));
         QCOMPARE(status(w.get()), QStringLiteral("编辑记录"));
         QCOMPARE(position(w.get()), qint64(2));
@@ -364,7 +362,6 @@ private slots:
         } else {
             key(move.key);
         }
-        QCOMPARE(f.errorBoxes(), QStringList());
         QVERIFY(position(w.get()) > 1);
         QCOMPARE(structureNames(f.db), QStringList({"甲", "B", "C"}));
     }
@@ -385,9 +382,9 @@ private slots:
         click(w.get(), "cmdAdd");
         typeInto(field(w.get(), NameBox), QStringLiteral("负"));
         typeInto(field(w.get(), ProfitBox), QStringLiteral("-3"));
+        f.expectErrorBox(QStringLiteral("利润不能为负"));
         click(w.get(), "cmdUpdate");
         QCOMPARE(f.errorBoxes().size(), 1);
-        QVERIFY2(f.errorBoxes().first().contains(QStringLiteral("利润不能为负")), qPrintable(f.errorBoxes().first()));
         QVERIFY(changingButtons(w.get()));
         QVERIFY(w->isAdding());
         QCOMPARE(status(w.get()), QStringLiteral("添加记录"));
@@ -395,7 +392,6 @@ private slots:
 
         typeInto(field(w.get(), ProfitBox), QStringLiteral("3"));
         click(w.get(), "cmdUpdate");
-        QCOMPARE(f.errorBoxes().size(), 1);
         QVERIFY(browsingButtons(w.get()));
         // The refused row left nothing behind (on PostgreSQL it used up an ID).
         QCOMPARE(f.db.sqlite3(QStringLiteral("select 渠道结构, case when 每台利润 = 3 then 1 else 0 end from 渠道结构 order by ID")),
@@ -410,8 +406,11 @@ private slots:
         auto w = openWindow<frm渠道结构>();
         click(w.get(), "cmdAdd");
         typeInto(field(w.get(), ProfitBox), QStringLiteral("abc"));
+        // Refused when the box is left for the button, and again by the update itself.
+        const QString refusal = QStringLiteral("“每台利润”的值“abc”无效:这里只能填数字。");
+        f.expectErrorBox(refusal);
+        f.expectErrorBox(refusal);
         click(w.get(), "cmdUpdate");
-        QVERIFY(!f.errorBoxes().isEmpty());
         QVERIFY(w->isAdding());
         QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("1"));
     }
@@ -423,7 +422,6 @@ private slots:
         auto w = openWindow<frm渠道结构>();
         click(w.get(), "cmdLast");
         click(w.get(), "cmdDelete");
-        QCOMPARE(f.messageCount(), 0);
         QCOMPARE(position(w.get()), qint64(2));
         QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("B"));
         QCOMPARE(structureNames(f.db), QStringList({"A", "B"}));
@@ -445,6 +443,7 @@ private slots:
         RecordFixture f;
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
+        f.expectErrorBox(QStringLiteral("记录集中没有记录,无法移到最后一条记录。"));  // the move after the delete
         click(w.get(), "cmdDelete");
         QCOMPARE(f.errorBoxes().size(), 1);
         QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("0"));
@@ -456,8 +455,8 @@ private slots:
         RecordFixture f(QStringLiteral("2"));
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
+        f.prompt->expectMessage(QStringLiteral("你没有权限删除"));
         click(w.get(), "cmdDelete");
-        QCOMPARE(f.prompt->messages(), QStringList({QStringLiteral("你没有权限删除")}));
         QCOMPARE(f.prompt->calls.first().style, MsgStyle::Information);
         QCOMPARE(structureNames(f.db), QStringList({"A"}));
     }
@@ -469,9 +468,9 @@ private slots:
         auto w = openWindow<frm渠道结构>();
         f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人' where ID = 1"));
         typeInto(field(w.get(), NameBox), QStringLiteral("我的"));
+        f.expectErrorBox(kConflict);
         click(w.get(), "cmdNext");
         QCOMPARE(f.errorBoxes().size(), 1);
-        QVERIFY2(f.errorBoxes().first().contains(QStringLiteral("其他用户")), qPrintable(f.errorBoxes().first()));
         QCOMPARE(position(w.get()), qint64(1));
         QCOMPARE(structureNames(f.db), QStringList({"他人", "B"}));
     }
@@ -497,7 +496,6 @@ private slots:
         auto w = openWindow<frm渠道结构>();
         typeInto(field(w.get(), NameBox), QStringLiteral("甲"));
         click(w.get(), "cmdRefresh");
-        QCOMPARE(f.errorBoxes(), QStringList());
         QCOMPARE(structureNames(f.db), QStringList({"甲", "B"}));
         QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("甲"));
     }
@@ -547,7 +545,6 @@ private slots:
         } else {
             QVERIFY(w->close());
         }
-        QCOMPARE(f.errorBoxes(), QStringList());
         QVERIFY(!w->isVisible());
         QCOMPARE(structureNames(f.db), adding ? QStringList({"A", "新"}) : QStringList({"新"}));
     }
@@ -568,9 +565,10 @@ private slots:
         auto w = openWindow<frm渠道结构>();
         typeInto(field(w.get(), NameBox), QStringLiteral("我的"));
         f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人'"));
+        f.expectErrorBox(kConflict);
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
-        QCOMPARE(f.errorBoxes().size(), 1);
+        f.expectErrorBox(kConflict);
         QVERIFY(!w->savePendingChanges());
         QCOMPARE(f.errorBoxes().size(), 2);
         QCOMPARE(structureNames(f.db), QStringList({"他人"}));
@@ -593,6 +591,7 @@ private slots:
         RecordFixture f;
         // On PostgreSQL the views that read the table go with it.
         f.db.exec(TestDb::onPostgres() ? QStringLiteral("drop table 渠道结构 cascade") : QStringLiteral("drop table 渠道结构"));
+        f.expectErrorBox();
         auto w = std::make_unique<frm渠道结构>(nullptr);
         QVERIFY(loadFailed(w.get()));
         QCOMPARE(f.errorBoxes().size(), 1);
@@ -620,7 +619,6 @@ private slots:
         QCOMPARE(grid->width(), 80);
         QCOMPARE(grid->height(), gridBefore.height());
         QCOMPARE(label->width(), labelBefore);
-        QCOMPARE(f.messageCount(), 0);
         // The unit labels stay where they were designed.
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("Label1"))->pos(), QPoint(twipsToPixels(5280), twipsToPixels(480)));
     }

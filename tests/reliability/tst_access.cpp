@@ -92,11 +92,16 @@ void resetLogin()
     gUserLevel.clear();
 }
 
-// One attempt in a fresh login window; returns the messages it showed.
-QStringList attemptLogin(const QString &name, const QString &password, bool *loggedIn = nullptr)
+const QString kFirstRefusal = QStringLiteral("您输入的用户或密码不正确,请重新输入!\r\n还有9机会!");
+
+// One attempt in a fresh login window, which logs in or shows the first refusal; returns the
+// messages it showed.
+QStringList attemptLogin(const QString &name, const QString &password, bool succeeds)
 {
     resetLogin();
     ScopedScriptedPrompt prompt;
+    if (!succeeds)
+        prompt->expectMessage(kFirstRefusal);
     frmLogin w;
     w.Load();
     w.show();
@@ -104,8 +109,10 @@ QStringList attemptLogin(const QString &name, const QString &password, bool *log
     typeInto(w.TxtUser()->textBox(), name);
     typeInto(w.txtPws(), password);
     QTest::keyClick(w.txtPws(), Qt::Key_Return);
-    if (loggedIn)
-        *loggedIn = gLoginOk;
+    if (gLoginOk != succeeds)
+        QTest::qFail(qPrintable(QStringLiteral("the login of %1 %2").arg(name, gLoginOk ? "succeeded" : "failed")), __FILE__, __LINE__);
+    if (!gLoginOk)
+        prompt->expectEnd();  // closing the login window ends the program
     w.close();
     return prompt->messages();
 }
@@ -131,12 +138,12 @@ private slots:
         QString output;
         {
             OutputCapture capture;
-            shown += attemptLogin(QStringLiteral("张三"), second);
-            bool ok = false;
-            shown += attemptLogin(QStringLiteral("张三"), first, &ok);
-            QVERIFY(ok);
+            shown += attemptLogin(QStringLiteral("张三"), second, false);
+            shown += attemptLogin(QStringLiteral("张三"), first, true);
+            QVERIFY(gLoginOk);
 
             ScopedScriptedPrompt prompt;
+            prompt->expectMessage(QStringLiteral("密码修改成功"));
             frmUser u;
             u.show();
             QVERIFY(QTest::qWaitForWindowExposed(&u));
@@ -147,7 +154,6 @@ private slots:
             typeInto(u.txtPws1(1), second);
             QTest::mouseClick(u.IsBDel(), Qt::LeftButton);
             shown += prompt->messages();
-            QVERIFY2(prompt->messages().contains(QStringLiteral("密码修改成功")), qPrintable(prompt->messages().join('|')));
             output = capture.text();
         }
         const QString stored = db.scalar(QStringLiteral("select Password from tblUser")).toString();
@@ -203,13 +209,12 @@ private slots:
         db.insert(QStringLiteral("tblUser"), {{"UserName", QStringLiteral("twice")}, {"Password", hashPassword(QStringLiteral("right"))}, {"UserLevel", 1}});
         db.insert(QStringLiteral("tblUser"), {{"UserName", QStringLiteral("TWICE")}, {"Password", hashPassword(QStringLiteral("right"))}, {"UserLevel", 1}});
         db.raw().close();
-        const QStringList unknown = attemptLogin(QStringLiteral("李四"), QStringLiteral("right"));
-        QCOMPARE(unknown.size(), 1);
+        const QStringList unknown = attemptLogin(QStringLiteral("李四"), QStringLiteral("right"), false);
         for (const auto &[name, password] : QList<QPair<QString, QString>>{{QStringLiteral("张三"), QStringLiteral("wrong")},
                                                                            {QStringLiteral("nopass"), QString()},
                                                                            {QStringLiteral("nopass"), QStringLiteral("x")},
                                                                            {QStringLiteral("twice"), QStringLiteral("right")}}) {
-            QCOMPARE(attemptLogin(name, password), unknown);
+            QCOMPARE(attemptLogin(name, password, false), unknown);
             const LoginResult r = checkLogin(name, password);
             QCOMPARE(r.kind, LoginResult::Kind::Failure);
             QCOMPARE(r.description, QString());
@@ -233,6 +238,8 @@ private slots:
         QFETCH(QString, level);
         QFETCH(bool, allowed);
         ScopedScriptedPrompt prompt;
+        if (!allowed)
+            prompt->expectMessage(QStringLiteral("你没有权限删除"));
         gLoginOk = true;
         gUserName = QStringLiteral("someone");
         gUserLevel = level;
@@ -244,7 +251,6 @@ private slots:
         QVERIFY(b && b->isEnabled());
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(del.count(), allowed ? 1 : 0);
-        QCOMPARE(prompt->messages().contains(QStringLiteral("你没有权限删除")), !allowed);
     }
 
     // The record windows' 删除, in each of the four windows.
@@ -275,10 +281,11 @@ private slots:
         case 2: w = openWindow<frm物流>(); break;
         default: w = openWindow<frm成员评价>(); break;
         }
-        click(w.get(), "cmdDelete");
         const bool allowed = level == QLatin1String("1");
+        // The only row gone, the move to the new last record fails with its error box.
+        f.prompt->expectMessage(allowed ? QStringLiteral("记录集中没有记录,无法移到最后一条记录。") : QStringLiteral("你没有权限删除"));
+        click(w.get(), "cmdDelete");
         QCOMPARE(f.db.independentQuery(QStringLiteral("select count(*) from ") + tables[form]), allowed ? QStringLiteral("0") : QStringLiteral("1"));
-        QCOMPARE(f.prompt->messages().contains(QStringLiteral("你没有权限删除")), !allowed);
         w->close();
     }
 };

@@ -251,7 +251,6 @@ private slots:
     {
         TestDb db;
         CloseDatabase();
-        ScopedScriptedPrompt prompt;
         // Plain-text passwords of an older installation: compared exactly, hashed at the login.
         for (const auto &[name, s] : hostileStrings())
             if (storable(s))
@@ -302,18 +301,20 @@ private slots:
             enterText(w.TxtUser()->textBox(), s);
             const QString typedName = w.TxtUser()->Text();
             enterText(w.txtPws(), QStringLiteral("密码'; --"));
-            QTest::mouseClick(w.IsBOK(), Qt::LeftButton);
             const bool nameArrived = typedName == s && storable(s);
+            // A name the box changed (a line box drops line breaks) is simply no user: the first
+            // refusal, no database error.
+            if (!nameArrived)
+                prompt->expectMessage(QStringLiteral("您输入的用户或密码不正确,请重新输入!\r\n还有9机会!"));
+            QTest::mouseClick(w.IsBOK(), Qt::LeftButton);
+            QVERIFY2(gLoginOk == nameArrived, qPrintable(name));
             if (nameArrived) {
-                QVERIFY2(gLoginOk, qPrintable(QStringLiteral("%1: %2").arg(name, prompt->messages().join('|'))));
                 QCOMPARE(gUserName, s);
                 QCOMPARE(ReadSetting(QStringLiteral("UserName")), throughProfileFile(s));
-            } else {
-                // The box changed the text (a line box drops line breaks): then it is simply no user.
-                QVERIFY2(!prompt->messages().isEmpty(), qPrintable(name));
             }
-            QVERIFY2(!prompt->messages().join(' ').contains(QStringLiteral("数据库")), qPrintable(prompt->messages().join(' ')));
             ++windows;
+            if (!gLoginOk)
+                prompt->expectEnd();  // closing the login window ends the program
             w.close();
         }
         CloseDatabase();
@@ -477,18 +478,21 @@ private slots:
             }
             if (form == 2)
                 enterText(field(w.get(), 1), QStringLiteral("3"));
+            const bool refusedByTheEngine = std::any_of(shown.cbegin(), shown.cend(), [](const QString &t) { return !storable(t); });
+            if (refusedByTheEngine)
+                f.expectErrorBox();
             click(w.get(), "cmdUpdate");
-            if (std::any_of(shown.cbegin(), shown.cend(), [](const QString &t) { return !storable(t); })) {
+            if (refusedByTheEngine) {
                 QVERIFY2(!f.errorBoxes().isEmpty(), qPrintable(name + QStringLiteral(" was saved")));
                 refusals.insert(f.errorBoxes().first().section(QLatin1Char('\n'), 0, 0).trimmed());
+                click(w.get(), "cmdCancel");
                 w->close();
-                f.prompt->calls.clear();
+                f.prompt->clear();
                 QCOMPARE(f.db.independentQuery(QStringLiteral("select count(*) from ") + table), QString::number(saved));
                 ++refused;
                 continue;
             }
             ++saved;
-            QVERIFY2(f.errorBoxes().isEmpty(), qPrintable(name + QLatin1Char(' ') + f.errorBoxes().join('|')));
             QStringList hex;
             for (const Box &b : forms[form].second)
                 hex << hexColumn(b.column);

@@ -63,7 +63,7 @@ private slots:
     void showMessageCarriesTheTitle()
     {
         ScopedScriptedPrompt p;
-        p->queueMessageAnswer(MsgResult::No);
+        p->expectMessage(QStringLiteral("问"), MsgResult::No);
         QCOMPARE(ShowMessage(QStringLiteral("问"), MsgStyle::YesNoQuestion), MsgResult::No);
         QCOMPARE(p->calls.size(), 1);
         QCOMPARE(p->calls[0].caption, AppTitle());

@@ -37,14 +37,12 @@ private slots:
     void firstStartOffersAdminWithFocusInPassword()
     {
         ShellFixture fx;
-        ScopedScriptedPrompt p;
         frmLogin form;
-        QVERIFY(form.Load());
+        QVERIFY(form.Load());  // Data.mdb lies beside the program: no question
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.TxtUser()->Text(), QStringLiteral("admin"));
         QTRY_COMPARE(QApplication::focusWidget(), form.txtPws());
-        QCOMPARE(p->count(ScriptedPrompt::Kind::Input), 0);  // Data.mdb lies beside the program
         QCOMPARE(ReadSetting(QStringLiteral("UserName")), QStringLiteral("admin"));
         QVERIFY(form.windowTitle().startsWith(QStringLiteral("用户登陆-") + AppTitle()));
         QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -56,6 +54,10 @@ private slots:
         ShellFixture fx;
         fx.addUser(QStringLiteral("admin"), QStringLiteral("Secret1"));
         ScopedScriptedPrompt p;
+        for (int left = 9; left >= 1; --left)
+            p->expectMessage(QStringLiteral("您输入的用户或密码不正确,请重新输入!\r\n还有%1机会!").arg(left));
+        p->expectMessage(QStringLiteral("连续10没输入正确的用户名或密码,请重新开启程序运行,若在次无法成功登入,请与管理员联系!"));
+        p->expectEnd();
         frmLogin form;
         QVERIFY(form.Load());
         form.show();
@@ -63,15 +65,8 @@ private slots:
             typeInto(form.txtPws(), QStringLiteral("secret1"));  // letter case counts
             QTest::mouseClick(form.IsBOK(), Qt::LeftButton);
         }
-        const QStringList msgs = p->messages();
-        QCOMPARE(msgs.size(), 10);
-        QCOMPARE(msgs[0], QStringLiteral("您输入的用户或密码不正确,请重新输入!\r\n还有9机会!"));
-        QCOMPARE(msgs[8], QStringLiteral("您输入的用户或密码不正确,请重新输入!\r\n还有1机会!"));
-        QCOMPARE(msgs[9], QStringLiteral("连续10没输入正确的用户名或密码,请重新开启程序运行,若在次无法成功登入,请与管理员联系!"));
         QCOMPARE(p->calls[0].caption, AppTitle());
         QCOMPARE(p->calls[0].style, MsgStyle::Information);
-        QVERIFY(p->ended());
-        QCOMPARE(p->count(ScriptedPrompt::Kind::End), 1);
         QVERIFY(!gLoginOk);
         // After a failure the user name stays and the password box has the focus, its text selected.
         QCOMPARE(form.TxtUser()->Text(), QStringLiteral("admin"));
@@ -81,7 +76,6 @@ private slots:
     {
         ShellFixture fx;
         fx.addUser(QStringLiteral("Zhang"), QStringLiteral("pw"), 2);
-        ScopedScriptedPrompt p;
         auto *form = new frmLogin;
         form->setAttribute(Qt::WA_DeleteOnClose);
         QVERIFY(form->Load());
@@ -91,7 +85,6 @@ private slots:
         typeInto(form->txtPws(), QStringLiteral("pw"));
         QTest::keyClick(form->txtPws(), Qt::Key_Return);  // Enter in the password box logs in
         QCOMPARE(spy.count(), 1);
-        QVERIFY(p->messages().isEmpty());
         QVERIFY(gLoginOk);
         QCOMPARE(gUserName, QStringLiteral("ZHANG"));
         QCOMPARE(gUserLevel, QStringLiteral("2"));
@@ -147,14 +140,13 @@ private slots:
             f.write(QByteArray(4096, '\x5a'));
         }
         ScopedScriptedPrompt p;
+        p->expectMessageContaining(QStringLiteral("Data.mdb"));
         frmLogin form;
         QVERIFY(form.Load());
         form.show();
         typeInto(form.txtPws(), QStringLiteral("x"));
         QTest::mouseClick(form.IsBOK(), Qt::LeftButton);
-        QCOMPARE(p->messages().size(), 1);
         QCOMPARE(p->calls[0].caption, QStringLiteral("Velmora"));
-        QVERIFY(p->calls[0].text.contains(QStringLiteral("Data.mdb")));
         QCOMPARE(form.failedAttempts(), 0);
         QVERIFY(form.isVisible());
     }
@@ -166,6 +158,7 @@ private slots:
         frmLogin form;
         QVERIFY(form.Load());
         form.show();
+        p->expectEnd();
         QTest::mouseClick(form.IsBCancel(), Qt::LeftButton);
         QVERIFY(p->ended());
         QVERIFY(!gLoginOk);
@@ -177,7 +170,7 @@ private slots:
         ShellFixture fx;
         QFile::remove(fx.dbPath());
         ScopedScriptedPrompt p;
-        p->queueInput(QString());
+        p->expectInput(QString()).expectEnd();
         frmLogin form;
         QVERIFY(!form.Load());
         QVERIFY(p->ended());

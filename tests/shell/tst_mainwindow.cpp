@@ -86,7 +86,6 @@ private slots:
         ShellFixture fx;
         fx.addUser(QStringLiteral("wang"), QStringLiteral("old"));
         logIn(QStringLiteral("wang"));
-        ScopedScriptedPrompt p;
         mdiFrm frame;
         frame.show();
         frame.menuItem(QStringLiteral("mnu_UserSetting"))->trigger();
@@ -117,9 +116,9 @@ private slots:
         QPointer<frmUser> alive(form);
 
         // Required boxes first: an empty new password is refused.
+        p->expectMessage(QStringLiteral("必填项,不允许为空!"));
         typeInto(form->txtPws1(0), QStringLiteral("Old1"));
         QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
-        QCOMPARE(p->messages().value(0), QStringLiteral("必填项,不允许为空!"));
 
         struct Step {
             QString current, fresh, again, message;
@@ -132,21 +131,19 @@ private slots:
             {"Old1", "New1", "new1", "输入的密码二次不一致,请确认!", 1},
         };
         for (const Step &s : steps) {
-            p->clear();
+            p->expectMessage(s.message);
             typeInto(form->txtPws1(0), s.current);
             typeInto(form->txtPws1(2), s.fresh);
             typeInto(form->txtPws1(1), s.again);
             QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
-            QCOMPARE(p->messages(), QStringList{s.message});
             QCOMPARE(QApplication::focusWidget(), form->txtPws1(s.focus));
             QCOMPARE(form->txtPws1(1)->text(), s.again);  // the boxes keep what was typed
         }
-        p->clear();
+        p->expectMessage(QStringLiteral("密码修改成功"));
         typeInto(form->txtPws1(0), QStringLiteral("Old1"));
         typeInto(form->txtPws1(2), QStringLiteral("New1"));
         typeInto(form->txtPws1(1), QStringLiteral("New1"));
         QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
-        QCOMPARE(p->messages(), QStringList{QStringLiteral("密码修改成功")});
         QTRY_VERIFY(!alive);
 
         const QString stored = fx.db.sqlite3(QStringLiteral("select Password from tblUser where UserName='wang'"));
@@ -160,6 +157,7 @@ private slots:
     {
         ShellFixture fx;
         ScopedScriptedPrompt p;
+        p->expectEnd();
         QStringList started;
         mdiFrm::setRestartLauncher([&](const QString &program) {
             started << program;
@@ -169,17 +167,16 @@ private slots:
         frame.menuItem(QStringLiteral("mnu_LoginAgain"))->trigger();
         QCOMPARE(started, QStringList{QCoreApplication::applicationFilePath()});
         QVERIFY(p->ended());
-        QVERIFY(p->messages().isEmpty());
     }
 
     void exitEndsAtOnce()
     {
         ShellFixture fx;
         ScopedScriptedPrompt p;
+        p->expectEnd();
         mdiFrm frame;
         frame.menuItem(QStringLiteral("mnu_Exit"))->trigger();
         QVERIFY(p->ended());
-        QVERIFY(p->messages().isEmpty());
     }
 
     void backupWritesATimestampedWholeCopy()
@@ -189,11 +186,11 @@ private slots:
         fx.addUser(QStringLiteral("wang"), QStringLiteral("pw"));
         logIn(QStringLiteral("wang"));
         ScopedScriptedPrompt p;
+        p->expectMessage(QStringLiteral("备份成功!"));
         QCOMPARE(QueryScalar(QStringLiteral("select count(*) from tblUser")).toInt(), 1);
         const QDateTime before = QDateTime::currentDateTime();
         mdiFrm frame;
         frame.menuItem(QStringLiteral("数据备份"))->trigger();
-        QCOMPARE(p->messages(), QStringList{QStringLiteral("备份成功!")});
         const QStringList copies = QDir(fx.db.folder()).entryList({QStringLiteral("Data.mdb*数据库备份.mdb")});
         QCOMPARE(copies.size(), 1);
         const QString stamp = copies[0].mid(8, 14);

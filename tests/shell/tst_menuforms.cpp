@@ -64,7 +64,6 @@ private slots:
     {
         TestDb db;
         LoggedIn login;
-        ScopedScriptedPrompt p;
         mdiFrm frame;
         frame.show();
         bool checked = false;
@@ -91,7 +90,6 @@ private slots:
         TestDb db;
         db.insert(QStringLiteral("成员评价"), {{QStringLiteral("成员名称"), QStringLiteral("张三")}});
         LoggedIn login;
-        ScopedScriptedPrompt p;
         mdiFrm frame;
         frame.show();
         frame.menuItem(QStringLiteral("成员评价管理"))->trigger();
@@ -126,6 +124,7 @@ private slots:
         QApplication::setActiveWindow(form);
         QVERIFY(QTest::qWaitForWindowActive(form));
         typeInto(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
+        p->expectEnd();
         frame.menuItem(QStringLiteral("mnu_Exit"))->trigger();
         QVERIFY(p->ended());
         QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员评价")), QStringLiteral("李四"));
@@ -148,9 +147,9 @@ private slots:
         typeInto(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
         // Another user changed the row meanwhile: the save conflicts.
         db.exec(QStringLiteral("update 成员评价 set 成员名称 = '王五'"));
+        p->expectMessage(QStringLiteral("该记录已被其他用户修改或删除,未保存任何内容。请刷新后重试。"));
         frame.menuItem(QStringLiteral("mnu_Exit"))->trigger();
         QVERIFY(!p->ended());
-        QCOMPARE(p->messages().size(), 1);
         QCOMPARE(p->calls[0].caption, QStringLiteral("Velmora"));
         QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员评价")), QStringLiteral("王五"));
         QVERIFY(form);

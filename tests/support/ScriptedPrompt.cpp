@@ -46,34 +46,100 @@ bool StrictPrompt::installed() { return &prompt() == &instance(); }
 
 int StrictPrompt::strayOutsideTests() { return strayCount; }
 
+ScriptedPrompt &ScriptedPrompt::expect(Expected e)
+{
+    expected_.push_back(std::move(e));
+    return *this;
+}
+
+ScriptedPrompt &ScriptedPrompt::expectMessage(const QString &text, std::optional<MsgResult> answer)
+{
+    return expect({Kind::Message, Match::Whole, text, answer, {}});
+}
+
+ScriptedPrompt &ScriptedPrompt::expectMessageStartingWith(const QString &start, std::optional<MsgResult> answer)
+{
+    return expect({Kind::Message, Match::Start, start, answer, {}});
+}
+
+ScriptedPrompt &ScriptedPrompt::expectMessageContaining(const QString &part, std::optional<MsgResult> answer)
+{
+    return expect({Kind::Message, Match::Part, part, answer, {}});
+}
+
+ScriptedPrompt &ScriptedPrompt::expectInput(std::optional<QString> entry)
+{
+    return expect({Kind::Input, Match::Whole, {}, {}, std::move(entry)});
+}
+
+ScriptedPrompt &ScriptedPrompt::expectEnd() { return expect({Kind::End, Match::Whole, {}, {}, {}}); }
+
+namespace {
+
+QString describe(ScriptedPrompt::Kind kind, const QString &text)
+{
+    switch (kind) {
+    case ScriptedPrompt::Kind::Message: return QStringLiteral("message box \"%1\"").arg(text);
+    case ScriptedPrompt::Kind::Input: return QStringLiteral("input box \"%1\"").arg(text);
+    case ScriptedPrompt::Kind::End: return QStringLiteral("end of the program");
+    case ScriptedPrompt::Kind::Beep: break;
+    }
+    return QStringLiteral("beep");
+}
+
+}  // namespace
+
+std::optional<ScriptedPrompt::Expected> ScriptedPrompt::take(Kind k, const QString &text)
+{
+    const QString asked = describe(k, text);
+    if (expected_.empty()) {
+        failUnexpected(QStringLiteral("unexpected %1").arg(asked));
+        return std::nullopt;
+    }
+    Expected e = expected_.front();
+    bool fits = e.kind == k;
+    if (fits && k == Kind::Message) {
+        switch (e.match) {
+        case Match::Whole: fits = text == e.text; break;
+        case Match::Start: fits = text.startsWith(e.text); break;
+        case Match::Part: fits = text.contains(e.text); break;
+        }
+    }
+    if (!fits) {
+        failUnexpected(QStringLiteral("unexpected %1; expected %2").arg(asked, pending().constFirst()));
+        return std::nullopt;
+    }
+    expected_.pop_front();
+    return e;
+}
+
 MsgResult ScriptedPrompt::messageBox(const QString &text, MsgStyle style, const QString &caption)
 {
     calls.push_back({Kind::Message, text, style, caption, {}});
-    if (!messageAnswers.empty()) {
-        const MsgResult r = messageAnswers.front();
-        messageAnswers.pop_front();
-        return r;
-    }
-    return style == MsgStyle::YesNoQuestion ? MsgResult::Yes : MsgResult::Ok;
+    const MsgResult byDefault = style == MsgStyle::YesNoQuestion ? MsgResult::Yes : MsgResult::Ok;
+    if (const auto e = take(Kind::Message, text))
+        return e->answer.value_or(byDefault);
+    // Refused: an unexpected question changes nothing.
+    return style == MsgStyle::YesNoQuestion ? MsgResult::No : MsgResult::Ok;
 }
 
 std::optional<QString> ScriptedPrompt::inputBox(const QString &promptText, const QString &title,
                                                 const QString &defaultText)
 {
     calls.push_back({Kind::Input, promptText, MsgStyle::OkOnly, title, defaultText});
-    if (inputAnswers.empty())
+    const auto e = take(Kind::Input, promptText);
+    if (!e || !e->entry)
         return std::nullopt;
-    const bool cancelled = !inputAnswers.front().has_value();
-    const QString entry = inputAnswers.front().value_or(QString());
-    inputAnswers.pop_front();
-    if (cancelled)
-        return std::nullopt;
-    return entry;
+    return *e->entry;
 }
 
 void ScriptedPrompt::beep() { calls.push_back({Kind::Beep, {}, MsgStyle::OkOnly, {}, {}}); }
 
-void ScriptedPrompt::endProgram() { calls.push_back({Kind::End, {}, MsgStyle::OkOnly, {}, {}}); }
+void ScriptedPrompt::endProgram()
+{
+    calls.push_back({Kind::End, {}, MsgStyle::OkOnly, {}, {}});
+    take(Kind::End, {});
+}
 
 int ScriptedPrompt::count(Kind k) const
 {
@@ -90,6 +156,34 @@ QStringList ScriptedPrompt::messages() const
         if (c.kind == Kind::Message)
             out << c.text;
     return out;
+}
+
+QStringList ScriptedPrompt::pending() const
+{
+    QStringList out;
+    for (const auto &e : expected_) {
+        QString what = describe(e.kind, e.text);
+        if (e.match == Match::Start)
+            what += QStringLiteral(" (its start)");
+        else if (e.match == Match::Part)
+            what += QStringLiteral(" (a part)");
+        out << what;
+    }
+    return out;
+}
+
+void ScriptedPrompt::clear()
+{
+    calls.clear();
+    expected_.clear();
+}
+
+ScopedScriptedPrompt::~ScopedScriptedPrompt()
+{
+    setPrompt(previous_);
+    const QStringList left = double_.pending();
+    if (!left.isEmpty() && !QTest::currentTestFailed())
+        failUnexpected(QStringLiteral("expected but never asked: %1").arg(left.join(QStringLiteral("; "))));
 }
 
 }  // namespace velmora::testing

@@ -27,7 +27,10 @@ public:
     static int strayOutsideTests();
 };
 
-// A prompt for tests: records every call and answers from queues.
+// The prompt of a test that expects questions: each message box, input box and end of the program
+// must be the next one announced with expect...(), else it fails the test at once with its text.
+// The announced answer is given; the guard fails the test when an announced question never came.
+// Every call is recorded (beeps too, which need no announcement) for checks of caption and style.
 class ScriptedPrompt : public Prompt {
 public:
     enum class Kind { Message, Input, Beep, End };
@@ -39,33 +42,53 @@ public:
         QString defaultText;
     };
 
+    // The next question is a message box showing text (whole, its start, or a part of it); the
+    // user presses answer, by default the default button (Yes for a question, else OK).
+    ScriptedPrompt &expectMessage(const QString &text, std::optional<MsgResult> answer = {});
+    ScriptedPrompt &expectMessageStartingWith(const QString &start, std::optional<MsgResult> answer = {});
+    ScriptedPrompt &expectMessageContaining(const QString &part, std::optional<MsgResult> answer = {});
+    // The next question is the input box; the user enters entry, or cancels for nothing.
+    ScriptedPrompt &expectInput(std::optional<QString> entry);
+    // The next call ends the program.
+    ScriptedPrompt &expectEnd();
+
     MsgResult messageBox(const QString &text, MsgStyle style, const QString &caption) override;
     std::optional<QString> inputBox(const QString &promptText, const QString &title,
                                     const QString &defaultText) override;
     void beep() override;
     void endProgram() override;
 
-    // Answers used in order; with the queue empty a message answers Ok (Yes for a question) and
-    // the input box answers as cancelled.
-    void queueMessageAnswer(MsgResult result) { messageAnswers.push_back(result); }
-    void queueInput(std::optional<QString> entry) { inputAnswers.push_back(std::move(entry)); }
-
     QVector<Call> calls;
     int count(Kind k) const;
     QStringList messages() const;  // texts of the message boxes, in order
     bool ended() const { return count(Kind::End) > 0; }
-    void clear() { calls.clear(); messageAnswers.clear(); inputAnswers.clear(); }
+    // The announced questions not yet asked, described for a failure message.
+    QStringList pending() const;
+    // Forgets the calls and the announcements.
+    void clear();
 
 private:
-    std::deque<MsgResult> messageAnswers;
-    std::deque<std::optional<QString>> inputAnswers;
+    enum class Match { Whole, Start, Part };
+    struct Expected {
+        Kind kind;
+        Match match = Match::Whole;
+        QString text;
+        std::optional<MsgResult> answer;
+        std::optional<QString> entry;
+    };
+    ScriptedPrompt &expect(Expected e);
+    // Takes the next announcement if it is a question of kind k showing text; fails the test otherwise.
+    std::optional<Expected> take(Kind k, const QString &text);
+
+    std::deque<Expected> expected_;
 };
 
-// Installs a ScriptedPrompt for the lifetime of the guard, then puts back the prompt it replaced.
+// Installs a ScriptedPrompt for the lifetime of the guard, then puts back the prompt it replaced;
+// fails the running test (unless it failed already) when an announced question was never asked.
 class ScopedScriptedPrompt {
 public:
     ScopedScriptedPrompt() : previous_(setPrompt(&double_)) {}
-    ~ScopedScriptedPrompt() { setPrompt(previous_); }
+    ~ScopedScriptedPrompt();
     ScopedScriptedPrompt(const ScopedScriptedPrompt &) = delete;
     ScopedScriptedPrompt &operator=(const ScopedScriptedPrompt &) = delete;
     ScriptedPrompt *operator->() { return &double_; }
