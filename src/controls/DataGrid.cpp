@@ -3,6 +3,8 @@
 #include "DbError.h"
 #include "Recordset.h"
 #include "RecordsetModel.h"
+#include "SortedRowsModel.h"
+#include "UiCommon.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -28,15 +30,79 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new RecordsetMo
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
 
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataGrid::onCurrentRowChanged);
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    connectViewModel();
+    connect(model_, &RecordsetModel::editFailed, this, &DataGrid::editFailed);
+}
+
+void DataGrid::connectViewModel()
+{
+    for (const QMetaObject::Connection &c : std::as_const(viewConnections_))
+        disconnect(c);
+    viewConnections_.clear();
+    QAbstractItemModel *shown = model();
+    viewConnections_ << connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                                &DataGrid::onCurrentRowChanged);
+    viewConnections_ << connect(shown, &QAbstractItemModel::modelReset, this, [this] {
         if (model_->columnCount() != sizedColumns_)
             sizeColumns();
         followRecordset();
     });
-    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { followRecordset(); });
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { followRecordset(); });
-    connect(model_, &RecordsetModel::editFailed, this, &DataGrid::editFailed);
+    viewConnections_ << connect(shown, &QAbstractItemModel::rowsInserted, this, [this] { followRecordset(); });
+    viewConnections_ << connect(shown, &QAbstractItemModel::rowsRemoved, this, [this] { followRecordset(); });
+}
+
+void DataGrid::setHeaderSorting(bool on)
+{
+    if (on == (sorted_ != nullptr))
+        return;
+    QHeaderView *header = horizontalHeader();
+    if (on) {
+        sorted_ = new SortedRowsModel(this);
+        sorted_->setSourceModel(model_);
+        setModel(sorted_);
+        header->setSectionsClickable(true);
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        header->setSortIndicatorShown(true);
+        // The heading's click sets the indicator (ascending first, then reversing); the rows follow.
+        connect(header, &QHeaderView::sortIndicatorChanged, sorted_, [this](int column, Qt::SortOrder order) {
+            if (column < 0) {
+                sorted_->clearSort();
+                return;
+            }
+            WaitCursor busy;
+            sorted_->sort(column, order);
+            if (currentIndex().isValid())
+                scrollTo(currentIndex());
+        });
+        // A new set shows its rows unsorted, without the arrow.
+        connect(sorted_, &SortedRowsModel::orderChanged, header, [this, header] {
+            if (!sorted_->isSorted() && header->sortIndicatorSection() >= 0)
+                header->setSortIndicator(-1, Qt::AscendingOrder);
+        });
+    } else {
+        disconnect(header, &QHeaderView::sortIndicatorChanged, sorted_, nullptr);
+        setModel(model_);
+        header->setSortIndicatorShown(false);
+        delete sorted_;
+        sorted_ = nullptr;
+    }
+    connectViewModel();
+    followRecordset(true);
+}
+
+std::vector<int> DataGrid::shownOrder() const
+{
+    return sorted_ ? sorted_->shownOrder() : std::vector<int>();
+}
+
+int DataGrid::shownRow(int setRow) const
+{
+    return sorted_ ? sorted_->shownRow(setRow) : setRow;
+}
+
+int DataGrid::setRow(int shownRow) const
+{
+    return sorted_ ? sorted_->sourceRow(shownRow) : shownRow;
 }
 
 void DataGrid::setRecordset(Recordset *rs)
@@ -69,9 +135,9 @@ void DataGrid::followRecordset(bool force)
     if (row < 0) {
         selectionModel()->clearCurrentIndex();
         selectionModel()->clearSelection();
-    } else if (force || currentIndex().row() != row) {
+    } else if (force || currentIndex().row() != shownRow(row)) {
         const int column = std::max(0, currentIndex().column());
-        const QModelIndex target = model_->index(row, std::min(column, model_->columnCount() - 1));
+        const QModelIndex target = model()->index(shownRow(row), std::min(column, model_->columnCount() - 1));
         selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(target);
     }
@@ -81,11 +147,11 @@ void DataGrid::followRecordset(bool force)
 void DataGrid::onCurrentRowChanged(const QModelIndex &current, const QModelIndex &)
 {
     Recordset *rs = model_->recordset();
-    if (following_ || !rs || !current.isValid() || current.row() == rs->CurrentIndex())
+    if (following_ || !rs || !current.isValid() || setRow(current.row()) == rs->CurrentIndex())
         return;
     QString failure;
     try {
-        rs->MoveTo(current.row());
+        rs->MoveTo(setRow(current.row()));
         return;
     } catch (const DbError &e) {
         failure = e.description();

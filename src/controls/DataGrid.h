@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QTableView>
+#include <vector>
 
 namespace velmora {
 
 class Recordset;
 class RecordsetModel;
+class SortedRowsModel;
 
 // A grid over a Recordset that shares its current row both ways: choosing a row makes it the
 // set's current row, and every move of the set moves the grid's current row. Rows have one fixed
@@ -24,6 +26,18 @@ public:
     // Whether cells may be edited (off by default); an edit becomes a pending change of the set.
     void setCellEditing(bool on);
 
+    // Off by default. When on, a click on a column heading shows the rows sorted by that column
+    // (SortedRowsModel), a second click reverses, the heading shows the arrow; a new set shows its
+    // rows unsorted. Only the order on screen changes: the set keeps its order and its current row.
+    void setHeaderSorting(bool on);
+    // The sorting between the set's model and the grid; nullptr while header sorting is off.
+    SortedRowsModel *sortedRows() const { return sorted_; }
+    // The set's rows in the order shown; empty when shown in the set's own order.
+    std::vector<int> shownOrder() const;
+    // The grid row that shows row index of the set, and the set's row shown at a grid row.
+    int shownRow(int setRow) const;
+    int setRow(int shownRow) const;
+
     static constexpr int MaxInitialColumnWidth = 300;  // pixels
     static constexpr int RowsSampledForWidths = 50;
 
@@ -38,10 +52,14 @@ private:
     // Puts the grid's current row (and its selection) on the set's current row.
     void followRecordset(bool force = false);
     void sizeColumns();
+    // Follows the model the grid shows (the set's, or the sorting over it) and its selection.
+    void connectViewModel();
 
     RecordsetModel *model_;
+    SortedRowsModel *sorted_ = nullptr;
     bool following_ = false;
     int sizedColumns_ = -1;
+    QList<QMetaObject::Connection> viewConnections_;
 };
 
 }  // namespace velmora

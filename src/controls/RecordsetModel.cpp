@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "Recordset.h"
+#include "SortedRowsModel.h"
 #include "ValueText.h"
 
 #include <exception>
@@ -47,11 +48,13 @@ QVariant RecordsetModel::data(const QModelIndex &index, int role) const
 {
     if (!rs_ || !index.isValid() || index.row() >= rows_ || index.column() >= columns_)
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != ValueRole)
         return {};
     if (shift_ < 0 && index.row() == shiftAt_)
         return {};  // the removed row, still announced
     const QVariant value = rs_->ValueAt(storageRow(index.row()), index.column());
+    if (role == ValueRole)
+        return value;
     // Editors edit text; the set converts it to the column's type.
     if (role == Qt::EditRole)
         return displayText(value);

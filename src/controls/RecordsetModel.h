@@ -10,8 +10,9 @@ namespace velmora {
 
 // A table model over a Recordset: one row per row of the set (a pending new row included), one
 // column per field with the field's name as its header. data() reads the set's storage and does
-// no database work. When edits are allowed, an edited cell becomes a pending change of its row
-// (the row is made current first, as choosing it in a grid does).
+// no database work; ValueRole gives the set's typed value. When edits are allowed, an edited cell
+// becomes a pending change of its row (the row is made current first, as choosing it in a grid
+// does).
 class RecordsetModel : public QAbstractTableModel {
     Q_OBJECT
 public:

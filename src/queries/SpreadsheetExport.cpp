@@ -129,7 +129,7 @@ void writeCell(Workbook &book, lxw_worksheet *ws, lxw_row_t row, lxw_col_t col, 
 
 }  // namespace
 
-void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPerSheet)
+void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPerSheet, const RowOrder &order)
 {
     if (recordsPerSheet < 1)
         recordsPerSheet = 1;
@@ -151,6 +151,8 @@ void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPe
     // A date column's stored text is already the cell's text: it is written as it is, without
     // building a date and formatting it again.
     const int records = rs.RecordCount();
+    if (!order.empty() && int(order.size()) != records)
+        book.fail(QStringLiteral("行的顺序与记录数不符"));
     lxw_worksheet *ws = addSheet();
     qint64 rowInSheet = 0;
     for (int r = 0; r < records; ++r) {
@@ -159,8 +161,9 @@ void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPe
             rowInSheet = 0;
         }
         ++rowInSheet;
+        const int record = order.empty() ? r : order[r];
         for (int f = 0; f < fields; ++f)
-            writeCell(book, ws, lxw_row_t(rowInSheet), lxw_col_t(f), rs.StoredValueAt(r, f));
+            writeCell(book, ws, lxw_row_t(rowInSheet), lxw_col_t(f), rs.StoredValueAt(record, f));
     }
     book.close();
 }
@@ -192,7 +195,7 @@ void setSpreadsheetOpener(SpreadsheetOpener o)
     opener() = std::move(o);
 }
 
-QString ExportToExcel(Recordset &rs, const QString &subject)
+QString ExportToExcel(Recordset &rs, const QString &subject, const RowOrder &order)
 {
     if (!rs.isOpen() || rs.RecordCount() == 0)
         return QString();
@@ -201,7 +204,7 @@ QString ExportToExcel(Recordset &rs, const QString &subject)
     const QString path = newExportPath(subject);
     try {
         WaitCursor busy;
-        writeSpreadsheet(rs, path);
+        writeSpreadsheet(rs, path, kRecordsPerSheet, order);
     } catch (...) {
         QFile::remove(path);
         throw;

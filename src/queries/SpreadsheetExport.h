@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace velmora {
 
@@ -10,13 +11,18 @@ class Recordset;
 // Records per sheet: a sheet holds 1,048,576 rows, the first of them the header.
 constexpr qint64 kRecordsPerSheet = 1048576 - 1;
 
+// The records of a set in the order a grid shows them (indexes of the set's rows); empty for the
+// set's own order.
+using RowOrder = std::vector<int>;
+
 // Writes every record of rs to an .xlsx at path, replacing what is there: row 1 of each sheet the
-// field names, then one row per record in the set's order; numbers as numbers, text as text, dates
+// field names, then one row per record in the set's order (or in order, when given); numbers as numbers, text as text, dates
 // as the text "yyyy-mm-dd hh:mm:ss", nulls as empty cells, nothing else. Records beyond
 // recordsPerSheet continue on the next sheet under the same header. An empty set gives the header
 // alone. Text longer than a cell holds (32,767 characters) is cut there. Reads the set without
 // moving it. Throws DbError when the file cannot be written; the file is then removed.
-void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPerSheet = kRecordsPerSheet);
+void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPerSheet = kRecordsPerSheet,
+                      const RowOrder &order = {});
 
 // Creates a new, empty file in the system's temporary folder named for subject and the current
 // time ("物流统计查询_20261222_101530.xlsx", with "_2", "_3" ... when that name is taken) and
@@ -29,11 +35,11 @@ using SpreadsheetOpener = std::function<bool(const QString &path)>;
 // function restores the desktop's handler (QDesktopServices::openUrl).
 void setSpreadsheetOpener(SpreadsheetOpener opener);
 
-// Hands the records of rs to the desktop's spreadsheet program: writes them to a new file from
-// newExportPath(subject) and opens it. An empty set does nothing. When nothing can open the file,
+// Hands the records of rs to the desktop's spreadsheet program: writes them, in order when given,
+// to a new file from newExportPath(subject) and opens it. An empty set does nothing. When nothing can open the file,
 // an information message says where it is. Leaves rs after its last record. Returns the file's
 // path (empty when nothing was written). Throws DbError when the file cannot be written or the
 // set cannot be moved.
-QString ExportToExcel(Recordset &rs, const QString &subject = QString());
+QString ExportToExcel(Recordset &rs, const QString &subject = QString(), const RowOrder &order = {});
 
 }  // namespace velmora

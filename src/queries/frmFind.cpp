@@ -57,6 +57,7 @@ frmFind::frmFind(QWidget *parent)
 
     dg_ = new DataGrid(this);
     dg_->setObjectName(QStringLiteral("dg"));
+    dg_->setHeaderSorting(true);
     dg_->setGeometry(twipsRect(120, 720, 11655, 5175));
     result_ = std::make_unique<GridResult>(dg_);
 

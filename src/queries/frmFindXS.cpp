@@ -42,6 +42,7 @@ frmFindXS::frmFindXS(QWidget *parent) : QDialog(parent)
 
     dg_ = new DataGrid(this);
     dg_->setObjectName(QStringLiteral("dg"));
+    dg_->setHeaderSorting(true);
     dg_->setToolTip(QStringLiteral("双击显示会员对应信息"));
     dg_->setGeometry(twipsRect(240, 720, 11295, 5175));
     result_ = std::make_unique<GridResult>(dg_);

@@ -61,6 +61,7 @@ frmTJ::frmTJ(StatisticsGroup group, QWidget *parent) : QDialog(parent), group_(g
     queryform::label(QStringLiteral("Label3"), QStringLiteral("日志"), 240, 3000, this);
     purchases_ = new DataGrid(this);
     purchases_->setObjectName(QStringLiteral("DataGrid1"));
+    purchases_->setHeaderSorting(true);
     purchases_->setToolTip(QStringLiteral("双击显示会员对应信息"));
     purchases_->setGeometry(twipsRect(1320, 3000, 9495, 2055));
 

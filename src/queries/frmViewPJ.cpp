@@ -77,6 +77,7 @@ frmViewPJ::frmViewPJ(PurchaseLogKind kind, QWidget *parent) : QDialog(parent), k
 
     grid_ = new DataGrid(this);
     grid_->setObjectName(QStringLiteral("DataGrid1"));
+    grid_->setHeaderSorting(true);
     const QRect g = layout.gridPlace;
     grid_->setGeometry(twipsRect(g.x(), g.y(), g.width(), g.height()));
     result_ = std::make_unique<GridResult>(grid_);
@@ -109,7 +110,7 @@ void frmViewPJ::onPrint()
     if (!rs)
         return;
     try {
-        ExportToExcel(*rs, caption_);
+        ExportToExcel(*rs, caption_, grid_->shownOrder());
     } catch (const DbError &e) {
         ShowErrorBox(e.description());
     }

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QAbstractProxyModel>
+#include <vector>
+
+namespace velmora {
+
+// The role under which the program's table models give a cell's typed value: numbers as numbers,
+// dates as QDateTime, text as QString, null as a null QVariant. Sorting and the copied, exported
+// and printed texts read it; a model without it is read by its display text.
+inline constexpr int ValueRole = Qt::UserRole + 1;
+
+// The rows of a flat table model shown in the order of one column, without touching the model:
+// a permutation computed from that column's values (ValueRole). Numbers sort as numbers, dates by
+// time, text by the Chinese collation (pinyin; digit runs by their value); nulls come last in both
+// directions; rows with equal values keep the model's order in both directions. Numbers come
+// before dates and dates before text when a column mixes them.
+//
+// The order is fixed when sort() runs: a later change of a value does not move its row. A reset of
+// the model (a new query) shows its rows unsorted again. Rows inserted or removed while sorted are
+// placed by sorting again; while unsorted the proxy passes every change through unchanged.
+class SortedRowsModel : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    explicit SortedRowsModel(QObject *parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel *source) override;
+
+    // Sorts by column (of the source); a column out of range shows the rows unsorted.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The model's own order again.
+    void clearSort();
+    bool isSorted() const { return column_ >= 0; }
+    // -1 when unsorted.
+    int sortColumn() const { return column_; }
+    Qt::SortOrder sortOrder() const { return order_; }
+
+    // The source row shown at row, and the row at which a source row is shown; -1 out of range.
+    int sourceRow(int row) const;
+    int shownRow(int sourceRow) const;
+    // The source rows in the order shown; empty when unsorted (the source's own order).
+    const std::vector<int> &shownOrder() const { return toSource_; }
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex &index) const override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+    // Row headers are positions on screen (1, 2, ...), not mapped to source rows.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    // The shown order changed: sorted, reversed, or back to the model's order.
+    void orderChanged();
+
+private:
+    // The permutation for column and order over the source's rows as they are now.
+    std::vector<int> computeOrder(int column, Qt::SortOrder order) const;
+    // Replaces the permutation, keeping persistent indexes (the current row, the selection) on
+    // their source rows.
+    void applyOrder(std::vector<int> order, int column, Qt::SortOrder sortOrder);
+    void disconnectSource();
+
+    int column_ = -1;
+    Qt::SortOrder order_ = Qt::AscendingOrder;
+    std::vector<int> toSource_;    // shown row -> source row; empty when unsorted
+    std::vector<int> fromSource_;  // source row -> shown row
+    bool resetting_ = false;       // a structural change while sorted is being turned into a reset
+    QList<QMetaObject::Connection> connections_;
+};
+
+}  // namespace velmora
