@@ -1,3 +1,4 @@
+#include "ScriptedPrompt.h"
 #include "Prompt.h"
 #include "Recordset.h"
 #include "SpreadsheetExport.h"
