@@ -92,26 +92,35 @@ void FieldBinding::onRowChanged(int index)
 
 bool FieldBinding::hasUncommittedEdit() const { return widget() && boxText() != shown_; }
 
-bool FieldBinding::commit()
+void FieldBinding::write()
 {
     if (!hasUncommittedEdit())
-        return true;
-    QString failure;
+        return;
+    if (!rs_)
+        throw DbError(QStringLiteral("没有打开的记录集,无法保存“%1”。").arg(column_));
+    if (field_ < 0)
+        throw DbError(QStringLiteral("记录集中没有列“%1”。").arg(column_));
     committing_ = true;
     try {
-        if (!rs_)
-            throw DbError(QStringLiteral("没有打开的记录集,无法保存“%1”。").arg(column_));
-        if (field_ < 0)
-            throw DbError(QStringLiteral("记录集中没有列“%1”。").arg(column_));
         rs_->SetValue(field_, boxText());
+    } catch (...) {
         committing_ = false;
+        throw;
+    }
+    committing_ = false;
+}
+
+bool FieldBinding::commit()
+{
+    QString failure;
+    try {
+        write();
         return true;
     } catch (const DbError &e) {
         failure = e.description();
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    committing_ = false;
     emit writeFailed(failure);
     return false;
 }
@@ -153,15 +162,28 @@ void BindingSet::setRecordset(Recordset *rs)
         b->setRecordset(rs);
 }
 
-bool BindingSet::commitFocused()
+void BindingSet::writeFocused()
 {
     QWidget *focus = QApplication::focusWidget();
     for (FieldBinding *b : bindings_) {
         QWidget *w = b->widget();
-        if (w && focus && (w == focus || w->isAncestorOf(focus)))
-            return b->commit();
+        if (w && focus && (w == focus || w->isAncestorOf(focus))) {
+            b->write();
+            return;
+        }
     }
-    return true;
+}
+
+void BindingSet::writeEdited()
+{
+    for (FieldBinding *b : bindings_)
+        b->write();
+}
+
+void BindingSet::refreshAll()
+{
+    for (FieldBinding *b : bindings_)
+        b->refresh();
 }
 
 }  // namespace velmora

@@ -30,8 +30,11 @@ public:
     QString column() const { return column_; }
     QWidget *widget() const;
 
-    // Writes the box's text into the current row if the user changed it. False when the set refused
-    // it (writeFailed tells why); the text then stays in the box.
+    // Writes the box's text into the current row if the user changed it. Throws DbError when the
+    // set refuses it; the text then stays in the box.
+    void write();
+    // write() as leaving the box does it: false when the set refused the text, and writeFailed
+    // tells why.
     bool commit();
     // True when the box holds text the user typed that is not yet in the set.
     bool hasUncommittedEdit() const;
@@ -71,8 +74,13 @@ public:
     void setRecordset(Recordset *rs);
     // Writes the edit of the box that has the focus, as leaving it would: a form calls it before an
     // Update or a move made without the focus leaving the box (a shortcut, a key the form
-    // previews). False when the set refused the text.
-    bool commitFocused();
+    // previews). Throws DbError when the set refuses the text.
+    void writeFocused();
+    // Writes the edit of every box, also one that the set refused when the box was left. Throws
+    // DbError at the first text refused.
+    void writeEdited();
+    // Shows the current row's values again in every box, dropping edits not yet written.
+    void refreshAll();
     const QVector<FieldBinding *> &bindings() const { return bindings_; }
 
 signals:

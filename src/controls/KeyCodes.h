@@ -16,6 +16,14 @@ constexpr int AltMask = 4;
 constexpr int Backspace = 8;
 constexpr int Enter = 13;
 constexpr int Escape = 27;
+constexpr int PageUp = 33;
+constexpr int PageDown = 34;
+constexpr int End = 35;
+constexpr int Home = 36;
+constexpr int Left = 37;
+constexpr int Up = 38;
+constexpr int Right = 39;
+constexpr int Down = 40;
 
 // The key code of the key of e, or 0 for a key without one.
 int keyCodeOf(const QKeyEvent *e);

@@ -9,6 +9,11 @@ class QMdiArea;
 
 namespace velmora {
 
+// The designed size of the main window's client area, which the record windows and the member
+// search take.
+constexpr int MdiClientWidthTwips = 11325;
+constexpr int MdiClientHeightTwips = 6915;
+
 // 15 twips per pixel at 96 dpi, scaled by the screen's logical dpi.
 int twipsToPixels(int twips);
 int pixelsToTwips(int pixels);

@@ -18,4 +18,11 @@ private:
     std::string utf8_;
 };
 
+// A write refused because the row no longer holds what was read: another user changed or deleted
+// it. Nothing was written; the pending change stays.
+class ConflictError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 }  // namespace velmora

@@ -366,7 +366,7 @@ void Recordset::saveCurrentRow()
             tx.fail(q);
         const int affected = q.numRowsAffected();
         if (affected == 0)
-            throw DbError(kConflict);
+            throw ConflictError(kConflict);
         if (affected > 1)
             throw DbError(QStringLiteral("无法唯一确定要修改的记录(有 %1 条相同的记录),未保存任何内容。").arg(affected));
         if (d->keyField >= 0)
@@ -436,7 +436,7 @@ void Recordset::Delete()
             tx.fail(q);
         const int affected = q.numRowsAffected();
         if (affected == 0)
-            throw DbError(kConflict);
+            throw ConflictError(kConflict);
         if (affected > 1)
             throw DbError(QStringLiteral("无法唯一确定要删除的记录(有 %1 条相同的记录),未删除任何内容。").arg(affected));
         tx.commit();

@@ -66,12 +66,13 @@ public:
     void CancelUpdate();
     // Writes every pending change in one transaction. An update names the row by ID and by the
     // values its changed columns had when read; a delete by ID and every original value. When
-    // no row matches, nothing is written and it throws ("该记录已被其他用户修改..."); the pending
-    // change stays so the user can save again. After an insert the new row is read back (ID and
+    // no row matches, nothing is written and it throws ConflictError ("该记录已被其他用户修改...");
+    // the pending change stays so the user can save again. After an insert the new row is read back (ID and
     // every value the database filled in).
     void UpdateBatch();
     // Deletes the current row from the database at once; the position is then on no row
-    // (neither BOF nor EOF; AbsolutePosition adPosUnknown) until the next move.
+    // (neither BOF nor EOF; AbsolutePosition adPosUnknown) until the next move. A row changed or
+    // deleted by another user since it was read throws ConflictError and stays.
     void Delete();
     // Runs the query again; the first row is current. A pending change is dropped.
     void Requery();

@@ -1,17 +1,12 @@
 #pragma once
 
 #include <QDialog>
-#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QVector>
-#include <memory>
 #include <optional>
 
-class QLabel;
-class QPushButton;
-class QTableView;
 class QWidget;
 
 namespace velmora {
@@ -19,6 +14,8 @@ namespace velmora {
 class BindingSet;
 class DataGrid;
 class DatePicker;
+class RecordHandler;
+class RecordNavigator;
 class Recordset;
 class usrCombo;
 
@@ -58,12 +55,8 @@ struct RecordWindowSpec {
 
 // A window that browses and edits one table: bound text boxes over a grid of every row, a strip
 // of commands (add, edit, update, cancel, delete, refresh, close) and a navigation strip, all on
-// one recordset opened when the window is built.
-//
-// The window is in the browsing state until Add or Edit, then in the adding or editing state until
-// Update succeeds or Cancel. Every command that fails shows the error box and stops where it
-// failed; Cancel and the layout ignore failures. The window sees every key press in it before the
-// focused control and never consumes it.
+// one recordset opened when the window is built. The navigator (strips and keys) raises requests;
+// the record handler acts on the set (see RecordNavigator, RecordHandler).
 //
 // When the table cannot be opened, the constructor shows the error box and marks the window with
 // markLoadFailed; it is then not to be shown.
@@ -73,9 +66,9 @@ public:
     ~RecordWindow() override;
 
     // The window's recordset (nullptr when it could not be opened).
-    Recordset *recordset() const { return rs_.get(); }
-    bool isAdding() const { return isAdding_; }
-    bool isEditing() const { return isEditing_; }
+    Recordset *recordset() const;
+    bool isAdding() const;
+    bool isEditing() const;
 
 public slots:
     // Writes a change still pending in the window, the text of the focused box included. On
@@ -86,7 +79,6 @@ public slots:
 protected:
     RecordWindow(const RecordWindowSpec &layout, QWidget *parent);
 
-    bool eventFilter(QObject *watched, QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -95,54 +87,13 @@ protected:
 private:
     void buildControls();
     void load();
-    void onKeyDown(int keyCode, int shift);
-    void ShowBrowseButtons(bool browsing);
     void Layout();
-    void showStatus();
-
-    void cmdAdd_Click();
-    void cmdEdit_Click();
-    void cmdUpdate_Click();
-    void cmdCancel_Click();
-    void cmdDelete_Click();
-    void cmdRefresh_Click();
-    void cmdClose_Click();
-    void cmdFirst_Click();
-    void cmdPrevious_Click();
-    void cmdNext_Click();
-    void cmdLast_Click();
-    void usrCombo1_Click();
-    void DTPicker1_Change();
-
-    // Hands the text of the focused bound box to the recordset as a pending change.
-    void commitFocusedField();
-    // True while the pending new record holds nothing but nulls.
-    bool newRecordIsBlank() const;
 
     RecordWindowSpec spec_;
-    std::unique_ptr<Recordset> rs_;
     BindingSet *bindings_ = nullptr;
-    bool isAdding_ = false;
-    bool isEditing_ = false;
-    std::optional<qint64> savedBookmark_;
-
-    QVector<QWidget *> txtFields_;
-    QVector<QLabel *> lblLabels_;
     DataGrid *grdDataGrid_ = nullptr;
-    QWidget *picButtons_ = nullptr;
-    QWidget *picStatBox_ = nullptr;
-    QPushButton *cmdAdd_ = nullptr;
-    QPushButton *cmdUpdate_ = nullptr;
-    QPushButton *cmdEdit_ = nullptr;
-    QPushButton *cmdCancel_ = nullptr;
-    QPushButton *cmdDelete_ = nullptr;
-    QPushButton *cmdRefresh_ = nullptr;
-    QPushButton *cmdClose_ = nullptr;
-    QPushButton *cmdFirst_ = nullptr;
-    QPushButton *cmdPrevious_ = nullptr;
-    QPushButton *cmdNext_ = nullptr;
-    QPushButton *cmdLast_ = nullptr;
-    QLabel *lblStatus_ = nullptr;
+    RecordNavigator *navigator_ = nullptr;
+    RecordHandler *handler_ = nullptr;
     usrCombo *usrCombo1_ = nullptr;
     DatePicker *DTPicker1_ = nullptr;
 };

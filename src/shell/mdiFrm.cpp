@@ -72,7 +72,7 @@ mdiFrm::mdiFrm(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(area_);
     setMdiClient(area_);
     move(twipsToPixels(1950), twipsToPixels(1395));
-    resize(twipsToPixels(11325), twipsToPixels(6915) + menuBar()->sizeHint().height());
+    resize(twipsToPixels(MdiClientWidthTwips), twipsToPixels(MdiClientHeightTwips) + menuBar()->sizeHint().height());
     buildMenus();
 }
 

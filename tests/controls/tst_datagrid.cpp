@@ -1,5 +1,6 @@
 #include "ControlsTestUtil.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include "CurrentDb.h"
@@ -192,7 +193,7 @@ private slots:
     }
 
     // Update pressed by a shortcut while the box still has the focus.
-    void commitFocusedIncludesTheBoxWithTheFocus()
+    void writeFocusedIncludesTheBoxWithTheFocus()
     {
         Fixture f;
         Window w(f.rs.get());
@@ -200,7 +201,7 @@ private slots:
         w.date->setFocus();
         w.date->selectAll();
         typeText(QStringLiteral("2012-2-3"));
-        QVERIFY(w.bindings->commitFocused());
+        w.bindings->writeFocused();
         QVERIFY(f.rs->hasPendingChange());
         QCOMPARE(w.date->toPlainText(), QStringLiteral("2012-02-03 00:00:00"));
         f.rs->UpdateBatch();
@@ -221,12 +222,14 @@ private slots:
         QVERIFY(!w.errors.first().isEmpty());
         QCOMPARE(w.quantity->text(), QStringLiteral("十二"));  // kept for correcting
         QVERIFY(!f.rs->hasPendingChange());
-        QVERIFY(!w.bindings->commitFocused() || QApplication::focusWidget() != w.quantity);
+        // Update writes every box: the refused text is refused again.
+        QVERIFY(!testing::errorOf([&] { w.bindings->writeEdited(); }).isEmpty());
+        QVERIFY(!f.rs->hasPendingChange());
         // Corrected, it goes in.
         w.quantity->setFocus();
         w.quantity->selectAll();
         typeText(QStringLiteral("12"));
-        QVERIFY(w.bindings->commitFocused());
+        QCOMPARE(testing::errorOf([&] { w.bindings->writeFocused(); }), QString());
         QCOMPARE(f.rs->Value(QStringLiteral("采购数量")).toLongLong(), 12);
     }
 

@@ -1,0 +1,261 @@
+#include "RecordHandler.h"
+
+#include "Common.h"
+#include "CurrentDb.h"
+#include "DataGrid.h"
+#include "DbError.h"
+#include "FieldBinding.h"
+#include "LoginGlobals.h"
+#include "Prompt.h"
+#include "Recordset.h"
+#include "Schema.h"
+#include "UiCommon.h"
+#include "usrBar.h"
+
+#include <exception>
+
+namespace velmora {
+
+RecordHandler::RecordHandler(BindingSet *bindings, DataGrid *grid, QObject *parent)
+    : QObject(parent), bindings_(bindings), grid_(grid)
+{
+}
+
+RecordHandler::~RecordHandler() = default;
+
+void RecordHandler::setRecordset(std::unique_ptr<Recordset> rs)
+{
+    // The boxes and the grid let go of the old set before it goes.
+    bindings_->setRecordset(nullptr);
+    grid_->setRecordset(nullptr);
+    rs_ = std::move(rs);
+    if (!rs_)
+        return;
+    connect(rs_.get(), &Recordset::MoveComplete, this, &RecordHandler::showPosition);
+    bindings_->setRecordset(rs_.get());
+    grid_->setRecordset(rs_.get());
+}
+
+bool RecordHandler::open(const QString &query)
+{
+    std::unique_ptr<Recordset> rs;
+    if (!perform({[&] {
+            WaitCursor busy;  // gone before an error box
+            rs = gDb().OpenRecordset(query);
+        }}))
+        return false;
+    setRecordset(std::move(rs));
+    return true;
+}
+
+Recordset &RecordHandler::set() const
+{
+    if (!rs_)
+        throw DbError(QStringLiteral("记录集没有打开。"));
+    return *rs_;
+}
+
+std::optional<RecordHandler::Failure> RecordHandler::attempt(std::initializer_list<Step> steps)
+{
+    for (const Step &step : steps) {
+        try {
+            step();
+        } catch (const DbError &e) {
+            return Failure{e.description()};
+        } catch (const std::exception &e) {
+            return Failure{QString::fromUtf8(e.what())};
+        }
+    }
+    return std::nullopt;
+}
+
+void RecordHandler::report(const Failure &failure) { ShowErrorBox(failure.description); }
+
+bool RecordHandler::perform(std::initializer_list<Step> steps)
+{
+    if (const auto failure = attempt(steps)) {
+        report(*failure);
+        return false;
+    }
+    return true;
+}
+
+void RecordHandler::runKey(RecordCommand command)
+{
+    if (isAdding_ || isEditing_)
+        return;
+    run(command);
+}
+
+void RecordHandler::run(RecordCommand command)
+{
+    switch (command) {
+    case RecordCommand::Add: add(); break;
+    case RecordCommand::Edit: edit(); break;
+    case RecordCommand::Update: update(); break;
+    case RecordCommand::Cancel: cancel(); break;
+    case RecordCommand::Delete: remove(); break;
+    case RecordCommand::Refresh: refresh(); break;
+    case RecordCommand::Close: emit closeRequested(); break;
+    case RecordCommand::First:
+        perform({[this] { bindings_->writeFocused(); }, [this] { set().MoveFirst(); }});
+        break;
+    case RecordCommand::Last:
+        perform({[this] { bindings_->writeFocused(); }, [this] { set().MoveLast(); }});
+        break;
+    case RecordCommand::Next:
+        perform({[this] { bindings_->writeFocused(); },
+                 [this] {
+                     if (!set().AtEOF())
+                         set().MoveNext();
+                 },
+                 [this] {
+                     if (set().AtEOF() && set().RecordCount() > 0) {
+                         prompt().beep();
+                         set().MoveLast();
+                     }
+                 }});
+        break;
+    case RecordCommand::Previous:
+        perform({[this] { bindings_->writeFocused(); },
+                 [this] {
+                     if (!set().AtBOF())
+                         set().MovePrevious();
+                 },
+                 [this] {
+                     if (set().AtBOF() && set().RecordCount() > 0) {
+                         prompt().beep();
+                         set().MoveFirst();
+                     }
+                 }});
+        break;
+    }
+}
+
+void RecordHandler::add()
+{
+    perform({[this] { bindings_->writeFocused(); },
+             [this] {
+                 if (!(set().AtBOF() && set().AtEOF()))
+                     savedBookmark_ = set().Bookmark();
+             },
+             [this] { set().AddNew(); },
+             [this] {
+                 emit statusChanged(QStringLiteral("添加记录"));
+                 isAdding_ = true;
+                 emit browsingChanged(false);
+             }});
+}
+
+void RecordHandler::edit()
+{
+    emit statusChanged(QStringLiteral("编辑记录"));
+    isEditing_ = true;
+    emit browsingChanged(false);
+}
+
+void RecordHandler::update()
+{
+    // Every typed text goes in, also one that a box refused when it was left.
+    perform({[this] { bindings_->writeEdited(); },
+             [this] { set().UpdateBatch(); },
+             [this] {
+                 if (isAdding_)
+                     set().MoveLast();
+             },
+             [this] {
+                 isEditing_ = false;
+                 isAdding_ = false;
+                 emit browsingChanged(true);
+             }});
+}
+
+void RecordHandler::cancel()
+{
+    // Each step runs even when an earlier one failed, and failures go unreported.
+    emit browsingChanged(true);
+    isEditing_ = false;
+    isAdding_ = false;
+    attempt({[this] { set().CancelUpdate(); }});
+    // Text typed but not yet handed to the set goes too.
+    bindings_->refreshAll();
+    attempt({[this] {
+        if (savedBookmark_ && *savedBookmark_ > 0)
+            set().setBookmark(*savedBookmark_);
+        else
+            set().MoveFirst();
+    }});
+}
+
+void RecordHandler::remove()
+{
+    if (!usrBar::userMayDelete(gUserLevel)) {
+        ShowMessage(QStringLiteral("你没有权限删除"), MsgStyle::Information);
+        return;
+    }
+    perform({[this] { set().Delete(); },
+             [this] { set().MoveNext(); },
+             [this] {
+                 if (set().AtEOF())
+                     set().MoveLast();
+             }});
+}
+
+void RecordHandler::refresh()
+{
+    // Running the query again would drop a change typed while browsing: it is saved first.
+    if (!perform({[this] { writePending(); }}))
+        return;
+    grid_->setRecordset(nullptr);
+    perform({[this] {
+                 WaitCursor busy;  // gone before an error box
+                 set().Requery();
+             },
+             [this] { grid_->setRecordset(rs_.get()); }});
+}
+
+void RecordHandler::writeChoice(const QString &column, const QVariant &value)
+{
+    attempt({[&] { set().SetValue(column, value); }});
+}
+
+void RecordHandler::writePending()
+{
+    bindings_->writeEdited();
+    if (!set().hasPendingChange())
+        return;
+    if (newRecordIsBlank())
+        set().CancelUpdate();
+    else
+        set().UpdateBatch();
+}
+
+bool RecordHandler::savePendingChanges()
+{
+    if (!rs_ || !rs_->isOpen())
+        return true;
+    return perform({[this] { writePending(); }});
+}
+
+bool RecordHandler::newRecordIsBlank() const
+{
+    if (!rs_ || !rs_->hasPendingChange())
+        return false;
+    const int row = rs_->CurrentIndex();
+    if (row < 0)
+        return false;
+    const int id = rs_->FieldIndex(schema::col::ID);
+    if (id < 0 || !rs_->ValueAt(row, id).isNull())
+        return false;  // a record read from the table, not a new one
+    for (int f = 0; f < rs_->FieldCount(); ++f)
+        if (!rs_->ValueAt(row, f).isNull())
+            return false;
+    return true;
+}
+
+void RecordHandler::showPosition()
+{
+    emit statusChanged(QStringLiteral("Record: ") + QString::number(rs_->AbsolutePosition()));
+}
+
+}  // namespace velmora

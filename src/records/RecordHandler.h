@@ -1,0 +1,98 @@
+#pragma once
+
+#include "RecordNavigator.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class BindingSet;
+class DataGrid;
+class Recordset;
+
+// Acts on the record set of a record window: the commands its navigator requests, the choices of
+// its pick list and date picker, and the save of a pending change when the window closes.
+//
+// The window is in the browsing state until Add or Edit, then in the adding or editing state until
+// Update succeeds or Cancel. Every command stops at its first failing step and shows the error box
+// (the description, OK only, captioned "Velmora"); nothing the earlier steps did is undone. Cancel
+// and the choices ignore failures.
+class RecordHandler : public QObject {
+    Q_OBJECT
+public:
+    // bindings and grid belong to the window, which lets the handler drop its set
+    // (setRecordset(nullptr)) before they go.
+    RecordHandler(BindingSet *bindings, DataGrid *grid, QObject *parent);
+    ~RecordHandler() override;
+
+    // Opens the window's record set with query and binds the boxes and the grid to it; false after
+    // the error box when it cannot be opened.
+    bool open(const QString &query);
+    // Takes the window's record set and binds the boxes and the grid to it (nullptr: unbinds them
+    // and releases the set).
+    void setRecordset(std::unique_ptr<Recordset> rs);
+    // The window's record set (nullptr until one was set).
+    Recordset *recordset() const { return rs_.get(); }
+    bool isAdding() const { return isAdding_; }
+    bool isEditing() const { return isEditing_; }
+
+    // A command of a button.
+    void run(RecordCommand command);
+    // A command of a key; nothing happens while adding or editing.
+    void runKey(RecordCommand command);
+    // Writes value into column of the current record, as a choice in a pick list or date picker
+    // does; a failure is ignored.
+    void writeChoice(const QString &column, const QVariant &value);
+    // Writes a change still pending, the text of every box included. A new record into which
+    // nothing was entered is dropped, not saved. A failure shows the error box; true when nothing
+    // is left pending.
+    bool savePendingChanges();
+
+signals:
+    // The set of buttons to show: the browsing set, or the adding and editing set.
+    void browsingChanged(bool browsing);
+    void statusChanged(const QString &text);
+    void closeRequested();
+
+private:
+    using Step = std::function<void()>;
+    struct Failure {
+        QString description;
+    };
+
+    // The one error path. attempt runs the steps in order until one throws and returns what failed;
+    // report shows it in the error box.
+    std::optional<Failure> attempt(std::initializer_list<Step> steps);
+    void report(const Failure &failure);
+    // attempt, then report a failure; true when every step ran.
+    bool perform(std::initializer_list<Step> steps);
+
+    // The record set, or DbError when there is none.
+    Recordset &set() const;
+    void add();
+    void edit();
+    void update();
+    void cancel();
+    void remove();
+    void refresh();
+    // Writes the text of every box and the pending change; a blank new record is dropped instead.
+    void writePending();
+    // True while the pending new record holds nothing but nulls.
+    bool newRecordIsBlank() const;
+    void showPosition();
+
+    BindingSet *bindings_;
+    DataGrid *grid_;
+    std::unique_ptr<Recordset> rs_;
+    bool isAdding_ = false;
+    bool isEditing_ = false;
+    std::optional<qint64> savedBookmark_;
+};
+
+}  // namespace velmora
