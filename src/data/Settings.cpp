@@ -1,14 +1,17 @@
 #include "Settings.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QList>
+#include <QThread>
 
 namespace velmora {
 namespace {
@@ -238,7 +241,42 @@ std::optional<QString> read(const QString &path, const QString &section, const Q
     return std::nullopt;
 }
 
+namespace {
+
+// How long a write waits for another process that is writing the same file. The lock is held for
+// the few milliseconds of one read-modify-write; a lock left by a process that died is taken over
+// at once.
+constexpr int kLockWaitMs = 2000;
+constexpr int kLockPollMs = 5;
+
+bool lockWithin(QLockFile &lock, int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(kLockPollMs);
+    }
+    return true;
+}
+
+bool rewrite(const QString &path, const QString &section, const QString &key, const QString &value);
+
+}  // namespace
+
 bool write(const QString &path, const QString &section, const QString &key, const QString &value)
+{
+    // Read, change and replace under a lock beside the file: another process writing another key
+    // at the same time would otherwise replace the file with a copy that lacks this key.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lockWithin(lock, kLockWaitMs))
+        return false;
+    return rewrite(path, section, key, value);
+}
+
+namespace {
+
+bool rewrite(const QString &path, const QString &section, const QString &key, const QString &value)
 {
     QByteArray content;
     if (QFileInfo::exists(path)) {
@@ -292,15 +330,19 @@ bool write(const QString &path, const QString &section, const QString &key, cons
     for (const Line &l : lines)
         out += l.bytes + eol;
 
+    // write() only buffers and commit() renames whatever reached the temporary file, even when its
+    // flush failed (a full disk, a file-size limit): every step is checked, and on any failure the
+    // temporary file goes and the old file stays as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(out) != out.size()) {
+    if (file.write(out) != out.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
 }
 
+}  // namespace
 }  // namespace IniFile
 }  // namespace velmora

@@ -33,7 +33,10 @@ void WriteSetting(const QString &key, const QString &value);
 namespace IniFile {
 constexpr qint64 kMaxFileBytes = 1 << 20;  // a larger file is not a settings file
 std::optional<QString> read(const QString &path, const QString &section, const QString &key);
-// Replaces the file atomically (temporary file beside it, then rename); false when it failed.
+// Replaces the file atomically (temporary file beside it, then rename) under a lock file beside it
+// ("UserDefault.ini.lock"), so that writes of several processes keep each other's keys. False when
+// it failed (the lock not had within two seconds, a write, flush or rename failing); the old file
+// is then unchanged byte for byte.
 bool write(const QString &path, const QString &section, const QString &key, const QString &value);
 // The GBK bytes of text; characters GBK cannot hold become "?".
 QByteArray encodeGbk(const QString &text);

@@ -2,10 +2,18 @@
 #include "TestRegistry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace velmora;
 
@@ -133,6 +141,81 @@ private slots:
         QDir(dir.path()).mkdir(QStringLiteral("UserDefault.ini"));
         QCOMPARE(ReadSetting(QStringLiteral("UserName"), QStringLiteral("admin")), QStringLiteral("admin"));
         QDir(dir.path()).rmdir(QStringLiteral("UserDefault.ini"));
+    }
+
+    // A write that fails half-way (the file-size limit, a full disk) leaves the old file exactly
+    // as it was and no temporary file beside it.
+    void aWriteFailingHalfWayKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("valueLength");
+        QTest::newRow("fails in the flush") << 200;
+        QTest::newRow("fails in the write") << 40000;  // beyond the file's write buffer
+    }
+    void aWriteFailingHalfWayKeepsTheOldFile()
+    {
+        QFETCH(int, valueLength);
+        const QByteArray before = "[UserDefault]\r\nUserName=alice\r\nDataBaseFilePath=/srv/Data.mdb\r\n";
+        writeBytes(ini(), before);
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit limited = old;
+        limited.rlim_cur = rlim_t(before.size() + 16);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool written = IniFile::write(ini(), QStringLiteral("UserDefault"), QStringLiteral("UserName"),
+                                            QString(valueLength, QLatin1Char('b')));
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!written);
+        QCOMPARE(readBytes(ini()), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("UserDefault.ini")});
+        QCOMPARE(ReadSetting(QStringLiteral("UserName"), QStringLiteral("admin")), QStringLiteral("alice"));
+    }
+
+    void aFullDiskKeepsTheOldFile()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                         QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()})
+            != 0)
+            QSKIP("no tmpfs can be mounted here");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+        const QString file = mountPoint.path() + QStringLiteral("/UserDefault.ini");
+        const QByteArray before = "[UserDefault]\r\nUserName=alice\r\n";
+        writeBytes(file, before);
+        // Fill the file system, then free one page: room for the lock file, none for the new copy.
+        {
+            QFile filler(mountPoint.path() + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size()) {
+            }
+            QVERIFY(filler.resize(filler.size() - 4096));
+        }
+        QVERIFY(!IniFile::write(file, QStringLiteral("UserDefault"), QStringLiteral("UserName"), QStringLiteral("bob")));
+        QCOMPARE(readBytes(file), before);
+        QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("UserDefault.ini"), QStringLiteral("filler")}));
+    }
+
+    // Another writer holding the lock past the wait: the write gives up silently, nothing changed.
+    void aLockHeldByAnotherWriterFailsTheWriteSilently()
+    {
+        const QByteArray before = "[UserDefault]\r\nUserName=alice\r\n";
+        writeBytes(ini(), before);
+        QLockFile held(ini() + QStringLiteral(".lock"));
+        QVERIFY(held.lock());
+        QElapsedTimer waited;
+        waited.start();
+        WriteSetting(QStringLiteral("UserName"), QStringLiteral("bob"));
+        QVERIFY2(waited.elapsed() < 5000, "the wait for the lock is bounded");
+        QCOMPARE(readBytes(ini()), before);
+        held.unlock();
+        WriteSetting(QStringLiteral("UserName"), QStringLiteral("bob"));
+        QCOMPARE(ReadSetting(QStringLiteral("UserName")), QStringLiteral("bob"));
     }
 
     void aFailedWriteIsSilent()

@@ -9,6 +9,7 @@
 
 #include "ReliabilityUtil.h"
 #include "Schema.h"
+#include "Settings.h"
 #include "TestDb.h"
 #include "TestRegistry.h"
 
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -264,6 +266,37 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
 class TstConcurrentWriters : public QObject {
     Q_OBJECT
 private slots:
+    // Two processes writing different keys of one settings file at once: every write reads,
+    // changes and replaces the whole file, so without a lock one replaces the other's key.
+    void settingsWritersKeepEachOthersKeys()
+    {
+        constexpr int kWrites = 300;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QList<std::shared_ptr<QProcess>> writers;
+        for (const char *key : {"UserName", "DataBaseFilePath"}) {
+            auto p = std::make_shared<QProcess>();
+            p->start(stressProgram(), {QStringLiteral("settings-writes"), dir.path(), QLatin1String(key),
+                                       QString::number(kWrites)});
+            writers << p;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        for (const auto &p : writers) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const QString ini = dir.path() + QStringLiteral("/UserDefault.ini");
+        for (const char *key : {"UserName", "DataBaseFilePath"})
+            QCOMPARE(IniFile::read(ini, QStringLiteral("UserDefault"), QLatin1String(key)),
+                     std::optional<QString>(QString::number(kWrites)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("UserDefault.ini")});
+        printFigure(QStringLiteral("settings: 2 processes x %1 writes of different keys in %2 ms; both keys kept their "
+                                   "last value")
+                        .arg(kWrites)
+                        .arg(clock.elapsed()));
+    }
+
     void writersAgreeWithTheDatabase_data()
     {
         QTest::addColumn<int>("processes");

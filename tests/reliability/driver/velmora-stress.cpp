@@ -8,6 +8,7 @@
 //   velmora-stress backup DB TARGET                backups until killed (prints "ready" first)
 //   velmora-stress probe DB                        opens, reads and writes once; prints the outcome
 //   velmora-stress settings FOLDER                 reads and writes the settings file of FOLDER
+//   velmora-stress settings-writes FOLDER KEY N    writes KEY=1, KEY=2 ... KEY=N into it
 //   velmora-stress backup-once DB TARGET           one backup; prints the outcome
 
 #include "Backup.h"
@@ -304,6 +305,19 @@ int settings(const QStringList &args)
     return 0;
 }
 
+int settingsWrites(const QStringList &args)
+{
+    if (args.size() < 5)
+        return 2;
+    setAppFolderOverride(args[2]);
+    const QString key = args[3];
+    const int count = args[4].toInt();
+    for (int i = 1; i <= count; ++i)
+        WriteSetting(key, QString::number(i));
+    emitLine(QJsonObject{{"written", count}});
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -323,6 +337,8 @@ int main(int argc, char **argv)
         return probe(args);
     if (mode == QLatin1String("settings"))
         return settings(args);
-    std::fprintf(stderr, "usage: velmora-stress concurrent|stream|backup|backup-once|probe|settings ...\n");
+    if (mode == QLatin1String("settings-writes"))
+        return settingsWrites(args);
+    std::fprintf(stderr, "usage: velmora-stress concurrent|stream|backup|backup-once|probe|settings|settings-writes ...\n");
     return 2;
 }
