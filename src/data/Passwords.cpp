@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace velmora {
@@ -18,6 +19,25 @@ void ensureSodium()
     std::call_once(once, [] { ready = sodium_init() >= 0; });
     if (!ready)
         throw DbError(QStringLiteral("无法初始化密码库"));
+}
+
+std::atomic<quint64> verifications{0};
+
+bool verifyHash(const QByteArray &hash, const QString &typed)
+{
+    ++verifications;
+    const QByteArray utf8 = typed.toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), static_cast<unsigned long long>(utf8.size()))
+        == 0;
+}
+
+// A hash of a random password nobody knows, with the limits of hashPassword: checking a typed
+// password against it costs what checking against a stored hash costs. Made at the first check,
+// whatever that check is about, so the first attempt takes equally long for every user.
+const QByteArray &decoyHash()
+{
+    static const QByteArray hash = hashPassword(randomPassword(24)).toLatin1();
+    return hash;
 }
 
 }  // namespace
@@ -39,25 +59,26 @@ bool isPasswordHash(const QString &stored) { return stored.startsWith(kHashPrefi
 
 PasswordCheck checkPassword(const QVariant &stored, const QString &typed)
 {
-    if (stored.isNull())
+    ensureSodium();
+    const QByteArray &decoy = decoyHash();
+    const QString text = stored.isNull() ? QString() : stored.toString();
+    const QByteArray hash = text.toLatin1();
+    // needs_rehash tells a hash libsodium can check (0: made with these limits, 1: with others)
+    // from a damaged one (-1), which verify would refuse at once.
+    if (isPasswordHash(text) && hash.size() < crypto_pwhash_STRBYTES && QString::fromLatin1(hash) == text
+        && crypto_pwhash_str_needs_rehash(hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+               != -1)
+        return verifyHash(hash, typed) ? PasswordCheck::Match : PasswordCheck::NoMatch;
+    // No hash to check (a null, empty or plain-text password, a damaged hash): the same work is
+    // done on the decoy, so the time a failed login takes tells nothing about the stored value.
+    verifyHash(decoy, typed);
+    if (text.isEmpty() || isPasswordHash(text))
         return PasswordCheck::NoMatch;
-    const QString text = stored.toString();
-    if (text.isEmpty())
-        return PasswordCheck::NoMatch;
-    if (isPasswordHash(text)) {
-        ensureSodium();
-        const QByteArray hash = text.toLatin1();
-        if (hash.size() >= crypto_pwhash_STRBYTES)
-            return PasswordCheck::NoMatch;
-        const QByteArray utf8 = typed.toUtf8();
-        return crypto_pwhash_str_verify(hash.constData(), utf8.constData(),
-                                        static_cast<unsigned long long>(utf8.size()))
-                       == 0
-                   ? PasswordCheck::Match
-                   : PasswordCheck::NoMatch;
-    }
     return text == typed ? PasswordCheck::MatchLegacyPlain : PasswordCheck::NoMatch;
 }
+
+quint64 passwordVerifications() { return verifications.load(); }
 
 QString randomPassword(int length)
 {

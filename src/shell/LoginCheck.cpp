@@ -6,16 +6,6 @@
 #include "Schema.h"
 
 namespace velmora {
-namespace {
-
-// A hash no typed password is checked against successfully in practice.
-const QString &decoyHash()
-{
-    static const QString hash = hashPassword(randomPassword(24));
-    return hash;
-}
-
-}  // namespace
 
 LoginResult checkLogin(const QString &userName, const QString &typedPassword)
 {
@@ -27,7 +17,7 @@ LoginResult checkLogin(const QString &userName, const QString &typedPassword)
         if (rs->RecordCount() != 1) {
             // The same work as for a known name, so that the time taken does not tell whether
             // the name exists.
-            checkPassword(decoyHash(), typedPassword);
+            checkPassword(QVariant(), typedPassword);
             return result;
         }
         const PasswordCheck check = checkPassword(rs->Value(col::Password), typedPassword);

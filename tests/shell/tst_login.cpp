@@ -1,5 +1,6 @@
 #include "Common.h"
 #include "LoginCheck.h"
+#include "Passwords.h"
 #include "ScriptedPrompt.h"
 #include "Settings.h"
 #include "ShellFixture.h"
@@ -103,6 +104,9 @@ private slots:
         QTest::newRow("null password") << "nopw" << "" << false;
         QTest::newRow("empty password") << "emptypw" << "" << false;
         QTest::newRow("hostile name") << "li' or '1'='1" << "Pass" << false;
+        QTest::newRow("unknown name") << "nobody" << "Pass" << false;
+        QTest::newRow("plain-text password, wrong") << "old" << "Pass" << false;
+        QTest::newRow("damaged hash") << "broken" << "Pass" << false;
     }
     void loginCases()
     {
@@ -115,7 +119,14 @@ private slots:
         fx.addUser(QStringLiteral("twin"), QStringLiteral("Pass"));
         fx.exec(QStringLiteral("insert into tblUser (UserName, Password, UserLevel) values ('nopw', null, 1)"));
         fx.exec(QStringLiteral("insert into tblUser (UserName, Password, UserLevel) values ('emptypw', '', 1)"));
+        fx.exec(QStringLiteral("insert into tblUser (UserName, Password, UserLevel) values ('broken', '$argon2id$v=19$x', 1)"));
+        fx.addUser(QStringLiteral("old"), QStringLiteral("Plain1"), 1, false);
+        const quint64 before = passwordVerifications();
         QCOMPARE(checkLogin(typedName, typedPassword).kind == LoginResult::Kind::Success, ok);
+        // Every failed login does the work of one hash check, so its time tells nothing about
+        // whether the name exists or how its password is stored.
+        if (!ok)
+            QCOMPARE(passwordVerifications() - before, quint64(1));
     }
 
     void legacyPlainPasswordIsHashedAtLogin()
