@@ -107,11 +107,12 @@ void AdminDb::prepare(QSqlQuery &q, const QString &sql)
         throw DbError(q.lastError().text());
 }
 
-void AdminDb::exec(const QString &sql, const QVariantList &params)
+int AdminDb::exec(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q(db_);
     if (!sqldialect::execute(db_, q, sql, params))
         throw DbError(q.lastError().text());
+    return q.numRowsAffected();
 }
 
 Transaction::Transaction(QSqlDatabase &db) : db_(db)

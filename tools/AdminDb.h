@@ -25,8 +25,8 @@ public:
     ~AdminDb();
 
     QSqlDatabase &db() { return db_; }
-    // Runs one statement with bound values; throws DbError.
-    void exec(const QString &sql, const QVariantList &params = {});
+    // Runs one statement with bound values and returns the number of rows it changed; throws DbError.
+    int exec(const QString &sql, const QVariantList &params = {});
     // Prepares sql for this engine (mixed-case names written without quotes work on both).
     void prepare(QSqlQuery &q, const QString &sql);
 

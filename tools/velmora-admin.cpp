@@ -180,15 +180,27 @@ int cmdGenerate(const QStringList &args)
     return createDatabase(a.words[0], size);
 }
 
-// The users whose UserName equals name (the database's equality: letter case does not count).
-int countUsers(AdminDb &admin, const QString &name)
+// The stored names of the users whose UserName equals name by the database's equality, which
+// ignores letter case (as the login does).
+QStringList usersNamed(AdminDb &admin, const QString &name)
 {
     QSqlQuery q(admin.db());
-    admin.prepare(q, QStringLiteral("SELECT count(*) FROM tblUser WHERE UserName = ?"));
+    admin.prepare(q, QStringLiteral("SELECT UserName FROM tblUser WHERE UserName = ?"));
     q.addBindValue(name);
-    if (!q.exec() || !q.next())
+    if (!q.exec())
         throw DbError(q.lastError().text());
-    return q.value(0).toInt();
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+QString listed(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &n : names)
+        quoted << QStringLiteral("\"%1\"").arg(n);
+    return quoted.join(QStringLiteral(", "));
 }
 
 int cmdUserAdd(const QStringList &args)
@@ -200,18 +212,33 @@ int cmdUserAdd(const QStringList &args)
     if (name.trimmed().isEmpty())
         throw UsageError{QStringLiteral("the user name must not be empty")};
     AdminDb admin = AdminDb::openExisting(a.words[1]);
-    if (countUsers(admin, name) > 0) {
-        err(QStringLiteral("velmora-admin: a user named %1 exists already\n").arg(name));
+    // The login finds a user by name without regard to letter case and refuses a name held
+    // twice: a name that differs from an existing one only in case would lock both out.
+    const auto refuseExisting = [&](const QStringList &existing) {
+        err(QStringLiteral("velmora-admin: a user named %1 exists already (user names ignore letter case); nothing "
+                           "was added\n")
+                .arg(listed(existing)));
         return kExitFailed;
-    }
+    };
+    if (const QStringList existing = usersNamed(admin, name); !existing.isEmpty())
+        return refuseExisting(existing);
     QString problem;
     const auto password = readNewPassword(name, &problem);
     if (!password) {
         err(QStringLiteral("velmora-admin: %1\n").arg(problem));
         return kExitFailed;
     }
-    admin.exec(QStringLiteral("INSERT INTO tblUser (UserName, Password, UserLevel) VALUES (?, ?, ?)"),
-               {name, hashPassword(*password), level});
+    const QString hash = hashPassword(*password);
+    {
+        // Looked up again in the transaction that adds the row: another add may have come between.
+        WriteTransaction tx(admin.db());
+        tx.begin();
+        if (const QStringList existing = usersNamed(admin, name); !existing.isEmpty())
+            return refuseExisting(existing);
+        admin.exec(QStringLiteral("INSERT INTO tblUser (UserName, Password, UserLevel) VALUES (?, ?, ?)"),
+                   {name, hash, level});
+        tx.commit();
+    }
     out(QStringLiteral("Added %1 with level %2.\n").arg(name).arg(level));
     return kExitOk;
 }
@@ -222,18 +249,43 @@ int cmdUserPasswd(const QStringList &args)
     expectWords(a, 2, "user passwd takes NAME DB");
     const QString name = a.words[0];
     AdminDb admin = AdminDb::openExisting(a.words[1]);
-    if (countUsers(admin, name) == 0) {
+    const QStringList found = usersNamed(admin, name);
+    if (found.isEmpty()) {
         err(QStringLiteral("velmora-admin: there is no user named %1\n").arg(name));
         return kExitFailed;
     }
+    if (found.size() > 1) {
+        err(QStringLiteral("velmora-admin: %1 users match %2 when letter case is ignored: %3. The login refuses such "
+                           "a name; nothing was changed\n")
+                .arg(found.size())
+                .arg(name, listed(found)));
+        return kExitFailed;
+    }
+    // The one user found, named exactly as stored: an update by the case-blind name would change
+    // every user whose name differs only in case.
+    const QString stored = found.front();
     QString problem;
-    const auto password = readNewPassword(name, &problem);
+    const auto password = readNewPassword(stored, &problem);
     if (!password) {
         err(QStringLiteral("velmora-admin: %1\n").arg(problem));
         return kExitFailed;
     }
-    admin.exec(QStringLiteral("UPDATE tblUser SET Password = ? WHERE UserName = ?"), {hashPassword(*password), name});
-    out(QStringLiteral("Changed the password of %1.\n").arg(name));
+    const QString hash = hashPassword(*password);
+    QSqlDatabase db = admin.db();
+    {
+        WriteTransaction tx(db);
+        tx.begin();
+        const int changed = admin.exec(
+            QStringLiteral("UPDATE tblUser SET Password = ? WHERE %1").arg(sqldialect::exactTextEquals(db, QStringLiteral("UserName"))),
+            {hash, sqldialect::exactTextValue(db, stored)});
+        if (changed != 1) {
+            err(QStringLiteral("velmora-admin: the user \"%1\" was changed or removed meanwhile; nothing was changed\n")
+                    .arg(stored));
+            return kExitFailed;
+        }
+        tx.commit();
+    }
+    out(QStringLiteral("Changed the password of \"%1\".\n").arg(stored));
     return kExitOk;
 }
 

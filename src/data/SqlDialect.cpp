@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "Schema.h"
+#include "StoredText.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -591,6 +592,20 @@ QString nullSafeEquals(const QSqlDatabase &db, const QString &quotedColumn)
 {
     return isSqlite(db) ? quotedColumn + QStringLiteral(" IS ?")
                         : quotedColumn + QStringLiteral(" IS NOT DISTINCT FROM ?");
+}
+
+QString exactTextEquals(const QSqlDatabase &db, const QString &quotedColumn)
+{
+    return isSqlite(db) ? QStringLiteral("CAST(%1 AS BLOB) IS ?").arg(quotedColumn)
+                        : QStringLiteral("CAST(%1 AS text) COLLATE \"C\" IS NOT DISTINCT FROM ?").arg(quotedColumn);
+}
+
+QVariant exactTextValue(const QSqlDatabase &db, const QVariant &text)
+{
+    if (text.isNull() || !isSqlite(db))
+        return text;
+    const QString t = text.toString();
+    return QVariant(values::storedUtf8OfText(t).value_or(t.toUtf8()));
 }
 
 QString quoteIdentifier(const QString &name)

@@ -97,6 +97,12 @@ QString beginWriteSql(const QSqlDatabase &db);
 
 // "a IS ?" on SQLite, "a IS NOT DISTINCT FROM ?" on PostgreSQL; equal also when both are null.
 QString nullSafeEquals(const QSqlDatabase &db, const QString &quotedColumn);
+// The same for a text column, comparing exactly (byte for byte) whatever the column's case-blind
+// rule: "CAST(a AS BLOB) IS ?" on SQLite, "CAST(a AS text) COLLATE "C" IS NOT DISTINCT FROM ?" on
+// PostgreSQL. The value to bind is exactTextValue(db, text): on SQLite the stored bytes of a text
+// as read (values::storedUtf8OfText), on PostgreSQL the text.
+QString exactTextEquals(const QSqlDatabase &db, const QString &quotedColumn);
+QVariant exactTextValue(const QSqlDatabase &db, const QVariant &text);
 
 QString quoteIdentifier(const QString &name);
 

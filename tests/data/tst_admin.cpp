@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QMap>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -315,4 +317,74 @@ private slots:
 };
 
 VELMORA_TEST_CLASS(TstAdmin)
+
+// The user commands on a database of either engine: they change exactly the user they name, and
+// user names, which the login compares without regard to letter case, are never made ambiguous.
+class TstAdminUsers : public QObject {
+    Q_OBJECT
+private slots:
+    void usersAreNamedExactly_data()
+    {
+        QTest::addColumn<QStringList>("users");      // stored before the command
+        QTest::addColumn<QStringList>("args");       // "DB" stands for the database
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QStringList>("changed");    // users whose password the command changed
+        QTest::addColumn<QStringList>("usersAfter");
+        const QStringList bobs{"bob", "BOB"};
+        QTest::newRow("passwd of a name held in two cases") << bobs << QStringList{"user", "passwd", "bob", "DB"} << 1
+                                                            << "\"bob\", \"BOB\"" << QStringList{} << bobs;
+        QTest::newRow("passwd in another case than stored") << QStringList{"bob", "alice"}
+                                                            << QStringList{"user", "passwd", "BOB", "DB"} << 0
+                                                            << "Changed the password of \"bob\"" << QStringList{"bob"}
+                                                            << QStringList{"bob", "alice"};
+        QTest::newRow("passwd of one of two names alike but for a blank") << QStringList{"bob", "bob "}
+                                                            << QStringList{"user", "passwd", "bob", "DB"} << 0
+                                                            << "Changed the password of \"bob\"" << QStringList{"bob"}
+                                                            << QStringList{"bob", "bob "};
+        QTest::newRow("add a name held in another case") << bobs << QStringList{"user", "add", "Bob", "--level", "1", "DB"} << 1
+                                                         << "\"bob\", \"BOB\" exists already" << QStringList{} << bobs;
+        QTest::newRow("add a new name") << QStringList{"bob"} << QStringList{"user", "add", "bobby", "--level", "1", "DB"} << 0
+                                        << "Added bobby" << QStringList{} << QStringList{"bob", "bobby"};
+    }
+    void usersAreNamedExactly()
+    {
+        QFETCH(QStringList, users);
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        QFETCH(QStringList, changed);
+        QFETCH(QStringList, usersAfter);
+        velmora::testing::TestDb db;
+        for (const QString &u : users)
+            db.insert(QStringLiteral("tblUser"), {{QStringLiteral("UserName"), u},
+                                                  {QStringLiteral("Password"), velmora::hashPassword(QStringLiteral("old"))},
+                                                  {QStringLiteral("UserLevel"), 1}});
+        const auto passwords = [&db] {
+            QMap<QString, QString> byName;
+            QSqlQuery q(db.raw());
+            q.exec(QStringLiteral("SELECT \"UserName\", \"Password\" FROM \"tblUser\""));
+            while (q.next())
+                byName.insert(q.value(0).toString(), q.value(1).toString());
+            return byName;
+        };
+        const auto before = passwords();
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^DB$")), db.path());
+        const ProcessRun r = runAdmin(args, "new password\n");
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2((exitCode == 0 ? r.out : r.err).contains(says), qPrintable(r.out + r.err));
+        const auto after = passwords();
+        QStringList namesAfter = after.keys();
+        std::sort(usersAfter.begin(), usersAfter.end());
+        QCOMPARE(namesAfter, usersAfter);
+        for (const QString &u : users) {
+            const bool wasChanged = after.value(u) != before.value(u);
+            QVERIFY2(wasChanged == changed.contains(u), qPrintable(u));
+            if (wasChanged)
+                QCOMPARE(velmora::checkPassword(after.value(u), QStringLiteral("new password")), PasswordCheck::Match);
+        }
+    }
+};
+
+VELMORA_TEST_CLASS(TstAdminUsers)
 #include "tst_admin.moc"
