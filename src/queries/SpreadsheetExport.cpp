@@ -10,6 +10,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <xlsxwriter.h>
@@ -168,6 +170,37 @@ void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPe
     book.close();
 }
 
+namespace {
+
+// The folder of this run's exports under the temporary folder, made on the first export: readable
+// and writable by this user only, so that other users of the machine see neither the names nor
+// the contents of the exported rows. A folder that has gone (a clean-up of the temporary folder),
+// or that is no longer the one made here, is replaced by a new one.
+QString exportFolder()
+{
+    static QString folder;
+    static uint owner = 0;
+    constexpr QFile::Permissions kPrivate = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                            | QFile::WriteUser | QFile::ExeUser;
+    if (!folder.isEmpty()) {
+        const QFileInfo info(folder);
+        if (info.isDir() && !info.isSymLink() && info.ownerId() == owner && info.permissions() == kPrivate)
+            return folder;
+    }
+    QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-export-XXXXXX")));
+    if (!dir.isValid())
+        throw DbError(QStringLiteral("无法在临时文件夹 %1 中建立导出文件夹:%2")
+                          .arg(QDir::toNativeSeparators(QDir::tempPath()), dir.errorString()));
+    if (!QFile::setPermissions(dir.path(), kPrivate))
+        throw DbError(QStringLiteral("无法设置导出文件夹 %1 的权限").arg(QDir::toNativeSeparators(dir.path())));
+    dir.setAutoRemove(false);  // the spreadsheet program opens the files after the export
+    folder = dir.path();
+    owner = QFileInfo(folder).ownerId();
+    return folder;
+}
+
+}  // namespace
+
 QString newExportPath(const QString &subject)
 {
     QString base = subject.trimmed().isEmpty() ? QStringLiteral("导出数据") : subject.trimmed();
@@ -175,13 +208,13 @@ QString newExportPath(const QString &subject)
         if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20)
             c = QLatin1Char('_');
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    const QDir dir(QDir::tempPath());
+    const QDir dir(exportFolder());
     for (int n = 1; n < 10000; ++n) {
         const QString name = n == 1 ? QStringLiteral("%1_%2.xlsx").arg(base, stamp)
                                     : QStringLiteral("%1_%2_%3.xlsx").arg(base, stamp).arg(n);
         const QString path = dir.filePath(name);
         QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
             return path;
         if (!f.exists())
             throw DbError(QStringLiteral("无法在临时文件夹 %1 中建立文件:%2")

@@ -24,9 +24,10 @@ using RowOrder = std::vector<int>;
 void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPerSheet = kRecordsPerSheet,
                       const RowOrder &order = {});
 
-// Creates a new, empty file in the system's temporary folder named for subject and the current
-// time ("物流统计查询_20261222_101530.xlsx", with "_2", "_3" ... when that name is taken) and
-// returns its path. Throws DbError when no file can be created there.
+// Creates a new, empty file named for subject and the current time ("物流统计查询_20261222_101530.xlsx",
+// with "_2", "_3" ... when that name is taken) and returns its path. The file is readable by this
+// user only (0600), in a folder of this run under the system's temporary folder that only this user
+// may enter (0700). Throws DbError when no file can be created there.
 QString newExportPath(const QString &subject);
 
 // Opens a written spreadsheet for the user; false when no program could be started for it.

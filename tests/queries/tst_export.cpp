@@ -54,9 +54,9 @@ const QStringList kLogHeader{"str:ID", "str:成员名称", "str:采购数量", "
 
 QString uniqueSubject() { return QStringLiteral("导出测试_") + QUuid::createUuid().toString(QUuid::Id128).left(8); }
 
-QStringList tempFilesOf(const QString &subject)
+QStringList filesBeside(const QString &path, const QString &subject)
 {
-    return QDir(QDir::tempPath()).entryList({subject + QStringLiteral("*")}, QDir::Files);
+    return QDir(QFileInfo(path).absolutePath()).entryList({subject + QStringLiteral("*")}, QDir::Files);
 }
 
 // Runs the built velmora-admin; returns its exit code and fills output with stdout and stderr.
@@ -124,11 +124,12 @@ private slots:
         auto none = gDb().OpenRecordset(QStringLiteral("select * from v物流Log where 采购数量 > ?"), {100});
         QCOMPARE(ExportToExcel(*none, subject), QString());
         QCOMPARE(opener.opened.size(), 1);
-        QCOMPARE(tempFilesOf(subject), QStringList{QFileInfo(path).fileName()});
+        QCOMPARE(filesBeside(path, subject), QStringList{QFileInfo(path).fileName()});
     }
 
-    // Every export is a file of its own in the temporary folder, named for its subject; when no
-    // program opens it, the user is told where it is.
+    // Every export is a file of its own, named for its subject, readable by this user only in a
+    // folder of its own under the temporary folder that only this user may enter; when no program
+    // opens it, the user is told where it is.
     void newFileEachTimeAndWhereItIs()
     {
         ScopedScriptedPrompt prompts;
@@ -147,7 +148,11 @@ private slots:
         QVERIFY(first != second);
         for (const QString &p : {first, second}) {
             const QFileInfo info(p);
-            QCOMPARE(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+            const QFileInfo folder(info.absolutePath());
+            QCOMPARE(folder.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+            // User, group and other bits: 0700 and 0600.
+            QCOMPARE(folder.permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+            QCOMPARE(info.permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
             QVERIFY2(info.fileName().startsWith(subject + QLatin1Char('_')) && info.suffix() == QLatin1String("xlsx"),
                      qPrintable(info.fileName()));
             QCOMPARE(readXlsx(p).value(0).size(), 2);
