@@ -17,7 +17,7 @@ scripts/install-deps.sh
 
 build=${VELMORA_BUILD:-build}
 port=${VELMORA_PG_PORT:-54329}
-suites=${VELMORA_PG_SUITES:-data records queries shell reliability}
+suites=${VELMORA_PG_SUITES:-data records queries shell import reliability}
 
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 if [ -z "$pgbin" ] || [ ! -x "$pgbin/initdb" ]; then

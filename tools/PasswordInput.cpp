@@ -25,6 +25,19 @@ bool stdinIsTerminal()
 #endif
 }
 
+}  // namespace
+
+bool stderrIsTerminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+namespace {
+
 std::optional<std::string> readLine()
 {
     std::string line;

@@ -10,4 +10,7 @@ namespace velmora::admin {
 // Nothing is ever echoed or printed. Returns nothing and sets *error when no usable password came.
 std::optional<QString> readNewPassword(const QString &user, QString *error);
 
+// True when the tool's standard error is a terminal (progress lines are shown there only then).
+bool stderrIsTerminal();
+
 }  // namespace velmora::admin

@@ -4,6 +4,7 @@
 #include "ChannelGenerator.h"
 #include "DbError.h"
 #include "ExportCommand.h"
+#include "ImportCommand.h"
 #include "PasswordInput.h"
 #include "Passwords.h"
 #include "ReportCommand.h"
@@ -63,6 +64,7 @@ int usage(const QString &problem = {})
     std::fputs(kUsage, stderr);
     std::fputs(kExportUsage, stderr);
     std::fputs(kReportUsage, stderr);
+    std::fputs(kImportUsage, stderr);
     return kExitUsage;
 }
 
@@ -371,6 +373,7 @@ int run(const QStringList &args)
         std::fputs(kUsage, stdout);
         std::fputs(kExportUsage, stdout);
         std::fputs(kReportUsage, stdout);
+        std::fputs(kImportUsage, stdout);
         return kExitOk;
     }
     try {
@@ -382,6 +385,8 @@ int run(const QStringList &args)
             return runExportCommand(args.mid(1));
         if (command == QLatin1String("report"))
             return runReportCommand(args.mid(1));
+        if (command == QLatin1String("import"))
+            return runImportCommand(args.mid(1));
         if (command == QLatin1String("user")) {
             if (args.size() < 2)
                 return usage(QStringLiteral("user needs add, passwd, list or rehash"));

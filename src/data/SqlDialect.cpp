@@ -712,6 +712,23 @@ QList<TableColumn> tableColumns(const QSqlDatabase &db, const QString &table)
     return cols;
 }
 
+std::optional<QString> continueIdsAfterLargest(QSqlDatabase &db, const QString &table)
+{
+    if (!isPostgres(db))
+        return std::nullopt;  // AUTOINCREMENT remembers the largest ID ever inserted
+    const QString quoted = quoteIdentifier(table);
+    QSqlQuery q(db);
+    // setval with the third argument true: the next ID is the largest plus one; an empty table
+    // leaves the sequence where it is.
+    q.prepare(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'ID'), m, true)"
+                             " FROM (SELECT max(\"ID\") AS m FROM %1) AS largest WHERE m IS NOT NULL")
+                  .arg(quoted));
+    q.addBindValue(quoted);
+    if (!q.exec())
+        return q.lastError().text();
+    return std::nullopt;
+}
+
 bool hasVelmoraTables(QSqlDatabase &db)
 {
     const QStringList needed{schema::tbl::User, schema::tbl::Structure, schema::tbl::Member,

@@ -125,6 +125,11 @@ QList<TableColumn> tableColumns(const QSqlDatabase &db, const QString &table);
 // True when db holds Velmora's tables.
 bool hasVelmoraTables(QSqlDatabase &db);
 
+// After rows were added with IDs of their own: the IDs the database gives new rows of table
+// continue after the largest ID in it (SQLite keeps track by itself; PostgreSQL's identity
+// sequence is moved on). Returns the reason on failure.
+std::optional<QString> continueIdsAfterLargest(QSqlDatabase &db, const QString &table);
+
 }  // namespace velmora::sqldialect
 
 namespace velmora {

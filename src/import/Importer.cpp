@@ -1,0 +1,387 @@
+#include "Importer.h"
+
+#include "DateValue.h"
+#include "DbError.h"
+#include "Passwords.h"
+#include "Schema.h"
+#include "SqlDialect.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTime>
+
+#include <memory>
+
+namespace velmora::import {
+namespace {
+
+using Kind = Recordset::ColumnKind;
+
+constexpr qint64 kProgressEvery = 2000;
+
+struct TargetColumn {
+    QString name;
+    Kind kind = Kind::Text;
+    int sourceIndex = -1;
+};
+
+struct TablePlan {
+    QString target;
+    QString source;  // empty when the source lacks the table
+    std::unique_ptr<TableReader> reader;
+    QList<TargetColumn> columns;
+};
+
+bool sameName(const QString &a, const QString &b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+
+Kind kindOf(const QString &column, const QString &declaredType)
+{
+    const QString t = declaredType.toUpper();
+    if (schema::isDateColumn(column) || t.startsWith(QLatin1String("TIMESTAMP")))
+        return Kind::DateTime;
+    if (t.contains(QLatin1String("INT")))
+        return Kind::Integer;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("DOUBLE")) || t.contains(QLatin1String("FLOAT")))
+        return Kind::Real;
+    return Kind::Text;
+}
+
+QString dateText(const QDate &d, const QTime &t)
+{
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                             t.second());
+}
+
+// A value as the report shows it: short, and on one line.
+QString shown(const QVariant &v)
+{
+    QString text;
+    if (v.typeId() == QMetaType::QDateTime)
+        text = dateText(v.toDateTime().date(), v.toDateTime().time());
+    else if (v.typeId() == QMetaType::QByteArray)
+        text = QStringLiteral("(binary data, %1 bytes)").arg(v.toByteArray().size());
+    else
+        text = v.toString();
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    if (text.size() > 60)
+        text = text.left(57) + QStringLiteral("...");
+    return text;
+}
+
+// A date or date and time as stored: "YYYY-MM-DD HH:MM:SS", taken as the wall-clock value it is
+// (never through the machine's time zone). Text may be written "2010-3-1", "2010/03/01 8:05" or
+// "2010-03-01 08:05:30"; a number counts days as a workbook's serial date does.
+std::optional<QString> storedDate(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.isValid() ? std::optional(dateText(dt.date(), dt.time())) : std::nullopt;
+    }
+    case QMetaType::Double:
+    case QMetaType::LongLong: {
+        double days = v.toDouble();
+        if (days < 60)
+            days += 1;  // the workbook's 29 February 1900 that never was
+        if (auto dt = dateFromDayNumber(days))
+            return dateText(dt->date(), dt->time());
+        return std::nullopt;
+    }
+    case QMetaType::QString: {
+        static const QRegularExpression re(QStringLiteral(
+            R"(^\s*(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+        const auto m = re.match(v.toString());
+        if (!m.hasMatch())
+            return std::nullopt;
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!d.isValid() || !t.isValid() || d.year() < 1)
+            return std::nullopt;
+        return dateText(d, t);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// The value as column stores it, or *why when it does not fit.
+QVariant converted(const QVariant &v, const TargetColumn &column, QString *why)
+{
+    if (v.isNull() || !v.isValid())
+        return QVariant();
+    if (v.typeId() == QMetaType::QByteArray) {
+        *why = QStringLiteral("binary data has no place in this column");
+        return QVariant();
+    }
+    switch (column.kind) {
+    case Kind::DateTime:
+        if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+            return QVariant();
+        if (auto text = storedDate(v))
+            return *text;
+        *why = QStringLiteral("not a date (2010-03-01 or 2010-03-01 08:05:30)");
+        return QVariant();
+    case Kind::Integer:
+    case Kind::Real:
+        try {
+            return values::toStoredValue(v, column.kind, column.name);
+        } catch (const DbError &) {
+            *why = column.kind == Kind::Integer ? QStringLiteral("not a whole number") : QStringLiteral("not a number");
+            return QVariant();
+        }
+    case Kind::Text:
+    case Kind::Other:
+        break;
+    }
+    const QString text = v.typeId() == QMetaType::QDateTime ? dateText(v.toDateTime().date(), v.toDateTime().time())
+                                                            : v.toString();
+    if (text.contains(QChar(QChar::Null))) {
+        *why = QStringLiteral("holds a NUL character, which the database does not store");
+        return QVariant();
+    }
+    return text;
+}
+
+qint64 rowsIn(QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    if (!sqldialect::execute(db, q, QStringLiteral("SELECT count(*) FROM %1").arg(sqldialect::quoteIdentifier(table)), {})
+        || !q.next())
+        throw DbError(describeWriteError(q.lastError()));
+    return q.value(0).toLongLong();
+}
+
+class Run {
+public:
+    Run(Source &source, QSqlDatabase &db, const ImportOptions &options) : source_(source), db_(db), options_(options) {}
+
+    ImportResult go()
+    {
+        plan();
+        if (!result_.plan.complete())
+            return result_;
+        refuseChannelData();
+        WriteTransaction tx(db_);
+        tx.begin();
+        for (TablePlan &t : tables_)
+            importTable(t, tx);
+        if (!result_.badRows.isEmpty() && !options_.skipBadRows) {
+            tx.rollback();
+            return result_;
+        }
+        for (const TablePlan &t : tables_)
+            if (t.columns.size() > 0 && sameName(t.columns.first().name, schema::col::ID))
+                if (auto why = sqldialect::continueIdsAfterLargest(db_, t.target))
+                    throw DbError(*why);
+        tx.commit();
+        result_.imported = true;
+        return result_;
+    }
+
+private:
+    void plan()
+    {
+        const QStringList sourceTables = source_.tables();
+        QSet<QString> used;
+        for (const QString &target : importedTables()) {
+            TablePlan t;
+            t.target = target;
+            for (const QString &s : sourceTables)
+                if (sameName(s, target) && t.source.isEmpty())
+                    t.source = s;
+            const QList<sqldialect::TableColumn> targetColumns = sqldialect::tableColumns(db_, target);
+            if (targetColumns.isEmpty())
+                throw DbError(QStringLiteral("the target database lacks the table %1").arg(target));
+            if (t.source.isEmpty()) {
+                result_.plan.missingTables << target;
+                tables_.push_back(std::move(t));
+                continue;
+            }
+            used.insert(t.source);
+            t.reader = source_.open(t.source);
+            const QStringList sourceColumns = t.reader->columns();
+            QList<bool> matched(sourceColumns.size(), false);
+            for (const sqldialect::TableColumn &c : targetColumns) {
+                TargetColumn tc{c.name, kindOf(c.name, c.declaredType), -1};
+                for (int i = 0; i < sourceColumns.size(); ++i) {
+                    if (!matched[i] && sameName(sourceColumns[i], c.name)) {
+                        tc.sourceIndex = i;
+                        matched[i] = true;
+                        break;
+                    }
+                }
+                if (tc.sourceIndex < 0)
+                    result_.plan.missingColumns << QStringLiteral("%1.%2").arg(target, c.name);
+                t.columns << tc;
+            }
+            for (int i = 0; i < sourceColumns.size(); ++i)
+                if (!matched[i])
+                    result_.plan.extraColumns << QStringLiteral("%1.%2").arg(t.source, sourceColumns[i]);
+            tables_.push_back(std::move(t));
+        }
+        for (const QString &s : sourceTables)
+            if (!used.contains(s))
+                result_.plan.extraTables << s;
+    }
+
+    void refuseChannelData()
+    {
+        QStringList held;
+        for (const QString &table : importedTables()) {
+            if (table == schema::tbl::User)
+                continue;
+            if (const qint64 n = rowsIn(db_, table))
+                held << QStringLiteral("%1 (%2 rows)").arg(table).arg(n);
+        }
+        if (!held.isEmpty())
+            throw DbError(QStringLiteral("the target database holds channel data already: %1; import only into a new "
+                                         "database")
+                              .arg(held.join(QStringLiteral(", "))));
+        result_.usersBefore = int(rowsIn(db_, schema::tbl::User));
+    }
+
+    void importTable(TablePlan &t, WriteTransaction &tx)
+    {
+        TableCount count{t.target};
+        const bool isUsers = t.target == schema::tbl::User;
+        const bool hasId = !t.columns.isEmpty() && sameName(t.columns.first().name, schema::col::ID);
+        QStringList names;
+        QStringList marks;
+        for (const TargetColumn &c : t.columns) {
+            names << sqldialect::quoteIdentifier(c.name);
+            marks << QStringLiteral("?");
+        }
+        const QString insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(sqldialect::quoteIdentifier(t.target), names.join(QStringLiteral(", ")),
+                                           marks.join(QStringLiteral(", ")));
+        QSqlQuery insert(db_);
+        if (!sqldialect::prepare(db_, insert, insertSql))
+            tx.fail(insert);
+
+        QSet<qlonglong> ids;
+        QList<QVariantList> users;
+        const std::optional<qint64> total = t.reader->rowCount();
+        QVariantList values;
+        QString problem;
+        while (t.reader->next(values, &problem)) {
+            ++count.read;
+            if (options_.progress && count.read % kProgressEvery == 0)
+                options_.progress(t.target, count.read, total);
+            const qint64 row = count.read;
+            if (!problem.isEmpty()) {
+                result_.badRows << BadRow{t.target, row, QString(), QString(), problem};
+                ++count.skipped;
+                continue;
+            }
+            QVariantList out;
+            bool bad = false;
+            for (const TargetColumn &c : t.columns) {
+                const QVariant in = values.value(c.sourceIndex);
+                QString why;
+                QVariant v = converted(in, c, &why);
+                if (why.isEmpty() && hasId && &c == &t.columns.first()) {
+                    if (v.isNull())
+                        why = QStringLiteral("the ID is empty");
+                    else if (ids.contains(v.toLongLong()))
+                        why = QStringLiteral("the ID occurs in an earlier row");
+                }
+                if (!why.isEmpty()) {
+                    const bool secret = isUsers && sameName(c.name, schema::col::Password);
+                    result_.badRows << BadRow{t.target, row, c.name, secret ? QStringLiteral("(not shown)") : shown(in), why};
+                    bad = true;
+                }
+                out << v;
+            }
+            if (bad) {
+                ++count.skipped;
+                continue;
+            }
+            if (hasId)
+                ids.insert(out.first().toLongLong());
+            if (isUsers) {
+                users << out;
+                continue;
+            }
+            sqldialect::bindAll(db_, insert, out);
+            if (!insert.exec())
+                tx.fail(insert);
+            ++count.imported;
+        }
+        if (isUsers)
+            importUsers(t, users, insertSql, count, tx);
+        if (options_.progress)
+            options_.progress(t.target, count.read, total);
+        result_.counts << count;
+    }
+
+    // The users go in at the end, in place of the target's own; with no user in the source, the
+    // target keeps its users (an office is never locked out of its new database).
+    void importUsers(const TablePlan &t, QList<QVariantList> &users, const QString &insertSql, TableCount &count,
+                     WriteTransaction &tx)
+    {
+        int nameAt = -1;
+        int passwordAt = -1;
+        for (int i = 0; i < t.columns.size(); ++i) {
+            if (sameName(t.columns[i].name, schema::col::UserName))
+                nameAt = i;
+            if (sameName(t.columns[i].name, schema::col::Password))
+                passwordAt = i;
+        }
+        if (users.isEmpty()) {
+            result_.usersKept = true;
+            return;
+        }
+        QSqlQuery q(db_);
+        if (!sqldialect::execute(db_, q, QStringLiteral("DELETE FROM %1").arg(sqldialect::quoteIdentifier(t.target)), {}))
+            tx.fail(q);
+        QSqlQuery insert(db_);
+        if (!sqldialect::prepare(db_, insert, insertSql))
+            tx.fail(insert);
+        QHash<QString, QStringList> byName;
+        QStringList order;
+        for (QVariantList &u : users) {
+            QVariant &password = u[passwordAt];
+            if (!password.isNull() && !password.toString().isEmpty() && !isPasswordHash(password.toString())) {
+                password = hashPassword(password.toString());
+                ++result_.passwordsHashed;
+            }
+            sqldialect::bindAll(db_, insert, u);
+            if (!insert.exec())
+                tx.fail(insert);
+            ++count.imported;
+            const QString name = u[nameAt].toString();
+            const QString key = name.toCaseFolded();
+            if (!byName.contains(key))
+                order << key;
+            byName[key] << name;
+        }
+        for (const QString &key : order)
+            if (byName.value(key).size() > 1)
+                result_.duplicateUsers << byName.value(key);
+    }
+
+    Source &source_;
+    QSqlDatabase &db_;
+    const ImportOptions &options_;
+    std::vector<TablePlan> tables_;
+    ImportResult result_;
+};
+
+}  // namespace
+
+QStringList importedTables()
+{
+    return {schema::tbl::Structure, schema::tbl::Member, schema::tbl::Purchase, schema::tbl::Evaluation,
+            schema::tbl::Region, schema::tbl::User};
+}
+
+ImportResult importDatabase(Source &source, QSqlDatabase &db, const ImportOptions &options)
+{
+    return Run(source, db, options).go();
+}
+
+}  // namespace velmora::import
