@@ -137,8 +137,11 @@ QVariant converted(const QVariant &v, const TargetColumn &column, QString *why)
     case Kind::Other:
         break;
     }
-    const QString text = v.typeId() == QMetaType::QDateTime ? dateText(v.toDateTime().date(), v.toDateTime().time())
-                                                            : v.toString();
+    QString text = v.typeId() == QMetaType::QDateTime ? dateText(v.toDateTime().date(), v.toDateTime().time())
+                                                      : v.toString();
+    // QtSql binds a null QString as NULL: empty text must be an empty, non-null string.
+    if (text.isNull())
+        text = QStringLiteral("");
     if (text.contains(QChar(QChar::Null))) {
         *why = QStringLiteral("holds a NUL character, which the database does not store");
         return QVariant();
