@@ -76,7 +76,7 @@ const QList<TableOrder> kChannelTables{{QStringLiteral("渠道结构"), QStringL
                                        {QStringLiteral("成员"), QStringLiteral("ID")},
                                        {QStringLiteral("物流"), QStringLiteral("ID")},
                                        {QStringLiteral("成员评价"), QStringLiteral("ID")},
-                                       {QStringLiteral("地区"), QStringLiteral("地区")}};
+                                       {QStringLiteral("地区"), QStringLiteral("地区 IS NULL DESC, 地区")}};
 
 QString sqliteCsv(const QString &file, const QString &table)
 {
