@@ -15,6 +15,13 @@
 #include <exception>
 
 namespace velmora {
+namespace {
+
+// Asked when a window with a change that cannot be saved is closed (also as the program ends).
+const QString kDropConflictingChange = QStringLiteral(
+    "该记录已被其他用户修改或删除,您的修改无法保存。\r\n放弃修改并关闭窗口吗?");
+
+}  // namespace
 
 RecordHandler::RecordHandler(BindingSet *bindings, DataGrid *grid, QObject *parent)
     : QObject(parent), bindings_(bindings), grid_(grid)
@@ -60,6 +67,8 @@ std::optional<RecordHandler::Failure> RecordHandler::attempt(std::initializer_li
     for (const Step &step : steps) {
         try {
             step();
+        } catch (const ConflictError &e) {
+            return Failure{e.description(), true};
         } catch (const DbError &e) {
             return Failure{e.description()};
         } catch (const std::exception &e) {
@@ -69,7 +78,12 @@ std::optional<RecordHandler::Failure> RecordHandler::attempt(std::initializer_li
     return std::nullopt;
 }
 
-void RecordHandler::report(const Failure &failure) { ShowErrorBox(failure.description); }
+void RecordHandler::report(const Failure &failure)
+{
+    if (failure.conflict)
+        conflictReported_ = true;
+    ShowErrorBox(failure.description);
+}
 
 bool RecordHandler::perform(std::initializer_list<Step> steps)
 {
@@ -88,6 +102,13 @@ void RecordHandler::runKey(RecordCommand command)
 }
 
 void RecordHandler::run(RecordCommand command)
+{
+    runCommand(command);
+    if (!rs_ || !rs_->hasPendingChange())
+        conflictReported_ = false;
+}
+
+void RecordHandler::runCommand(RecordCommand command)
 {
     switch (command) {
     case RecordCommand::Add: add(); break;
@@ -203,15 +224,55 @@ void RecordHandler::remove()
 
 void RecordHandler::refresh()
 {
-    // Running the query again would drop a change typed while browsing: it is saved first.
-    if (!perform({[this] { writePending(); }}))
-        return;
+    // Running the query again would drop a change typed while browsing: it is saved first. A change
+    // refused as a conflict can never be saved: it goes, and the record is shown as stored now.
+    std::optional<QVariant> stayOn;
+    if (const auto failure = attempt({[this] { writePending(); }})) {
+        if (!failure->conflict) {
+            report(*failure);
+            return;
+        }
+        if (!conflictReported_)
+            report(*failure);
+        stayOn = currentId();
+        dropPending();
+    }
     grid_->setRecordset(nullptr);
     perform({[this] {
                  WaitCursor busy;  // gone before an error box
                  set().Requery();
              },
-             [this] { grid_->setRecordset(rs_.get()); }});
+             [this] { grid_->setRecordset(rs_.get()); },
+             [&] {
+                 if (stayOn)
+                     moveToRecord(*stayOn);
+             }});
+}
+
+QVariant RecordHandler::currentId() const
+{
+    const int row = rs_ ? rs_->CurrentIndex() : -1;
+    const int id = rs_ ? rs_->FieldIndex(schema::col::ID) : -1;
+    return row >= 0 && id >= 0 ? rs_->ValueAt(row, id) : QVariant();
+}
+
+void RecordHandler::moveToRecord(const QVariant &id)
+{
+    const int field = set().FieldIndex(schema::col::ID);
+    if (field < 0 || id.isNull())
+        return;
+    for (int row = 0; row < set().RecordCount(); ++row)
+        if (set().ValueAt(row, field) == id) {
+            set().MoveTo(row);
+            return;
+        }
+}
+
+void RecordHandler::dropPending()
+{
+    attempt({[this] { set().CancelUpdate(); }});
+    bindings_->refreshAll();
+    conflictReported_ = false;
 }
 
 void RecordHandler::writeChoice(const QString &column, const QVariant &value)
@@ -234,7 +295,17 @@ bool RecordHandler::savePendingChanges()
 {
     if (!rs_ || !rs_->isOpen())
         return true;
-    return perform({[this] { writePending(); }});
+    const auto failure = attempt({[this] { writePending(); }});
+    if (!failure)
+        return true;
+    if (!failure->conflict) {
+        report(*failure);
+        return false;
+    }
+    if (ShowMessage(kDropConflictingChange, MsgStyle::YesNoQuestion) != MsgResult::Yes)
+        return false;
+    dropPending();
+    return true;
 }
 
 bool RecordHandler::newRecordIsBlank() const

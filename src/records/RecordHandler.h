@@ -22,7 +22,9 @@ class Recordset;
 // The window is in the browsing state until Add or Edit, then in the adding or editing state until
 // Update succeeds or Cancel. Every command stops at its first failing step and shows the error box
 // (the description, OK only, captioned "Velmora"); nothing the earlier steps did is undone. Cancel
-// and the choices ignore failures.
+// and the choices ignore failures. A pending change refused as a conflict (another user changed or
+// deleted the record) never traps the window: Refresh drops it and shows the record as it is
+// stored, and closing asks whether to drop it.
 class RecordHandler : public QObject {
     Q_OBJECT
 public:
@@ -50,8 +52,8 @@ public:
     // does; a failure is ignored.
     void writeChoice(const QString &column, const QVariant &value);
     // Writes a change still pending, the text of every box included. A new record into which
-    // nothing was entered is dropped, not saved. A failure shows the error box; true when nothing
-    // is left pending.
+    // nothing was entered is dropped, not saved. A change refused as a conflict asks whether to drop
+    // it; another failure shows the error box. True when nothing is left pending.
     bool savePendingChanges();
 
 signals:
@@ -64,6 +66,7 @@ private:
     using Step = std::function<void()>;
     struct Failure {
         QString description;
+        bool conflict = false;
     };
 
     // The one error path. attempt runs the steps in order until one throws and returns what failed;
@@ -81,8 +84,14 @@ private:
     void cancel();
     void remove();
     void refresh();
+    void runCommand(RecordCommand command);
     // Writes the text of every box and the pending change; a blank new record is dropped instead.
     void writePending();
+    // Drops the pending change and every box's unwritten text.
+    void dropPending();
+    // The ID of the current record (invalid without one), and the move back to it after Requery.
+    QVariant currentId() const;
+    void moveToRecord(const QVariant &id);
     // True while the pending new record holds nothing but nulls.
     bool newRecordIsBlank() const;
     void showPosition();
@@ -93,6 +102,8 @@ private:
     bool isAdding_ = false;
     bool isEditing_ = false;
     std::optional<qint64> savedBookmark_;
+    // The pending change was refused as a conflict and the user has been told so.
+    bool conflictReported_ = false;
 };
 
 }  // namespace velmora

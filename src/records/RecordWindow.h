@@ -71,9 +71,10 @@ public:
     bool isEditing() const;
 
 public slots:
-    // Writes a change still pending in the window, the text of the focused box included. On
-    // failure shows the error box and returns false; the change stays pending. A new record into
-    // which nothing was entered is dropped, not saved.
+    // Writes a change still pending in the window, the text of the focused box included, before the
+    // window closes or the program ends. A new record into which nothing was entered is dropped, not
+    // saved. A change refused as a conflict asks whether to drop it (Yes drops it); another failure
+    // shows the error box. False when the change stays pending: the window then stays open.
     bool savePendingChanges();
 
 protected:

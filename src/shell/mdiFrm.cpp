@@ -176,6 +176,13 @@ void mdiFrm::runItem(const QString &itemName)
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(form->windowTitle());
         connect(form, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+        // A form that closes itself (取消, a change made) takes its sub-window with it. Queued: when
+        // the sub-window is what closes, the form goes while the sub-window is being destroyed, and
+        // the guard is empty by the time this runs.
+        connect(form, &QObject::destroyed, this, [sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                sub->close();
+        }, Qt::QueuedConnection);
         openForms_.insert(itemName, form);
         FillMdiClient(form);
         sub->show();

@@ -1,4 +1,5 @@
 // The shared behaviour of the record windows, driven through 渠道结构 on a real database file.
+#include "RealMessageBoxes.h"
 #include "RecordTestUtil.h"
 #include "TestRegistry.h"
 
@@ -63,9 +64,26 @@ void give(QWidget *w, const Command &c)
     }
 }
 
+enum class CloseBy { Button, Esc, CloseBox };
+
+// Closes the window as the user does, from the name box: the close button (leaving the box), Esc
+// in the box, or the window's close box.
+void closeBy(QWidget *w, CloseBy how)
+{
+    switch (how) {
+    case CloseBy::Button:
+        QTest::mouseClick(field(w, ProfitBox), Qt::LeftButton);
+        click(w, "cmdClose");
+        break;
+    case CloseBy::Esc: key(Qt::Key_Escape); break;
+    case CloseBy::CloseBox: w->close(); break;
+    }
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(CloseBy)
 
 class TstRecordWindow : public QObject {
     Q_OBJECT
@@ -520,16 +538,16 @@ private slots:
 
     void closingSavesAPendingChange_data()
     {
-        QTest::addColumn<int>("how");  // 0 close button, 1 Esc, 2 the close box
+        QTest::addColumn<CloseBy>("how");
         QTest::addColumn<bool>("adding");
-        QTest::newRow("close button, browsing") << 0 << false;
-        QTest::newRow("Esc, browsing") << 1 << false;
-        QTest::newRow("close box, browsing") << 2 << false;
-        QTest::newRow("close box, adding") << 2 << true;
+        QTest::newRow("close button, browsing") << CloseBy::Button << false;
+        QTest::newRow("Esc, browsing") << CloseBy::Esc << false;
+        QTest::newRow("close box, browsing") << CloseBy::CloseBox << false;
+        QTest::newRow("close box, adding") << CloseBy::CloseBox << true;
     }
     void closingSavesAPendingChange()
     {
-        QFETCH(int, how);
+        QFETCH(CloseBy, how);
         QFETCH(bool, adding);
         RecordFixture f;
         addStructures(f.db, {"A"});
@@ -537,14 +555,7 @@ private slots:
         if (adding)
             click(w.get(), "cmdAdd");
         typeInto(field(w.get(), NameBox), QStringLiteral("新"));
-        if (how == 0) {
-            QTest::mouseClick(field(w.get(), ProfitBox), Qt::LeftButton);  // leaves the name box
-            click(w.get(), "cmdClose");
-        } else if (how == 1) {
-            key(Qt::Key_Escape);
-        } else {
-            QVERIFY(w->close());
-        }
+        closeBy(w.get(), how);
         QVERIFY(!w->isVisible());
         QCOMPARE(structureNames(f.db), adding ? QStringList({"A", "新"}) : QStringList({"新"}));
     }
@@ -563,15 +574,113 @@ private slots:
         RecordFixture f;
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
-        typeInto(field(w.get(), NameBox), QStringLiteral("我的"));
-        f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人'"));
-        f.expectErrorBox(kConflict);
+        typeInto(field(w.get(), ProfitBox), QStringLiteral("xyz"));
+        f.expectErrorBox(QStringLiteral("只能填数字"));
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
-        f.expectErrorBox(kConflict);
+        QCOMPARE(fieldText(w.get(), ProfitBox), QStringLiteral("xyz"));
+        f.expectErrorBox(QStringLiteral("只能填数字"));
         QVERIFY(!w->savePendingChanges());
-        QCOMPARE(f.errorBoxes().size(), 2);
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 每台利润 from 渠道结构")), QStringLiteral("1.5"));
+    }
+
+    // A change that another user's change makes impossible to save never traps the window.
+    void refreshAfterAConflictShowsTheStoredRecord_data()
+    {
+        QTest::addColumn<bool>("triedToMove");
+        QTest::newRow("after a refused move") << true;
+        QTest::newRow("refresh straight away") << false;
+    }
+    void refreshAfterAConflictShowsTheStoredRecord()
+    {
+        QFETCH(bool, triedToMove);
+        RecordFixture f;
+        addStructures(f.db, {"A", "B", "C"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdNext");
+        typeInto(field(w.get(), NameBox), QStringLiteral("我的"));
+        f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人' where 渠道结构 = 'B'"));
+        f.expectErrorBox(kConflict);  // once, however it came
+        if (triedToMove)
+            key(Qt::Key_Down);
+        click(w.get(), "cmdRefresh");
+        QCOMPARE(f.errorBoxes().size(), 1);
+        QCOMPARE(position(w.get()), qint64(2));
+        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("他人"));
+        QVERIFY(!w->recordset()->hasPendingChange());
+        QVERIFY(w->close());  // nothing is left to save
+        QCOMPARE(structureNames(f.db), QStringList({"A", "他人", "C"}));
+    }
+
+    void closingWithAConflictAsksWhetherToDrop_data()
+    {
+        QTest::addColumn<CloseBy>("how");
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("close button, drop") << CloseBy::Button << true;
+        QTest::newRow("close button, keep") << CloseBy::Button << false;
+        QTest::newRow("Esc, drop") << CloseBy::Esc << true;
+        QTest::newRow("Esc, keep") << CloseBy::Esc << false;
+        QTest::newRow("close box, drop") << CloseBy::CloseBox << true;
+        QTest::newRow("close box, keep") << CloseBy::CloseBox << false;
+    }
+    void closingWithAConflictAsksWhetherToDrop()
+    {
+        QFETCH(CloseBy, how);
+        QFETCH(bool, drop);
+        RecordFixture f;
+        addStructures(f.db, {"A"});
+        auto w = openWindow<frm渠道结构>();
+        typeInto(field(w.get(), NameBox), QStringLiteral("我的"));
+        f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人'"));
+        f.prompt->expectMessageContaining(QStringLiteral("放弃修改并关闭窗口吗?"), drop ? MsgResult::Yes : MsgResult::No);
+        closeBy(w.get(), how);
+        QCOMPARE(f.prompt->calls.first().style, MsgStyle::YesNoQuestion);
+        QCOMPARE(w->isVisible(), !drop);
+        if (!drop)
+            QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("我的"));
         QCOMPARE(structureNames(f.db), QStringList({"他人"}));
+    }
+
+    // With the program's own boxes, which take the focus while they are up: a key whose command
+    // fails runs once, and what the user typed stays.
+    void aFailingKeyRunsOnceAndKeepsTheInput_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("mods");
+        QTest::addColumn<bool>("conflict");  // else a value that is no number
+        QTest::addColumn<QString>("box");
+        const QString notANumber = QStringLiteral("只能填数字");
+        QTest::newRow("Down, no number") << Qt::Key_Down << Qt::KeyboardModifiers() << false << notANumber;
+        QTest::newRow("PageDown, no number") << Qt::Key_PageDown << Qt::KeyboardModifiers() << false << notANumber;
+        QTest::newRow("End, no number") << Qt::Key_End << Qt::KeyboardModifiers() << false << notANumber;
+        QTest::newRow("Ctrl+Down, no number") << Qt::Key_Down << Qt::KeyboardModifiers(Qt::ControlModifier) << false << notANumber;
+        QTest::newRow("Esc, no number") << Qt::Key_Escape << Qt::KeyboardModifiers() << false << notANumber;
+        QTest::newRow("Down, changed by another user") << Qt::Key_Down << Qt::KeyboardModifiers() << true << kConflict;
+        QTest::newRow("Up, changed by another user") << Qt::Key_Up << Qt::KeyboardModifiers() << true << kConflict;
+    }
+    void aFailingKeyRunsOnceAndKeepsTheInput()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, mods);
+        QFETCH(bool, conflict);
+        QFETCH(QString, box);
+        RecordFixture f;
+        addStructures(f.db, {"A", "B", "C"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdNext");
+        const int typedBox = conflict ? NameBox : ProfitBox;
+        const QString typed = conflict ? QStringLiteral("我的") : QStringLiteral("xyz");
+        typeInto(field(w.get(), typedBox), typed);
+        if (conflict)
+            f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人' where 渠道结构 = 'B'"));
+        RealMessageBoxes boxes;
+        velmora::testing::key(key, mods);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QVERIFY2(boxes.texts().first().contains(box), qPrintable(boxes.texts().first()));
+        QVERIFY(w->isVisible());
+        QCOMPARE(position(w.get()), qint64(2));
+        QCOMPARE(fieldText(w.get(), typedBox), typed);
+        QCOMPARE(structureNames(f.db), conflict ? QStringList({"A", "他人", "C"}) : QStringList({"A", "B", "C"}));
     }
 
     void savePendingChangesIsInvokable()

@@ -101,6 +101,41 @@ private slots:
         QVERIFY(frame.windowTitle().contains(AppTitle()));
     }
 
+    // 取消 and a change made close the form with its sub-window; the next choice opens one again.
+    void passwordFormClosesWhole_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("取消") << false;
+        QTest::newRow("修改 succeeds") << true;
+    }
+    void passwordFormClosesWhole()
+    {
+        QFETCH(bool, change);
+        ShellFixture fx;
+        fx.addUser(QStringLiteral("wang"), QStringLiteral("pw0"));
+        logIn(QStringLiteral("wang"));
+        ScopedScriptedPrompt p;
+        mdiFrm frame;
+        frame.show();
+        for (int round = 0; round < 2; ++round) {
+            frame.menuItem(QStringLiteral("mnu_UserSetting"))->trigger();
+            auto *form = qobject_cast<frmUser *>(frame.openForm(QStringLiteral("mnu_UserSetting")));
+            QVERIFY(form);
+            QCOMPARE(frame.client()->subWindowList().size(), 1);
+            if (change) {
+                p->expectMessage(QStringLiteral("密码修改成功"));
+                typeInto(form->txtPws1(0), QStringLiteral("pw%1").arg(round));
+                typeInto(form->txtPws1(2), QStringLiteral("pw%1").arg(round + 1));
+                typeInto(form->txtPws1(1), QStringLiteral("pw%1").arg(round + 1));
+                QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
+            } else {
+                QTest::mouseClick(form->IsBCancel(), Qt::LeftButton);
+            }
+            QTRY_COMPARE(frame.client()->subWindowList().size(), 0);
+            QVERIFY(!frame.openForm(QStringLiteral("mnu_UserSetting")));
+        }
+    }
+
     void passwordChangeChecksInOrder()
     {
         ShellFixture fx;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -139,21 +140,79 @@ private slots:
         ScopedScriptedPrompt p;
         mdiFrm frame;
         frame.show();
-        frame.menuItem(QStringLiteral("成员评价管理"))->trigger();
-        QPointer<QWidget> form = frame.openForm(QStringLiteral("成员评价管理"));
+        QPointer<QWidget> form = openEvaluations(frame);
         QVERIFY(form);
-        QApplication::setActiveWindow(form);
-        QVERIFY(QTest::qWaitForWindowActive(form));
-        typeInto(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
-        // Another user changed the row meanwhile: the save conflicts.
-        db.exec(QStringLiteral("update 成员评价 set 成员名称 = '王五'"));
-        p->expectMessage(QStringLiteral("该记录已被其他用户修改或删除,未保存任何内容。请刷新后重试。"));
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("txtFields_3")), QStringLiteral("明天"));  // 日期
+        p->expectMessageContaining(QStringLiteral("不是有效的日期"));
         frame.menuItem(QStringLiteral("mnu_Exit"))->trigger();
         QVERIFY(!p->ended());
         QCOMPARE(p->calls[0].caption, QStringLiteral("Velmora"));
-        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员评价")), QStringLiteral("王五"));
         QVERIFY(form);
         delete form.data();
+    }
+
+    // A change that another user's change makes impossible to save: leaving the program asks
+    // whether to drop it; No keeps the program and the window open.
+    void leavingWithAConflictAsksWhetherToDrop_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("drop");
+        for (const char *how : {"exit", "restart", "close box"}) {
+            QTest::addRow("%s, drop", how) << QString::fromLatin1(how) << true;
+            QTest::addRow("%s, keep", how) << QString::fromLatin1(how) << false;
+        }
+    }
+    void leavingWithAConflictAsksWhetherToDrop()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, drop);
+        TestDb db;
+        db.insert(QStringLiteral("成员评价"), {{QStringLiteral("成员名称"), QStringLiteral("张三")}});
+        LoggedIn login;
+        ScopedScriptedPrompt p;
+        int started = 0;
+        mdiFrm::setRestartLauncher([&](const QString &) { return ++started > 0; });
+        QPointer<mdiFrm> frame = new mdiFrm;
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        QPointer<QWidget> form = openEvaluations(*frame);
+        const auto restore = qScopeGuard([&] {
+            mdiFrm::setRestartLauncher([](const QString &) { return false; });
+            delete form.data();
+            delete frame.data();
+        });
+        QVERIFY(form);
+        typeInto(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
+        db.exec(QStringLiteral("update 成员评价 set 成员名称 = '王五'"));
+        p->expectMessageContaining(QStringLiteral("放弃修改并关闭窗口吗?"), drop ? MsgResult::Yes : MsgResult::No);
+        const bool ends = how != QLatin1String("close box");
+        if (drop && ends)
+            p->expectEnd();
+        if (how == QLatin1String("exit"))
+            frame->menuItem(QStringLiteral("mnu_Exit"))->trigger();
+        else if (how == QLatin1String("restart"))
+            frame->menuItem(QStringLiteral("mnu_LoginAgain"))->trigger();
+        else
+            QCOMPARE(frame->close(), drop);
+        QCOMPARE(p->ended(), drop && ends);
+        QCOMPARE(started, drop && how == QLatin1String("restart") ? 1 : 0);
+        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员评价")), QStringLiteral("王五"));
+        if (!drop)
+            QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1"))->text(), QStringLiteral("李四"));
+    }
+
+private:
+    // Opens the modeless evaluations window from the menu and makes it the active window.
+    static QWidget *openEvaluations(mdiFrm &frame)
+    {
+        frame.menuItem(QStringLiteral("成员评价管理"))->trigger();
+        QWidget *form = frame.openForm(QStringLiteral("成员评价管理"));
+        if (form) {
+            QApplication::setActiveWindow(form);
+            if (!QTest::qWaitForWindowActive(form))
+                qWarning("the evaluations window did not become active");
+        }
+        return form;
     }
 };
 
