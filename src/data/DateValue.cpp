@@ -104,6 +104,22 @@ QString storedText(const QDateTime &dt)
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+std::optional<PackedDateTime> parseDateText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int y = m.captured(1).toInt(), mo = m.captured(2).toInt(), d = m.captured(3).toInt();
+    const int h = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    const int mi = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
+    const int s = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    if (!QDate::isValid(y, mo, d) || !QTime::isValid(h, mi, s))
+        return std::nullopt;
+    return pack(y, mo, d, h, mi, s);
+}
+
 std::optional<QDateTime> parseDateInput(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -120,20 +136,10 @@ std::optional<QDateTime> parseDateInput(const QVariant &value)
         const QTime t = dt.time();
         return QDateTime(dt.date(), QTime(t.hour(), t.minute(), t.second()));
     }
-    case QMetaType::QString: {
-        static const QRegularExpression re(QStringLiteral(
-            R"(^\s*(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
-        const auto m = re.match(value.toString());
-        if (!m.hasMatch())
-            return std::nullopt;
-        const int y = m.captured(1).toInt(), mo = m.captured(2).toInt(), d = m.captured(3).toInt();
-        const int h = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
-        const int mi = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
-        const int s = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
-        if (!QDate::isValid(y, mo, d) || !QTime::isValid(h, mi, s))
-            return std::nullopt;
-        return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
-    }
+    case QMetaType::QString:
+        if (auto packed = parseDateText(value.toString()))
+            return toDateTime(*packed);
+        return std::nullopt;
     default:
         return std::nullopt;
     }

@@ -17,6 +17,10 @@ std::optional<PackedDateTime> packStoredText(const QString &text);
 QString storedText(PackedDateTime packed);
 QDateTime toDateTime(PackedDateTime packed);
 
+// A date typed as text: "2010-3-1", "2010/03/01", "2010-03-01 8:05", "2010-03-01 08:05:30"
+// (blanks around allowed). Nothing when it is no valid date.
+std::optional<PackedDateTime> parseDateText(const QString &text);
+
 // A date typed or picked: QDate, QDateTime or text such as "2010-3-1", "2010/03/01",
 // "2010-03-01 8:05", "2010-03-01 08:05:30". Nothing when it is no valid date.
 std::optional<QDateTime> parseDateInput(const QVariant &value);

@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTime>
@@ -91,18 +90,10 @@ std::optional<QString> storedDate(const QVariant &v)
             return dateText(dt->date(), dt->time());
         return std::nullopt;
     }
-    case QMetaType::QString: {
-        static const QRegularExpression re(QStringLiteral(
-            R"(^\s*(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
-        const auto m = re.match(v.toString());
-        if (!m.hasMatch())
-            return std::nullopt;
-        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-        if (!d.isValid() || !t.isValid() || d.year() < 1)
-            return std::nullopt;
-        return dateText(d, t);
-    }
+    case QMetaType::QString:
+        if (auto packed = values::parseDateText(v.toString()); packed && *packed >= 10000000000LL)
+            return values::storedText(*packed);  // year 1 or later
+        return std::nullopt;
     default:
         return std::nullopt;
     }
