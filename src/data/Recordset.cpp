@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "RecordsetStorage.h"
 #include "SqlDialect.h"
+#include "StoredText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -287,11 +288,21 @@ QString Recordset::rowCondition(const QSqlDatabase &db, int row, const std::vect
         parts << sqldialect::quoteIdentifier(d->fields[d->keyField].name) + QStringLiteral(" = ?");
         binds << d->raw(row, d->keyField);
     }
+    // Text is compared exactly, not by the column's case-blind rule: a change of letter case by
+    // another user is a change, and a value another program stored as it would never be typed
+    // (bytes that are no UTF-8) is compared as the bytes that were read.
     for (int f : fields) {
         if (f == d->keyField)
             continue;
-        parts << sqldialect::nullSafeEquals(db, sqldialect::quoteIdentifier(d->fields[f].name));
-        binds << d->raw(row, f);
+        const QString column = sqldialect::quoteIdentifier(d->fields[f].name);
+        const QVariant original = d->raw(row, f);
+        if (FieldKind(f) == ColumnKind::Text && (original.isNull() || original.typeId() == QMetaType::QString)) {
+            parts << sqldialect::exactTextEquals(db, column);
+            binds << sqldialect::exactTextValue(db, original);
+        } else {
+            parts << sqldialect::nullSafeEquals(db, column);
+            binds << original;
+        }
     }
     return parts.join(QStringLiteral(" AND "));
 }
@@ -312,12 +323,20 @@ void Recordset::saveCurrentRow()
         return;
     QSqlDatabase db = openConnection(d->connectionName);
     const QString table = sqldialect::quoteIdentifier(d->baseTable);
-    if (sqldialect::isPostgres(db)) {
-        for (const auto &[field, value] : d->buffer) {
-            if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(QChar::Null)))
-                throw DbError(QStringLiteral("“%1”的文本含有空字符(U+0000),数据库服务器不能保存,未保存任何内容。")
-                                  .arg(d->fields[field].name));
-        }
+    // Text the engine would not store exactly as it stands is refused before anything is written.
+    for (const auto &[field, value] : d->buffer) {
+        if (value.typeId() != QMetaType::QString)
+            continue;
+        const QString text = value.toString();
+        const QString &name = d->fields[field].name;
+        if (const qsizetype at = values::firstUnstorableCharacter(text); at >= 0)
+            throw DbError(QStringLiteral("“%1”的文本第 %2 个字符是无效字符(不成对的代理字符 U+%3),无法原样保存,"
+                                         "未保存任何内容。请删去该字符后重试。")
+                              .arg(name)
+                              .arg(at + 1)
+                              .arg(QString::number(text.at(at).unicode(), 16).toUpper()));
+        if (sqldialect::isPostgres(db) && text.contains(QChar(QChar::Null)))
+            throw DbError(QStringLiteral("“%1”的文本含有空字符(U+0000),数据库服务器不能保存,未保存任何内容。").arg(name));
     }
     emit WillChangeRecord();
 
@@ -373,25 +392,15 @@ void Recordset::saveCurrentRow()
             id = d->raw(row, d->keyField);
     }
 
-    // Read the row back, so the set shows what the database holds (ID, defaults).
+    // Read the row back, so the set shows what the database holds (ID, defaults), read as the set
+    // reads its rows: the next check that the row is unchanged compares with exactly these values.
     QVariantList fresh;
     bool haveFresh = false;
     if (d->keyField >= 0 && id.isValid() && !id.isNull()) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        sqldialect::prepareForReading(db, q);
-        if (sqldialect::prepare(db, q, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                           .arg(d->selectList, d->sourceText,
-                                                sqldialect::quoteIdentifier(d->fields[d->keyField].name)))) {
-            q.addBindValue(sqldialect::toDriver(db, id));
-            if (q.exec() && q.next() && q.record().count() == int(d->fields.size())) {
-                const QSqlRecord rec = q.record();
-                for (int i = 0; i < int(d->fields.size()); ++i)
-                    fresh << sqldialect::fromDriver(db, q.value(i), rec.field(i).metaType().id());
-                haveFresh = true;
-            }
+        if (auto row = d->readRow(db, id)) {
+            fresh = std::move(*row);
+            haveFresh = true;
         }
-        q.finish();
     }
     if (!haveFresh) {
         for (int i = 0; i < int(d->fields.size()); ++i) {

@@ -150,6 +150,32 @@ void RecordsetStorage::load(const QSqlDatabase &db)
     sourceText = single ? single->source : QString();
     selectList = single ? single->selectList : QString();
 }
+std::optional<QVariantList> RecordsetStorage::readRow(const QSqlDatabase &db, const QVariant &id) const
+{
+    if (keyField < 0)
+        return std::nullopt;
+    try {
+        std::unique_ptr<RowReader> reader = startReading(
+            db,
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                .arg(selectList, sourceText, sqldialect::quoteIdentifier(fields[keyField].name)),
+            {id});
+        if (reader->columnNames().size() != int(fields.size()))
+            return std::nullopt;
+        std::vector<ColumnStore> one = emptyColumns(fields);
+        StringPool onePool;
+        const std::optional<std::size_t> rows = reader->readInto(one, onePool);
+        if (!rows || *rows != 1)
+            return std::nullopt;
+        QVariantList raws;
+        for (const ColumnStore &c : one)
+            raws << c.raw(0, onePool);
+        return raws;
+    } catch (const DbError &) {
+        return std::nullopt;
+    }
+}
+
 void RecordsetStorage::appendRow(const QVariantList &raws)
 {
     for (int i = 0; i < int(columns.size()); ++i)

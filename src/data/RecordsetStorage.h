@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -56,6 +57,9 @@ public:
     void appendEmptyRow();
     void removeRow(int row);
     void setRow(int row, const QVariantList &raws);
+    // The row of the base table whose key is id, read through selectList as load() reads rows;
+    // nothing when it is not there or cannot be read.
+    std::optional<QVariantList> readRow(const QSqlDatabase &db, const QVariant &id) const;
     int indexOfBookmark(qint64 bookmark) const;
     QVariant raw(int row, int field) const { return columns[field].raw(row, pool); }
     void clearRows();

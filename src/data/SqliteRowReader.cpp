@@ -1,6 +1,7 @@
 #include "SqliteRowReader.h"
 
 #include "DateValue.h"
+#include "StoredText.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -97,12 +98,10 @@ public:
     }
 
 private:
-    // The text as QSQLITE reads it: SQLite's own conversion to UTF-16.
-    QString text16(int column) const
-    {
-        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt_, column));
-        return QString(text, sqlite3_column_bytes16(stmt_, column) / qsizetype(sizeof(QChar)));
-    }
+    // The text decoded from its stored bytes without loss. SQLite's own conversion to UTF-16 (which
+    // QSQLITE uses) turns U+FFFE, U+FFFF and every byte that is no UTF-8 into U+FFFD: such a value
+    // would never again compare equal to what is stored, so its row could not be saved or deleted.
+    static QString text16(std::string_view utf8) { return values::textFromStoredUtf8(utf8); }
 
     // Names and dates repeat or follow one pattern: a text column pools the UTF-8 bytes (the text
     // is built once per distinct value), a date column packs the ASCII date text where it lies.
@@ -111,7 +110,7 @@ private:
         const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
         const std::string_view utf8(bytes ? bytes : "", std::size_t(sqlite3_column_bytes(stmt_, column)));
         if (c.repr() == ColumnStore::Repr::Text) {
-            c.appendPooled(pool.internUtf8(utf8, [&] { return text16(column); }));
+            c.appendPooled(pool.internUtf8(utf8, [&] { return text16(utf8); }));
             return;
         }
         if (c.repr() == ColumnStore::Repr::Date && utf8.size() == 19) {
@@ -129,7 +128,7 @@ private:
                 }
             }
         }
-        c.appendText(text16(column), pool);
+        c.appendText(text16(utf8), pool);
     }
 
     bool fail()

@@ -6,8 +6,9 @@ namespace velmora {
 
 // A reader straight from SQLite, for the loader: QtSql wraps every value of every row in a
 // QVariant and a cache of its own, which costs more than the engine's reading. The values are
-// those the QSQLITE driver returns (whole numbers, fractions, text as SQLite converts it to UTF-16,
-// blobs, null), so a set reads the same either way.
+// those the QSQLITE driver returns (whole numbers, fractions, blobs, null), except text: it is
+// decoded from its stored bytes without loss (values::textFromStoredUtf8), where QSQLITE replaces
+// noncharacters and bytes that are no UTF-8.
 //
 // Null, with nothing left open, when the query is to go through QtSql instead: another engine,
 // more than one statement, a parameter of a type not bound here, a wrong parameter count, or any
