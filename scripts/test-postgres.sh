@@ -74,6 +74,8 @@ if [ "${1:-}" = "--" ]; then
   exit $?
 fi
 
-regex="^($(echo $suites | tr ' ' '|'))\$"
+# Every test class is a CTest entry labelled with its area; each fixture makes a database of its
+# own on the server, so the classes run in parallel.
+labels="^($(echo $suites | tr ' ' '|'))\$"
 echo "Running the suites $suites on PostgreSQL (127.0.0.1:$port)"
-ctest --test-dir "$root/$build" --output-on-failure --no-tests=error -R "$regex"
+ctest --test-dir "$root/$build" --output-on-failure --no-tests=error -L "$labels" -j"${VELMORA_JOBS:-$(nproc)}"

@@ -1,4 +1,4 @@
-#include "ControlsTestUtil.h"
+#include "WidgetHelpers.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
 #include "TestRegistry.h"

@@ -1,4 +1,4 @@
-#include "ControlsTestUtil.h"
+#include "WidgetHelpers.h"
 #include "TestRegistry.h"
 
 #include "Common.h"

@@ -53,7 +53,7 @@ private slots:
     void cleanup()
     {
         CloseDatabase();
-        STATS_VERIFY_NO_STRAY_WINDOWS();
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     // The whole text for one structure (or region) and 2010, each case a small channel.
@@ -248,10 +248,10 @@ private slots:
     {
         StatsDb db;
         const QString file = db.folder() + QStringLiteral("channel.db");
-        const ToolRun gen = runAdmin({QStringLiteral("generate"), QStringLiteral("--members"), QStringLiteral("300"),
+        const ProcessRun gen = runAdmin({QStringLiteral("generate"), QStringLiteral("--members"), QStringLiteral("300"),
                                       QStringLiteral("--purchases"), QStringLiteral("6000"), QStringLiteral("--years"),
                                       QStringLiteral("3"), file});
-        QVERIFY2(gen.exitCode == 0, gen.err.constData());
+        QVERIFY2(gen.exitCode == 0, qPrintable(gen.err));
         const int year = TestDb::sqlite3(file, QStringLiteral("SELECT substr(min(进货日期), 1, 4) + 1 FROM 物流")).toInt();
         const QStringList structures =
             TestDb::sqlite3(file, QStringLiteral("SELECT DISTINCT 结构名称 FROM 成员 WHERE 结构名称 IS NOT NULL"))
@@ -326,10 +326,10 @@ private slots:
             else if (a.endsWith(QLatin1String(".db")) || a.endsWith(QLatin1String(".txt")))
                 a = db.folder() + a;
         }
-        const ToolRun r = runAdmin(QStringList{QStringLiteral("report")} + args);
+        const ProcessRun r = runAdmin(QStringList{QStringLiteral("report")} + args);
         QCOMPARE(r.exitCode, exitCode);
-        QCOMPARE(r.out, QByteArray());
-        QVERIFY2(QString::fromUtf8(r.err).contains(message), r.err.constData());
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFile::exists(db.folder() + QStringLiteral("missing.db")));
     }
 

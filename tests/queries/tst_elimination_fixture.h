@@ -4,13 +4,10 @@
 // schema code, windows left behind, typing, and the command-line tool.
 
 #include "TestDb.h"
+#include "TestHelpers.h"
+#include "WidgetHelpers.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QProcess>
-#include <QTest>
-#include <QWidget>
+#include <QStringList>
 
 namespace velmora::testing {
 
@@ -41,58 +38,13 @@ public:
     }
 };
 
-// Names the top-level windows still alive; empty when none is left.
-inline QString strayWindows()
+// The text velmora-admin prints for "report ARGS" (a warning with its error when it fails).
+inline QString adminReport(const QStringList &args)
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QStringList names;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        names << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle());
-    return names.join(QStringLiteral(", "));
-}
-
-// Types text into widget character by character, as a keyboard layout delivers Chinese letters.
-inline void typeInto(QWidget *widget, const QString &text)
-{
-    for (QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(widget, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs the built velmora-admin (from VELMORA_BIN, else beside the test) with args.
-inline ToolRun runAdmin(const QStringList &args)
-{
-    QString bin = qEnvironmentVariable("VELMORA_BIN");
-    if (bin.isEmpty())
-        bin = QCoreApplication::applicationDirPath();
-    QProcess p;
-    p.start(bin + QStringLiteral("/velmora-admin"), args);
-    ToolRun r;
-    if (!p.waitForFinished(60000)) {
-        r.err = "velmora-admin did not finish: " + p.errorString().toUtf8();
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    const ProcessRun r = runAdmin(QStringList{QStringLiteral("report")} + args);
+    if (r.exitCode != 0)
+        qWarning("velmora-admin: %d %s", r.exitCode, qPrintable(r.err));
+    return r.out;
 }
 
 }  // namespace velmora::testing
-
-#define STATS_VERIFY_NO_STRAY_WINDOWS()                                                           \
-    do {                                                                                          \
-        const QString stray = ::velmora::testing::strayWindows();                                 \
-        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("windows left: ") + stray));         \
-    } while (false)

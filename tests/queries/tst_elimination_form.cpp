@@ -64,7 +64,7 @@ struct Form {
         QLineEdit *edit = combo->comboBox()->lineEdit();
         QTest::mouseClick(edit, Qt::LeftButton);
         edit->selectAll();
-        typeInto(edit, name);
+        typeText(edit, name);
     }
     // The year section of the picker moves one year per arrow key (a click would open the
     // calendar, so the picker is reached as Tab reaches it).
@@ -76,13 +76,9 @@ struct Form {
     }
 };
 
-QByteArray cliReport(const StatsDb &db, const QString &option, const QString &name, int year)
+QString cliReport(const StatsDb &db, const QString &option, const QString &name, int year)
 {
-    const ToolRun r = runAdmin({QStringLiteral("report"), QStringLiteral("elimination"), option, name,
-                                QStringLiteral("--year"), QString::number(year), db.path()});
-    if (r.exitCode != 0)
-        qWarning() << "velmora-admin:" << r.exitCode << r.err;
-    return r.out;
+    return adminReport({QStringLiteral("elimination"), option, name, QStringLiteral("--year"), QString::number(year), db.path()});
 }
 
 }  // namespace
@@ -100,7 +96,7 @@ private slots:
     {
         CloseDatabase();
         gUserName.clear();
-        STATS_VERIFY_NO_STRAY_WINDOWS();
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     void controlsAtLoad()
@@ -161,7 +157,7 @@ private slots:
         QCOMPARE(f.note(), kStructure2010);
         f.click(f.w->Command3());
         QCOMPARE(f.note(), kStructure2010);
-        QCOMPARE(cliReport(db, QStringLiteral("--structure"), QStringLiteral("金牌"), 2010), f.note().toUtf8());
+        QCOMPARE(cliReport(db, QStringLiteral("--structure"), QStringLiteral("金牌"), 2010), f.note());
 
         // Another year replaces the report: in 2009 乙 bought 30, 甲 and 丙 nothing.
         f.stepYear(-1);
@@ -169,7 +165,7 @@ private slots:
         QVERIFY(f.note().startsWith(QStringLiteral(" 按照 结构名称 统计 统计年份2009\r\n淘汰人员名单如下: \r\n")));
         QCOMPARE(f.note().count(QStringLiteral("----------------------------\r\n")), 2);
         QVERIFY(!f.note().contains(QStringLiteral("成员名称: 乙")));
-        QCOMPARE(cliReport(db, QStringLiteral("--structure"), QStringLiteral("金牌"), 2009), f.note().toUtf8());
+        QCOMPARE(cliReport(db, QStringLiteral("--structure"), QStringLiteral("金牌"), 2009), f.note());
     }
 
     // A region picked from its list with the arrow key; the structure combo is ignored.
@@ -190,7 +186,7 @@ private slots:
                                           "----------------------------\r\n成员名称: 丁\r\n结构名称: 银牌\r\n"
                                           "电话: 021-5550101\r\n联系方式: 联系人: 王\r\n地区: 华南\r\n"
                                           "年销售底线: 5\r\n实际年销售额: 1\r\n"));
-        QCOMPARE(cliReport(db, QStringLiteral("--region"), QStringLiteral("华南"), 2010), f.note().toUtf8());
+        QCOMPARE(cliReport(db, QStringLiteral("--region"), QStringLiteral("华南"), 2010), f.note());
     }
 
     void failingQueryShowsErrorAndKeepsForm()

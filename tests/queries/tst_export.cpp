@@ -60,7 +60,7 @@ QStringList filesBeside(const QString &path, const QString &subject)
 }
 
 // Runs the built velmora-admin; returns its exit code and fills output with stdout and stderr.
-int runAdmin(const QStringList &args, QString *output)
+int adminExitCode(const QStringList &args, QString *output)
 {
     const ProcessRun r = velmora::testing::runAdmin(args);
     *output = r.out + r.err;
@@ -75,8 +75,7 @@ private slots:
     void initTestCase() { initUi(); }
     void cleanup()
     {
-        const QString stray = strayWindows();
-        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("windows left: ") + stray));
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     // Header in the set's order; numbers as numbers, text as text (a formula-like text too), dates
@@ -205,7 +204,7 @@ private slots:
         const QString target = fx.db->folder() + QStringLiteral("金牌.xlsx");
         QString output;
 
-        QCOMPARE(runAdmin({"export", "purchases", target, "--from", "2010-03-01", "--to", "2010-03-02",
+        QCOMPARE(adminExitCode({"export", "purchases", target, "--from", "2010-03-01", "--to", "2010-03-02",
                            "--structure", "金牌代理", db},
                           &output),
                  0);
@@ -215,18 +214,18 @@ private slots:
                                        {"float:12.5", "float:12.5", "int:1", "str:2010-03-01 00:00:00", "str:金牌代理"}}}));
 
         const QString all = fx.db->folder() + QStringLiteral("all.xlsx");
-        QCOMPARE(runAdmin({"export", "purchases", all, db}, &output), 0);
+        QCOMPARE(adminExitCode({"export", "purchases", all, db}, &output), 0);
         const auto sheets = readXlsx(all);
         QCOMPARE(sheets.value(0).size(), 4);
         QCOMPARE(sheets.value(0).value(0), kLogHeader);
 
         const QString region = fx.db->folder() + QStringLiteral("region.xlsx");
-        QCOMPARE(runAdmin({"export", "purchases", region, "--region", "华北", db}, &output), 0);
+        QCOMPARE(adminExitCode({"export", "purchases", region, "--region", "华北", db}, &output), 0);
         QCOMPARE(readXlsx(region).value(0).value(1),
                  (QStringList{"NoneType:", "NoneType:", "int:3", "str:2010-03-02 08:00:00", "str:华北"}));
 
         const QByteArray before = [&] { QFile f(target); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-        QCOMPARE(runAdmin({"export", "purchases", target, db}, &output), 1);
+        QCOMPARE(adminExitCode({"export", "purchases", target, db}, &output), 1);
         QVERIFY2(output.contains(QStringLiteral("exists")), qPrintable(output));
         QFile again(target);
         QVERIFY(again.open(QIODevice::ReadOnly));
@@ -240,10 +239,10 @@ private slots:
             {"export", "purchases", refused},
         };
         for (const QStringList &args : usageErrors) {
-            QCOMPARE(runAdmin(args, &output), 2);
+            QCOMPARE(adminExitCode(args, &output), 2);
             QVERIFY(!QFile::exists(refused));
         }
-        QCOMPARE(runAdmin({"export", "purchases", refused, fx.db->folder() + QStringLiteral("missing.mdb")}, &output), 1);
+        QCOMPARE(adminExitCode({"export", "purchases", refused, fx.db->folder() + QStringLiteral("missing.mdb")}, &output), 1);
         QVERIFY(!QFile::exists(refused));
     }
 };

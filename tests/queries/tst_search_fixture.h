@@ -8,6 +8,7 @@
 #include "LoginGlobals.h"
 #include "TestDb.h"
 #include "UsrText.h"
+#include "WidgetHelpers.h"
 #include "usrCombo.h"
 
 #include <QAbstractItemModel>
@@ -48,46 +49,6 @@ public:
 
     std::unique_ptr<TestDb> db;
 };
-
-// Names the windows still alive; empty when none is left.
-inline QString strayWindows()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QStringList names;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        names << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle());
-    return names.join(QStringLiteral(", "));
-}
-
-inline bool showActive(QWidget *window)
-{
-    window->show();
-    QApplication::setActiveWindow(window);
-    return QTest::qWaitForWindowActive(window);
-}
-
-// Types text into target as a keyboard does; characters beyond Latin-1 arrive as a key without a
-// code, as an input method delivers them.
-inline void typeText(QWidget *target, const QString &text)
-{
-    for (QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(target, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-// Clicks into box, selects what it holds and types text over it (an empty text clears it).
-inline void replaceText(QLineEdit *box, const QString &text)
-{
-    QTest::mouseClick(box, Qt::LeftButton);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-    typeText(box, text);
-}
-inline void replaceText(UsrText *box, const QString &text) { replaceText(box->textBox(), text); }
-inline void replaceText(usrCombo *box, const QString &text) { replaceText(box->comboBox()->lineEdit(), text); }
 
 // Puts a date into a picker as a person does with the keyboard: tabbing into it selects its first
 // section, and typing a section's digits fills it and moves on to the next.

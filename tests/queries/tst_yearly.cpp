@@ -51,7 +51,7 @@ private slots:
     void cleanup()
     {
         CloseDatabase();
-        STATS_VERIFY_NO_STRAY_WINDOWS();
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     void report_data()
@@ -117,10 +117,10 @@ private slots:
     {
         StatsDb db;
         const QString file = db.folder() + QStringLiteral("channel.db");
-        const ToolRun gen = runAdmin({QStringLiteral("generate"), QStringLiteral("--members"), QStringLiteral("200"),
+        const ProcessRun gen = runAdmin({QStringLiteral("generate"), QStringLiteral("--members"), QStringLiteral("200"),
                                       QStringLiteral("--purchases"), QStringLiteral("5000"), QStringLiteral("--years"),
                                       QStringLiteral("3"), file});
-        QVERIFY2(gen.exitCode == 0, gen.err.constData());
+        QVERIFY2(gen.exitCode == 0, qPrintable(gen.err));
         const int year = TestDb::sqlite3(file, QStringLiteral("SELECT substr(min(进货日期), 1, 4) + 1 FROM 物流")).toInt();
         clsCurrentDb conn(file, QStringLiteral("yearly-generated"));
         const struct {

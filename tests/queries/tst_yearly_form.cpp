@@ -77,13 +77,9 @@ struct Form {
     }
 };
 
-QByteArray cliReport(const StatsDb &db, const QStringList &scope)
+QString cliReport(const StatsDb &db, const QStringList &scope)
 {
-    const ToolRun r = runAdmin(QStringList{QStringLiteral("report"), QStringLiteral("yearly")} + scope
-                               + QStringList{QStringLiteral("--year"), QStringLiteral("2010"), db.path()});
-    if (r.exitCode != 0)
-        qWarning() << "velmora-admin:" << r.exitCode << r.err;
-    return r.out;
+    return adminReport(QStringList{QStringLiteral("yearly")} + scope + QStringList{QStringLiteral("--year"), QStringLiteral("2010"), db.path()});
 }
 
 }  // namespace
@@ -101,7 +97,7 @@ private slots:
     {
         CloseDatabase();
         gUserName.clear();
-        STATS_VERIFY_NO_STRAY_WINDOWS();
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     void twins_data()
@@ -171,7 +167,7 @@ private slots:
         f.click(f.w->cmdFind());
         const QString all = lines("统计全部类别 ", "21.5", "8");
         QCOMPARE(f.text(), all);
-        QCOMPARE(cliReport(db, {QStringLiteral("--all")}), f.text().toUtf8());
+        QCOMPARE(cliReport(db, {QStringLiteral("--all")}), f.text());
 
         // The first row is current since loading: a click on it still chooses it. Its grid
         // lists the purchases of every year (equality), the totals those of 2010 (containment).
@@ -188,7 +184,7 @@ private slots:
         QCOMPARE(f.purchasesShown(), 1);
         f.click(f.w->cmdFind());
         QCOMPARE(f.text(), lines("统计类别 B", "14", "5"));  // B and AB
-        QCOMPARE(cliReport(db, {QStringLiteral("--structure"), QStringLiteral("B")}), f.text().toUtf8());
+        QCOMPARE(cliReport(db, {QStringLiteral("--structure"), QStringLiteral("B")}), f.text());
 
         f.click(f.w->isButton1());
         QCOMPARE(f.text(), all);
@@ -218,12 +214,12 @@ private slots:
         QCOMPARE(f.purchasesShown(), 1);
         f.click(f.w->cmdFind());
         QCOMPARE(f.text(), lines("统计地区 华南", "4", "4"));
-        QCOMPARE(cliReport(db, {QStringLiteral("--region"), QStringLiteral("华南")}), f.text().toUtf8());
+        QCOMPARE(cliReport(db, {QStringLiteral("--region"), QStringLiteral("华南")}), f.text());
         f.clickGroup(0);  // 华东: a1 of every year and b1
         QCOMPARE(f.purchasesShown(), 4);
         f.click(f.w->cmdFind());
         QCOMPARE(f.text(), lines("统计地区 华东", "17.5", "4"));
-        QCOMPARE(cliReport(db, {QStringLiteral("--region"), QStringLiteral("华东")}), f.text().toUtf8());
+        QCOMPARE(cliReport(db, {QStringLiteral("--region"), QStringLiteral("华东")}), f.text());
     }
 
     // A failing total shows the error box and leaves the text; a failing purchase list on a row

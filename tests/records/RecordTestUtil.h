@@ -7,6 +7,7 @@
 #include "Recordset.h"
 #include "TestDb.h"
 #include "UiCommon.h"
+#include "WidgetHelpers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -90,29 +91,6 @@ inline void click(QWidget *w, const char *name)
     QPushButton *b = button(w, name);
     QVERIFY2(b, name);
     QTest::mouseClick(b, Qt::LeftButton);
-}
-
-// Clicks into the box (giving it the focus as the mouse does) and replaces its text by typing.
-inline void typeInto(QWidget *box, const QString &text)
-{
-    QTest::mouseClick(box, Qt::LeftButton);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-    for (QChar c : text) {
-        QWidget *target = QApplication::focusWidget();
-        if (c.unicode() < 0x80)
-            QTest::keyClick(target, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-// A key typed into whatever has the focus.
-inline void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QWidget *target = QApplication::focusWidget();
-    QVERIFY(target);
-    QTest::keyClick(target, k, mods);
 }
 
 inline qint64 position(RecordWindow *w) { return w->recordset()->AbsolutePosition(); }

@@ -53,11 +53,7 @@ private slots:
 
     void cleanup()
     {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QStringList stray;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            stray << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
-        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(QStringLiteral(", "))));
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     void menuTable()
@@ -266,8 +262,8 @@ private slots:
         RecordFixture f;
         auto w = open(Form::Purchase);
         click(w.get(), "cmdAdd");
-        typeInto(field(w.get(), 1), QStringLiteral("5"));
-        typeInto(field(w.get(), 2), QStringLiteral("不在名单"));  // any name is accepted
+        replaceText(field(w.get(), 1), QStringLiteral("5"));
+        replaceText(field(w.get(), 2), QStringLiteral("不在名单"));  // any name is accepted
         click(w.get(), "cmdUpdate");
         QCOMPARE(f.db.sqlite3(QStringLiteral("select 采购数量, 成员名称, case when 进货日期 is null then 1 else 0 end from 物流")), QStringLiteral("5|不在名单|1"));
     }

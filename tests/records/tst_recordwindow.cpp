@@ -60,7 +60,7 @@ void give(QWidget *w, const Command &c)
         click(w, c.button);
     } else {
         QTest::mouseClick(field(w, NameBox), Qt::LeftButton);
-        key(c.key, c.mods);
+        typeKey(c.key, c.mods);
     }
 }
 
@@ -75,7 +75,7 @@ void closeBy(QWidget *w, CloseBy how)
         QTest::mouseClick(field(w, ProfitBox), Qt::LeftButton);
         click(w, "cmdClose");
         break;
-    case CloseBy::Esc: key(Qt::Key_Escape); break;
+    case CloseBy::Esc: typeKey(Qt::Key_Escape); break;
     case CloseBy::CloseBox: w->close(); break;
     }
 }
@@ -92,11 +92,7 @@ private slots:
 
     void cleanup()
     {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QStringList stray;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            stray << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
-        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(QStringLiteral(", "))));
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     void opensBrowsingWithControls()
@@ -210,7 +206,7 @@ private slots:
         click(w.get(), "cmdNext");
         QCOMPARE(position(w.get()), qint64(3));
         QTest::mouseClick(field(w.get(), NameBox), Qt::LeftButton);
-        velmora::testing::key(key, mods);
+        typeKey(key, mods);
         QCOMPARE(position(w.get()), expected);
         QCOMPARE(f.beepCount(), 0);
     }
@@ -222,7 +218,7 @@ private slots:
         auto w = openWindow<frm渠道结构>();
         auto *box = qobject_cast<QLineEdit *>(field(w.get(), NameBox));
         QTest::mouseClick(box, Qt::LeftButton);
-        key(Qt::Key_End);  // the last record, and the cursor to the end of its text
+        typeKey(Qt::Key_End);  // the last record, and the cursor to the end of its text
         QCOMPARE(box->text(), QStringLiteral("BBBB"));
         QCOMPARE(box->cursorPosition(), 4);
     }
@@ -232,7 +228,7 @@ private slots:
         RecordFixture f;
         auto w = openWindow<frm渠道结构>();
         QTest::mouseClick(field(w.get(), NameBox), Qt::LeftButton);
-        key(Qt::Key_Escape);
+        typeKey(Qt::Key_Escape);
         QVERIFY(!w->isVisible());
     }
 
@@ -254,14 +250,14 @@ private slots:
         const qint64 before = position(w.get());
         const QString statusBefore = status(w.get());
         auto *box = qobject_cast<QLineEdit *>(field(w.get(), NameBox));
-        typeInto(box, QStringLiteral("xyz"));
+        replaceText(box, QStringLiteral("xyz"));
         for (Qt::Key k : {Qt::Key_Escape, Qt::Key_Home, Qt::Key_End, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown})
-            key(k);
-        key(Qt::Key_Up, Qt::ControlModifier);
+            typeKey(k);
+        typeKey(Qt::Key_Up, Qt::ControlModifier);
         QVERIFY(w->isVisible());
         QCOMPARE(position(w.get()), before);
         QCOMPARE(status(w.get()), statusBefore);
-        key(Qt::Key_Home);
+        typeKey(Qt::Key_Home);
         QCOMPARE(box->cursorPosition(), 0);  // the box still had the keys
         QCOMPARE(box->text(), QStringLiteral("xyz"));
     }
@@ -275,8 +271,8 @@ private slots:
         QCOMPARE(status(w.get()), QStringLiteral("添加记录"));
         QVERIFY(w->isAdding());
         QCOMPARE(fieldText(w.get(), NameBox), QString());
-        typeInto(field(w.get(), NameBox), QStringLiteral("铜牌"));
-        typeInto(field(w.get(), ProfitBox), QStringLiteral("12.5"));
+        replaceText(field(w.get(), NameBox), QStringLiteral("铜牌"));
+        replaceText(field(w.get(), ProfitBox), QStringLiteral("12.5"));
         click(w.get(), "cmdUpdate");
         QVERIFY(!w->isAdding());
         QVERIFY(browsingButtons(w.get()));
@@ -295,7 +291,7 @@ private slots:
         auto w = openWindow<frm渠道结构>();
         click(w.get(), "cmdNext");
         click(w.get(), "cmdAdd");
-        typeInto(field(w.get(), NameBox), QStringLiteral("丢弃"));
+        replaceText(field(w.get(), NameBox), QStringLiteral("丢弃"));
         click(w.get(), "cmdCancel");
         QVERIFY(browsingButtons(w.get()));
         QCOMPARE(position(w.get()), qint64(2));
@@ -308,7 +304,7 @@ private slots:
         RecordFixture f;
         auto w = openWindow<frm渠道结构>();
         click(w.get(), "cmdAdd");
-        typeInto(field(w.get(), NameBox), QStringLiteral("丢弃"));
+        replaceText(field(w.get(), NameBox), QStringLiteral("丢弃"));
         click(w.get(), "cmdCancel");
         QVERIFY(browsingButtons(w.get()));
         QCOMPARE(fieldText(w.get(), NameBox), QString());
@@ -323,7 +319,7 @@ private slots:
         click(w.get(), "cmdLast");
         click(w.get(), "cmdEdit");
         QCOMPARE(status(w.get()), QStringLiteral("编辑记录"));
-        typeInto(field(w.get(), NameBox), QStringLiteral("改了"));
+        replaceText(field(w.get(), NameBox), QStringLiteral("改了"));
         click(w.get(), "cmdCancel");
         QCOMPARE(position(w.get()), qint64(1));
         QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("A"));
@@ -351,7 +347,7 @@ private slots:
         auto w = openWindow<frm渠道结构>();
         click(w.get(), "cmdNext");
         click(w.get(), "cmdEdit");
-        typeInto(field(w.get(), NameBox), QStringLiteral("乙"));
+        replaceText(field(w.get(), NameBox), QStringLiteral("乙"));
         // Update pressed as its access key presses it, the focus staying in the box.
         button(w.get(), "cmdUpdate")->click();
         QCOMPARE(QApplication::focusWidget(), field(w.get(), NameBox));
@@ -374,11 +370,11 @@ private slots:
         RecordFixture f;
         addStructures(f.db, {"A", "B", "C"});
         auto w = openWindow<frm渠道结构>();
-        typeInto(field(w.get(), NameBox), QStringLiteral("甲"));
+        replaceText(field(w.get(), NameBox), QStringLiteral("甲"));
         if (move.button) {
             click(w.get(), move.button);
         } else {
-            key(move.key);
+            typeKey(move.key);
         }
         QVERIFY(position(w.get()) > 1);
         QCOMPARE(structureNames(f.db), QStringList({"甲", "B", "C"}));
@@ -398,8 +394,8 @@ private slots:
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
         click(w.get(), "cmdAdd");
-        typeInto(field(w.get(), NameBox), QStringLiteral("负"));
-        typeInto(field(w.get(), ProfitBox), QStringLiteral("-3"));
+        replaceText(field(w.get(), NameBox), QStringLiteral("负"));
+        replaceText(field(w.get(), ProfitBox), QStringLiteral("-3"));
         f.expectErrorBox(QStringLiteral("利润不能为负"));
         click(w.get(), "cmdUpdate");
         QCOMPARE(f.errorBoxes().size(), 1);
@@ -408,7 +404,7 @@ private slots:
         QCOMPARE(status(w.get()), QStringLiteral("添加记录"));
         QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("负"));
 
-        typeInto(field(w.get(), ProfitBox), QStringLiteral("3"));
+        replaceText(field(w.get(), ProfitBox), QStringLiteral("3"));
         click(w.get(), "cmdUpdate");
         QVERIFY(browsingButtons(w.get()));
         // The refused row left nothing behind (on PostgreSQL it used up an ID).
@@ -423,7 +419,7 @@ private slots:
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
         click(w.get(), "cmdAdd");
-        typeInto(field(w.get(), ProfitBox), QStringLiteral("abc"));
+        replaceText(field(w.get(), ProfitBox), QStringLiteral("abc"));
         // Refused when the box is left for the button, and again by the update itself.
         const QString refusal = QStringLiteral("“每台利润”的值“abc”无效:这里只能填数字。");
         f.expectErrorBox(refusal);
@@ -485,7 +481,7 @@ private slots:
         addStructures(f.db, {"A", "B"});
         auto w = openWindow<frm渠道结构>();
         f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人' where ID = 1"));
-        typeInto(field(w.get(), NameBox), QStringLiteral("我的"));
+        replaceText(field(w.get(), NameBox), QStringLiteral("我的"));
         f.expectErrorBox(kConflict);
         click(w.get(), "cmdNext");
         QCOMPARE(f.errorBoxes().size(), 1);
@@ -512,7 +508,7 @@ private slots:
         RecordFixture f;
         addStructures(f.db, {"A", "B"});
         auto w = openWindow<frm渠道结构>();
-        typeInto(field(w.get(), NameBox), QStringLiteral("甲"));
+        replaceText(field(w.get(), NameBox), QStringLiteral("甲"));
         click(w.get(), "cmdRefresh");
         QCOMPARE(structureNames(f.db), QStringList({"甲", "B"}));
         QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("甲"));
@@ -530,7 +526,7 @@ private slots:
         QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("C"));
         QCOMPARE(status(w.get()), QStringLiteral("Record: 3"));
         // Up in the grid moves one record, not two.
-        key(Qt::Key_Up);
+        typeKey(Qt::Key_Up);
         QCOMPARE(position(w.get()), qint64(2));
         click(w.get(), "cmdFirst");
         QCOMPARE(grid->currentIndex().row(), 0);
@@ -554,7 +550,7 @@ private slots:
         auto w = openWindow<frm渠道结构>();
         if (adding)
             click(w.get(), "cmdAdd");
-        typeInto(field(w.get(), NameBox), QStringLiteral("新"));
+        replaceText(field(w.get(), NameBox), QStringLiteral("新"));
         closeBy(w.get(), how);
         QVERIFY(!w->isVisible());
         QCOMPARE(structureNames(f.db), adding ? QStringList({"A", "新"}) : QStringList({"新"}));
@@ -574,7 +570,7 @@ private slots:
         RecordFixture f;
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
-        typeInto(field(w.get(), ProfitBox), QStringLiteral("xyz"));
+        replaceText(field(w.get(), ProfitBox), QStringLiteral("xyz"));
         f.expectErrorBox(QStringLiteral("只能填数字"));
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
@@ -598,11 +594,11 @@ private slots:
         addStructures(f.db, {"A", "B", "C"});
         auto w = openWindow<frm渠道结构>();
         click(w.get(), "cmdNext");
-        typeInto(field(w.get(), NameBox), QStringLiteral("我的"));
+        replaceText(field(w.get(), NameBox), QStringLiteral("我的"));
         f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人' where 渠道结构 = 'B'"));
         f.expectErrorBox(kConflict);  // once, however it came
         if (triedToMove)
-            key(Qt::Key_Down);
+            typeKey(Qt::Key_Down);
         click(w.get(), "cmdRefresh");
         QCOMPARE(f.errorBoxes().size(), 1);
         QCOMPARE(position(w.get()), qint64(2));
@@ -630,7 +626,7 @@ private slots:
         RecordFixture f;
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
-        typeInto(field(w.get(), NameBox), QStringLiteral("我的"));
+        replaceText(field(w.get(), NameBox), QStringLiteral("我的"));
         f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人'"));
         f.prompt->expectMessageContaining(QStringLiteral("放弃修改并关闭窗口吗?"), drop ? MsgResult::Yes : MsgResult::No);
         closeBy(w.get(), how);
@@ -670,11 +666,11 @@ private slots:
         click(w.get(), "cmdNext");
         const int typedBox = conflict ? NameBox : ProfitBox;
         const QString typed = conflict ? QStringLiteral("我的") : QStringLiteral("xyz");
-        typeInto(field(w.get(), typedBox), typed);
+        replaceText(field(w.get(), typedBox), typed);
         if (conflict)
             f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人' where 渠道结构 = 'B'"));
         RealMessageBoxes boxes;
-        velmora::testing::key(key, mods);
+        typeKey(key, mods);
         QCOMPARE(boxes.boxes.size(), 1);
         QVERIFY2(boxes.texts().first().contains(box), qPrintable(boxes.texts().first()));
         QVERIFY(w->isVisible());
@@ -688,7 +684,7 @@ private slots:
         RecordFixture f;
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
-        typeInto(field(w.get(), NameBox), QStringLiteral("存"));  // still in the focused box
+        replaceText(field(w.get(), NameBox), QStringLiteral("存"));  // still in the focused box
         bool saved = false;
         QVERIFY(QMetaObject::invokeMethod(w.get(), "savePendingChanges", Qt::DirectConnection, Q_RETURN_ARG(bool, saved)));
         QVERIFY(saved);

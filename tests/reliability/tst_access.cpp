@@ -106,8 +106,8 @@ QStringList attemptLogin(const QString &name, const QString &password, bool succ
     w.Load();
     w.show();
     QTest::qWaitForWindowExposed(&w);
-    typeInto(w.TxtUser()->textBox(), name);
-    typeInto(w.txtPws(), password);
+    replaceText(w.TxtUser()->textBox(), name);
+    replaceText(w.txtPws(), password);
     QTest::keyClick(w.txtPws(), Qt::Key_Return);
     if (gLoginOk != succeeds)
         QTest::qFail(qPrintable(QStringLiteral("the login of %1 %2").arg(name, gLoginOk ? "succeeded" : "failed")), __FILE__, __LINE__);
@@ -149,9 +149,9 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&u));
             for (int i = 0; i < 3; ++i)
                 QCOMPARE(u.txtPws1(i)->echoMode(), QLineEdit::Password);
-            typeInto(u.txtPws1(0), first);
-            typeInto(u.txtPws1(2), second);
-            typeInto(u.txtPws1(1), second);
+            replaceText(u.txtPws1(0), first);
+            replaceText(u.txtPws1(2), second);
+            replaceText(u.txtPws1(1), second);
             QTest::mouseClick(u.IsBDel(), Qt::LeftButton);
             shown += prompt->messages();
             output = capture.text();

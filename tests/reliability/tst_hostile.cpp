@@ -100,7 +100,7 @@ QString throughProfileFile(const QString &s)
 void enterText(QWidget *box, const QString &text)
 {
     if (typeable(text)) {
-        typeInto(box, text);
+        replaceText(box, text);
         return;
     }
     QTest::mouseClick(box, Qt::LeftButton);

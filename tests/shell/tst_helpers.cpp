@@ -1,6 +1,7 @@
 #include "Common.h"
 #include "ScriptedPrompt.h"
 #include "TestRegistry.h"
+#include "WidgetHelpers.h"
 #include "UiCommon.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ class TstHelpers : public QObject {
 private slots:
     void initTestCase() { initUi(); }
 
-    void cleanup() { QCOMPARE(QApplication::topLevelWidgets().size(), 0); }
+    void cleanup() { VELMORA_VERIFY_NO_STRAY_WINDOWS(); }
 
     void stampIsIdempotentAndHandlesEmptyCaptions()
     {

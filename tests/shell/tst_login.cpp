@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "WidgetHelpers.h"
 #include "UiCommon.h"
 #include "UsrText.h"
 #include "frmLogin.h"
@@ -20,20 +21,13 @@ using namespace velmora;
 using namespace velmora::testing;
 
 namespace {
-void typeInto(QLineEdit *box, const QString &text)
-{
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Backspace);
-    QTest::keyClicks(box, text);
-}
 }  // namespace
 
 class TstLogin : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { initUi(); }
-    void cleanup() { QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0); }
+    void cleanup() { VELMORA_VERIFY_NO_STRAY_WINDOWS(); }
 
     void firstStartOffersAdminWithFocusInPassword()
     {
@@ -63,7 +57,7 @@ private slots:
         QVERIFY(form.Load());
         form.show();
         for (int i = 1; i <= 10; ++i) {
-            typeInto(form.txtPws(), QStringLiteral("secret1"));  // letter case counts
+            replaceText(form.txtPws(), QStringLiteral("secret1"));  // letter case counts
             QTest::mouseClick(form.IsBOK(), Qt::LeftButton);
         }
         QCOMPARE(p->calls[0].caption, AppTitle());
@@ -82,8 +76,8 @@ private slots:
         QVERIFY(form->Load());
         form->show();
         QSignalSpy spy(form, &frmLogin::loggedIn);
-        typeInto(form->TxtUser()->textBox(), QStringLiteral("ZHANG"));
-        typeInto(form->txtPws(), QStringLiteral("pw"));
+        replaceText(form->TxtUser()->textBox(), QStringLiteral("ZHANG"));
+        replaceText(form->txtPws(), QStringLiteral("pw"));
         QTest::keyClick(form->txtPws(), Qt::Key_Return);  // Enter in the password box logs in
         QCOMPARE(spy.count(), 1);
         QVERIFY(gLoginOk);
@@ -155,7 +149,7 @@ private slots:
         frmLogin form;
         QVERIFY(form.Load());
         form.show();
-        typeInto(form.txtPws(), QStringLiteral("x"));
+        replaceText(form.txtPws(), QStringLiteral("x"));
         QTest::mouseClick(form.IsBOK(), Qt::LeftButton);
         QCOMPARE(p->calls[0].caption, QStringLiteral("Velmora"));
         QCOMPARE(form.failedAttempts(), 0);

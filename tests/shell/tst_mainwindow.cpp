@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "ShellFixture.h"
 #include "TestRegistry.h"
+#include "WidgetHelpers.h"
 #include "UiCommon.h"
 #include "frmUser.h"
 #include "mdiFrm.h"
@@ -24,13 +25,6 @@ using namespace velmora;
 using namespace velmora::testing;
 
 namespace {
-void typeInto(QLineEdit *box, const QString &text)
-{
-    box->setFocus();
-    box->clear();
-    QTest::keyClicks(box, text);
-}
-
 void logIn(const QString &name)
 {
     gLoginOk = true;
@@ -46,7 +40,7 @@ private slots:
     void cleanup()
     {
         mdiFrm::setRestartLauncher([](const QString &) { return false; });
-        QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0);
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     void menuTreeInDisplayOrder()
@@ -152,7 +146,7 @@ private slots:
 
         // Required boxes first: an empty new password is refused.
         p->expectMessage(QStringLiteral("必填项,不允许为空!"));
-        typeInto(form->txtPws1(0), QStringLiteral("Old1"));
+        replaceText(form->txtPws1(0), QStringLiteral("Old1"));
         QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
 
         struct Step {
@@ -167,17 +161,17 @@ private slots:
         };
         for (const Step &s : steps) {
             p->expectMessage(s.message);
-            typeInto(form->txtPws1(0), s.current);
-            typeInto(form->txtPws1(2), s.fresh);
-            typeInto(form->txtPws1(1), s.again);
+            replaceText(form->txtPws1(0), s.current);
+            replaceText(form->txtPws1(2), s.fresh);
+            replaceText(form->txtPws1(1), s.again);
             QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
             QCOMPARE(QApplication::focusWidget(), form->txtPws1(s.focus));
             QCOMPARE(form->txtPws1(1)->text(), s.again);  // the boxes keep what was typed
         }
         p->expectMessage(QStringLiteral("密码修改成功"));
-        typeInto(form->txtPws1(0), QStringLiteral("Old1"));
-        typeInto(form->txtPws1(2), QStringLiteral("New1"));
-        typeInto(form->txtPws1(1), QStringLiteral("New1"));
+        replaceText(form->txtPws1(0), QStringLiteral("Old1"));
+        replaceText(form->txtPws1(2), QStringLiteral("New1"));
+        replaceText(form->txtPws1(1), QStringLiteral("New1"));
         QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
         QTRY_VERIFY(!alive);
 

@@ -5,6 +5,7 @@
 #include "Recordset.h"
 #include "TestDb.h"
 #include "TestRegistry.h"
+#include "WidgetHelpers.h"
 #include "UiCommon.h"
 #include "mdiFrm.h"
 
@@ -40,18 +41,6 @@ struct LoggedIn {
     }
 };
 
-// Types text the way a keyboard delivers it, Chinese characters included.
-void typeInto(QLineEdit *box, const QString &text)
-{
-    box->setFocus();
-    box->selectAll();
-    for (QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(box, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(box, &release);
-    }
-}
 }  // namespace
 
 // The main window together with the forms its menu items open.
@@ -59,7 +48,7 @@ class TstMenuForms : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { initUi(); }
-    void cleanup() { QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0); }
+    void cleanup() { VELMORA_VERIFY_NO_STRAY_WINDOWS(); }
 
     void modalFormsBlockTheMenus()
     {
@@ -124,7 +113,7 @@ private slots:
         QVERIFY(form);
         QApplication::setActiveWindow(form);
         QVERIFY(QTest::qWaitForWindowActive(form));
-        typeInto(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
+        replaceText(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
         p->expectEnd();
         frame.menuItem(QStringLiteral("mnu_Exit"))->trigger();
         QVERIFY(p->ended());
@@ -142,7 +131,7 @@ private slots:
         frame.show();
         QPointer<QWidget> form = openEvaluations(frame);
         QVERIFY(form);
-        typeInto(form->findChild<QLineEdit *>(QStringLiteral("txtFields_3")), QStringLiteral("明天"));  // 日期
+        replaceText(form->findChild<QLineEdit *>(QStringLiteral("txtFields_3")), QStringLiteral("明天"));  // 日期
         p->expectMessageContaining(QStringLiteral("不是有效的日期"));
         frame.menuItem(QStringLiteral("mnu_Exit"))->trigger();
         QVERIFY(!p->ended());
@@ -182,7 +171,7 @@ private slots:
             delete frame.data();
         });
         QVERIFY(form);
-        typeInto(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
+        replaceText(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
         db.exec(QStringLiteral("update 成员评价 set 成员名称 = '王五'"));
         p->expectMessageContaining(QStringLiteral("放弃修改并关闭窗口吗?"), drop ? MsgResult::Yes : MsgResult::No);
         const bool ends = how != QLatin1String("close box");

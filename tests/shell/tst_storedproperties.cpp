@@ -4,6 +4,7 @@
 #include "RecordForms.h"
 #include "TestDb.h"
 #include "TestRegistry.h"
+#include "WidgetHelpers.h"
 #include "UiCommon.h"
 #include "UsrText.h"
 #include "frmFind.h"
@@ -42,7 +43,7 @@ private slots:
     void cleanup()
     {
         CloseDatabase();
-        QTRY_COMPARE(QApplication::topLevelWidgets().size(), 0);
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     void controlsCarryTheirStoredValues_data()

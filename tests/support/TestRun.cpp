@@ -1,10 +1,10 @@
+#include "TestRun.h"
+
 #include "ScriptedPrompt.h"
 #include "TestRegistry.h"
 
-#include <QApplication>
-#include <QByteArray>
+#include <QCoreApplication>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <exception>
@@ -12,23 +12,18 @@
 #include <vector>
 
 namespace velmora::testing {
+
 struct Entry {
     const char *name;
     std::function<QObject *()> factory;
 };
 std::vector<Entry> &registry();
-}  // namespace velmora::testing
 
-// Runs every registered test class. "-class NAME" (repeatable) limits the run to those classes;
-// every other argument goes to QTest unchanged (test function names, -v2, ...).
-int main(int argc, char **argv)
+TestEnvironment::TestEnvironment() { qputenv("XDG_CONFIG_HOME", configHome_.path().toLocal8Bit()); }
+
+int runRegisteredTests()
 {
-    // The per-user configuration folder (where an installed copy keeps its settings) is a
-    // temporary one, so that no test reads or writes the settings of the user running it.
-    QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    QStringList args = app.arguments();
+    const QStringList args = QCoreApplication::arguments();
     QStringList only;
     QStringList passOn{args.value(0)};
     for (int i = 1; i < args.size(); ++i) {
@@ -38,10 +33,10 @@ int main(int argc, char **argv)
             passOn << args[i];
     }
     // No test shows a real box or ends the process: what no test expects fails it.
-    velmora::setPrompt(&velmora::testing::StrictPrompt::instance());
+    setPrompt(&StrictPrompt::instance());
     int failedClasses = 0;
     int ran = 0;
-    for (auto &e : velmora::testing::registry()) {
+    for (auto &e : registry()) {
         if (!only.isEmpty() && !only.contains(QString::fromLatin1(e.name)))
             continue;
         std::unique_ptr<QObject> obj(e.factory());
@@ -58,16 +53,24 @@ int main(int argc, char **argv)
             std::printf("FAIL!  : %s threw an exception\n", e.name);
             ++failedClasses;
         }
-        if (!velmora::testing::StrictPrompt::installed()) {
+        if (!StrictPrompt::installed()) {
             std::printf("FAIL!  : %s left another prompt installed\n", e.name);
-            velmora::setPrompt(&velmora::testing::StrictPrompt::instance());
+            setPrompt(&StrictPrompt::instance());
             ++failedClasses;
         }
     }
+    // A class named on the command line but not registered (renamed, say) would otherwise pass unseen.
+    if (!only.isEmpty() && ran != only.size()) {
+        std::printf("FAIL!  : only %d of the %d classes named on the command line exist\n", ran,
+                    static_cast<int>(only.size()));
+        ++failedClasses;
+    }
     std::printf("%d passed, %d failed\n", ran - failedClasses, failedClasses);
-    if (const int stray = velmora::testing::StrictPrompt::strayOutsideTests()) {
+    if (const int stray = StrictPrompt::strayOutsideTests()) {
         std::printf("FAIL!  : %d unexpected questions outside the test functions\n", stray);
         return 1;
     }
     return failedClasses == 0 ? 0 : 1;
 }
+
+}  // namespace velmora::testing

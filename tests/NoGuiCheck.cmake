@@ -1,0 +1,10 @@
+# cmake -DPROGRAM=<file> -P NoGuiCheck.cmake: fails when the program loads a Qt GUI library.
+execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE libs RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ldd ${PROGRAM} failed")
+endif()
+string(REGEX MATCHALL "libQt6(Gui|Widgets|DBus|OpenGL)[^ ]*" gui "${libs}")
+if(gui)
+  message(FATAL_ERROR "${PROGRAM} loads ${gui}")
+endif()
+message(STATUS "${PROGRAM} loads no Qt GUI library")
