@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer under build-asan/ and
-# runs the whole suite once that way. Any sanitizer report ends the test that made it.
+# runs the suite once that way, all but the reliability classes (long runs of the same code paths,
+# already run by the release pass). Any sanitizer report ends the test that made it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-asan
@@ -12,5 +13,5 @@ cmake --build "$build" -j"${VELMORA_JOBS:-$(nproc)}"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j"${VELMORA_JOBS:-$(nproc)}"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -LE reliability -j"${VELMORA_JOBS:-$(nproc)}"
 echo "sanitizer build and run: $((SECONDS - start)) s"

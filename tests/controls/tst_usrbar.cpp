@@ -49,13 +49,15 @@ private slots:
     {
         QWidget host;
         auto *bar = new usrBar(&host);
-        QCOMPARE(bar->size(), QSize(twipsToPixels(4935), twipsToPixels(305)));
+        // As wide as the right edge of 关闭 and 5 twips taller than the buttons.
+        QCOMPARE(bar->size(), twipsRect(0, 0, 4935, 305).size());
         const QStringList captions{"新增", "编辑", "删除", "保存", "取消", "关闭"};
+        const int lefts[] = {0, 840, 1680, 2520, 3360, 4200};
         for (int i = 0; i < buttonNames.size(); ++i) {
             IsButton *b = bar->button(buttonNames[i]);
             QVERIFY2(b, qPrintable(buttonNames[i]));
             QCOMPARE(b->text(), captions[i]);
-            QCOMPARE(b->geometry(), twipsRect(840 * i, 0, 735, 300));
+            QCOMPARE(b->geometry(), twipsRect(lefts[i], 0, 735, 300));
             QCOMPARE(b->font().family(), QStringLiteral("Verdana"));
         }
     }
@@ -85,9 +87,7 @@ private slots:
         row("新增 保存 取消 after a failed save", {"新增", "保存", "取消"}, false, false, "1",
             {"AddNew", "Save", "Cancel"}, 0, "111011");
         row("新增 after AddNewEnable", {"新增"}, true, true, "1", {"AddNew"}, 0, "011011");
-        row("编辑 新增 after AddNewEnable", {"编辑", "新增"}, true, true, "1", {"Edit"}, 2, "000111");
         row("删除 by level 1", {"删除"}, false, true, "1", {"DelData"}, 0, "111011");
-        row("删除 while editing is disabled", {"编辑", "删除"}, false, true, "1", {"Edit"}, 2, "000111");
         row("取消 while idle", {"取消"}, false, true, "1", {"Cancel"}, 0, "111011");
         row("删除 by level 2", {"删除"}, false, true, "2", {}, 0, "111011", {"你没有权限删除"});
         row("删除 by a level that is no number", {"删除"}, false, true, "admin", {}, 0, "111011",

@@ -35,8 +35,6 @@ private slots:
         QCOMPARE(TrimValue(value), result);
         QCOMPARE(value.toString(), after.toString());
     }
-
-    void appTitleBeginsWithABlank() { QCOMPARE(AppTitle(), QStringLiteral(" 设计制作Orlenne 演示版本")); }
 };
 
 VELMORA_TEST_CLASS(TstCommon)

@@ -3,6 +3,8 @@
 #include "RecordTestUtil.h"
 #include "TestRegistry.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -709,14 +711,21 @@ private slots:
         RecordFixture f;
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
+        if (QGuiApplication::primaryScreen()->logicalDotsPerInch() != 96)
+            QSKIP("the pixel values hold at 96 dpi");
         auto *grid = w->findChild<QTableView *>(QStringLiteral("grdDataGrid"));
         auto *label = w->findChild<QLabel *>(QStringLiteral("lblStatus"));
+        auto *strip = w->findChild<QWidget *>(QStringLiteral("picButtons"));
         w->resize(900, 600);
-        QCOMPARE(grid->width(), w->width());
-        QCOMPARE(grid->height(), w->height() - grid->y() - twipsToPixels(30) - 2 * twipsToPixels(300));
-        QCOMPARE(label->width(), w->frameGeometry().width() - twipsToPixels(1500));
-        QCOMPARE(button(w.get(), "cmdNext")->x(), label->width() + twipsToPixels(700));
-        QCOMPARE(button(w.get(), "cmdLast")->x(), button(w.get(), "cmdNext")->x() + twipsToPixels(340));
+        // The grid spans the inner width and ends 30 twips (2 pixels) above the navigation strip;
+        // the status text ends 1500 twips (100 pixels) before the outer right edge, and the
+        // navigation buttons stand 700 and 1040 twips (47 and 70 pixels) after its width.
+        const int outer = w->frameGeometry().width();
+        QCOMPARE(grid->width(), 900);
+        QCOMPARE(strip->y() - (grid->y() + grid->height()), 2);
+        QCOMPARE(label->width(), outer - 100);
+        QCOMPARE(button(w.get(), "cmdNext")->x(), outer - 100 + 47);
+        QCOMPARE(button(w.get(), "cmdLast")->x(), outer - 100 + 70);
         const QSize gridBefore = grid->size();
         const int labelBefore = label->width();
 
@@ -725,7 +734,7 @@ private slots:
         QCOMPARE(grid->height(), gridBefore.height());
         QCOMPARE(label->width(), labelBefore);
         // The unit labels stay where they were designed.
-        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("Label1"))->pos(), QPoint(twipsToPixels(5280), twipsToPixels(480)));
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("Label1"))->pos(), QPoint(352, 32));  // 5280, 480 twips
     }
 };
 

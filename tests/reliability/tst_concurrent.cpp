@@ -73,6 +73,20 @@ Table readTable(QSqlDatabase db, const QString &table)
     return out;
 }
 
+// The rows in which two readings of a table differ, described; empty when they agree.
+QStringList differences(const Table &a, const Table &b)
+{
+    QStringList out;
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (b.value(it.key()) != it.value())
+            out << QStringLiteral("ID %1: %2 / %3").arg(it.key()).arg(QStringList(it.value().values()).join(','),
+                                                               b.contains(it.key()) ? QStringList(b.value(it.key()).values()).join(',') : QStringLiteral("missing"));
+    for (auto it = b.cbegin(); it != b.cend(); ++it)
+        if (!a.contains(it.key()))
+            out << QStringLiteral("ID %1 only in the second reading").arg(it.key());
+    return out;
+}
+
 // The same rows as an independent reader (sqlite3 or psql) sees them.
 Table readTableIndependently(const TestDb &db, const QString &table)
 {
@@ -351,8 +365,10 @@ private slots:
         const Table members = readTable(db.raw(), QStringLiteral("成员"));
         const Table purchases = readTable(db.raw(), QStringLiteral("物流"));
         // Readable in full and alike for a second, independent reader.
-        QVERIFY(members == readTableIndependently(db, QStringLiteral("成员")));
-        QVERIFY(purchases == readTableIndependently(db, QStringLiteral("物流")));
+        const QStringList memberDiff = differences(members, readTableIndependently(db, QStringLiteral("成员")));
+        QVERIFY2(memberDiff.isEmpty(), qPrintable(memberDiff.mid(0, 10).join('\n')));
+        const QStringList purchaseDiff = differences(purchases, readTableIndependently(db, QStringLiteral("物流")));
+        QVERIFY2(purchaseDiff.isEmpty(), qPrintable(purchaseDiff.mid(0, 10).join('\n')));
         const Outcome o = verify(seedMembers, seedPurchases, events, members, purchases);
         printFigure(QStringLiteral("concurrent writers%9: %1 processes x %2 operations on 成员 and 物流 in %3 s: "
                                    "%4 acknowledged, %5 conflicts reported, %6 busy reported, %7 other failures; "

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -67,11 +69,33 @@ private slots:
         p->expectMessage(QStringLiteral("问"), MsgResult::No);
         QCOMPARE(ShowMessage(QStringLiteral("问"), MsgStyle::YesNoQuestion), MsgResult::No);
         QCOMPARE(p->calls.size(), 1);
-        QCOMPARE(p->calls[0].caption, AppTitle());
+        QCOMPARE(p->calls[0].caption, QStringLiteral(" 设计制作Orlenne 演示版本"));
         QCOMPARE(p->calls[0].style, MsgStyle::YesNoQuestion);
     }
 
-    void twipsAt96Dpi() { QCOMPARE(twipsToPixels(300), qRound(300 * QGuiApplication::primaryScreen()->logicalDotsPerInch() / 1440.0)); }
+    // 15 twips a pixel at 96 dpi, rounded half away from zero.
+    void twipsAt96Dpi_data()
+    {
+        QTest::addColumn<int>("twips");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("zero") << 0 << 0;
+        QTest::newRow("one pixel") << 15 << 1;
+        QTest::newRow("below half a pixel") << 7 << 0;
+        QTest::newRow("above half a pixel") << 8 << 1;
+        QTest::newRow("a button's height") << 300 << 20;
+        QTest::newRow("an inch") << 1440 << 96;
+        QTest::newRow("negative") << -15 << -1;
+    }
+    void twipsAt96Dpi()
+    {
+        QFETCH(int, twips);
+        QFETCH(int, pixels);
+        if (QGuiApplication::primaryScreen()->logicalDotsPerInch() != 96)
+            QSKIP("the values hold at 96 dpi");
+        QCOMPARE(twipsToPixels(twips), pixels);
+        if (twips % 15 == 0)
+            QCOMPARE(pixelsToTwips(pixels), twips);
+    }
 };
 
 VELMORA_TEST_CLASS(TstHelpers)

@@ -39,7 +39,7 @@ private slots:
         QCOMPARE(form.TxtUser()->Text(), QStringLiteral("admin"));
         QTRY_COMPARE(QApplication::focusWidget(), form.txtPws());
         QCOMPARE(ReadSetting(QStringLiteral("UserName")), QStringLiteral("admin"));
-        QVERIFY(form.windowTitle().startsWith(QStringLiteral("用户登陆-") + AppTitle()));
+        QCOMPARE(form.windowTitle(), QStringLiteral("用户登陆- 设计制作Orlenne 演示版本"));
         QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(form.txtPws()->echoMode(), QLineEdit::Password);
     }
@@ -55,16 +55,20 @@ private slots:
         p->expectEnd();
         frmLogin form;
         QVERIFY(form.Load());
-        form.show();
+        QVERIFY(showActive(&form));
         for (int i = 1; i <= 10; ++i) {
             replaceText(form.txtPws(), QStringLiteral("secret1"));  // letter case counts
             QTest::mouseClick(form.IsBOK(), Qt::LeftButton);
+            if (i < 10) {
+                // After a failure the password box has the focus, its text selected for the next try.
+                QTRY_COMPARE(QApplication::focusWidget(), form.txtPws());
+                QCOMPARE(form.txtPws()->selectedText(), QStringLiteral("secret1"));
+            }
         }
         QCOMPARE(p->calls[0].caption, AppTitle());
         QCOMPARE(p->calls[0].style, MsgStyle::Information);
         QVERIFY(!gLoginOk);
-        // After a failure the user name stays and the password box has the focus, its text selected.
-        QCOMPARE(form.TxtUser()->Text(), QStringLiteral("admin"));
+        QCOMPARE(form.TxtUser()->Text(), QStringLiteral("admin"));  // the user name stays
     }
 
     void nameInAnotherCaseLogsInAndIsRememberedAsTyped()

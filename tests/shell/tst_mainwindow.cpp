@@ -65,14 +65,28 @@ private slots:
         QCOMPARE(frame.client()->background().color(), QColor(239, 239, 239));
     }
 
-    void everyMenuItemWithAFormIsEnabled()
+    // Every menu item but the three commands opens a form; all are enabled.
+    void everyMenuItemOpensAFormOrRunsACommand()
     {
         mdiFrm frame;
-        const MenuFormTable forms = menuForms();
-        for (auto it = forms.begin(); it != forms.end(); ++it) {
-            QVERIFY2(frame.menuItem(it.key()), qPrintable(it.key()));
-            QVERIFY(frame.menuItem(it.key())->isEnabled());
-        }
+        const QStringList commands{"数据备份", "mnu_LoginAgain", "mnu_Exit"};
+        const QStringList withForms{"mnu_UserSetting", "mnu_AddFolder", "渠道成员管理", "渠道成员查询", "成员淘汰统计",
+                                    "成员进货", "物流", "资金流", "信息流", "渠道利润统计", "渠道成员销售量统计",
+                                    "成员评价管理", "成员评价查询"};
+        QStringList items;
+        for (QAction *top : frame.menuBar()->actions())
+            for (QAction *item : top->menu()->actions()) {
+                items << item->objectName();
+                QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+            }
+        QCOMPARE(items.size(), commands.size() + withForms.size());
+        QStringList tabled = menuForms().keys();
+        tabled.sort();
+        QStringList expected = withForms;
+        expected.sort();
+        QCOMPARE(tabled, expected);
+        for (const QString &c : commands)
+            QVERIFY2(items.contains(c), qPrintable(c));
     }
 
     void passwordFormIsOneChildWindowRaisedOnSecondChoice()
