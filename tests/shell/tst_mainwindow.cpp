@@ -132,9 +132,9 @@ private slots:
             QCOMPARE(frame.client()->subWindowList().size(), 1);
             if (change) {
                 p->expectMessage(QStringLiteral("密码修改成功"));
-                typeInto(form->txtPws1(0), QStringLiteral("pw%1").arg(round));
-                typeInto(form->txtPws1(2), QStringLiteral("pw%1").arg(round + 1));
-                typeInto(form->txtPws1(1), QStringLiteral("pw%1").arg(round + 1));
+                replaceText(form->txtPws1(0), QStringLiteral("pw%1").arg(round));
+                replaceText(form->txtPws1(2), QStringLiteral("pw%1").arg(round + 1));
+                replaceText(form->txtPws1(1), QStringLiteral("pw%1").arg(round + 1));
                 QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
             } else {
                 QTest::mouseClick(form->IsBCancel(), Qt::LeftButton);
