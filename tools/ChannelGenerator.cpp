@@ -2,6 +2,7 @@
 
 #include "AdminDb.h"
 #include "DbError.h"
+#include "Schema.h"
 
 #include <QDate>
 #include <QSet>
@@ -193,6 +194,8 @@ void generateChannel(QSqlDatabase &db, const ChannelSize &size)
         throw DbError(QStringLiteral("the sizes must be positive"));
     Random rnd(size.seed);
     Transaction tx(db);
+    // The per-member-per-year table is filled once at the end rather than by a trigger per row.
+    schema::suspendMemberYearTotals(db);
 
     {
         Inserter add(db, QStringLiteral("INSERT INTO 渠道结构 (渠道结构, 每台利润, 年销售底线, 简介) VALUES (?, ?, ?, ?)"));
@@ -280,6 +283,7 @@ void generateChannel(QSqlDatabase &db, const ChannelSize &size)
         for (const auto &[moment, member] : evaluations)
             add.run({members[member].name, storedMoment(first, moment), rnd.pick(words(Remarks))});
     }
+    schema::resumeMemberYearTotals(db);
     tx.commit();
 }
 

@@ -10,6 +10,7 @@
 #include "ReportCommand.h"
 #include "Schema.h"
 #include "SqlDialect.h"
+#include "UpgradeCommand.h"
 #include "Version.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,7 @@ int usage(const QString &problem = {})
     std::fputs(kExportUsage, stderr);
     std::fputs(kReportUsage, stderr);
     std::fputs(kImportUsage, stderr);
+    std::fputs(kUpgradeUsage, stderr);
     return kExitUsage;
 }
 
@@ -374,6 +376,7 @@ int run(const QStringList &args)
         std::fputs(kExportUsage, stdout);
         std::fputs(kReportUsage, stdout);
         std::fputs(kImportUsage, stdout);
+        std::fputs(kUpgradeUsage, stdout);
         return kExitOk;
     }
     try {
@@ -387,6 +390,10 @@ int run(const QStringList &args)
             return runReportCommand(args.mid(1));
         if (command == QLatin1String("import"))
             return runImportCommand(args.mid(1));
+        if (command == QLatin1String("upgrade"))
+            return runUpgradeCommand(args.mid(1));
+        if (command == QLatin1String("check"))
+            return runCheckCommand(args.mid(1));
         if (command == QLatin1String("user")) {
             if (args.size() < 2)
                 return usage(QStringLiteral("user needs add, passwd, list or rehash"));

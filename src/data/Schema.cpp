@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "SqlDialect.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -47,6 +48,142 @@ QString dateCheck(const QString &column)
                "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'"
                " AND datetime(%1, '+0 days') IS %1))")
         .arg(column);
+}
+
+// References between tables are by name and nothing keeps names unique. A purchase takes the
+// first member of its name (lowest ID) and that member the first structure of its name, so the
+// log has exactly one row per purchase; an unknown name leaves structure, region and profit
+// null. The member is joined on its name as well as on being the first of it: a query by
+// structure or region then starts at that structure's or region's members and reaches their
+// purchases through the index on name and date, while a query by date alone, or by a purchase's
+// ID, still starts at the purchases.
+QString sqliteLogView()
+{
+    return QStringLiteral(
+        "CREATE VIEW v物流Log AS"
+        " SELECT l.ID AS ID, l.成员名称 AS 成员名称, l.采购数量 AS 采购数量,"
+        " l.进货日期 AS 进货日期, m.结构名称 AS 结构名称, m.地区 AS 地区,"
+        " s.每台利润 AS 每台利润, l.采购数量 * s.每台利润 AS 总利润"
+        " FROM 物流 AS l"
+        " LEFT JOIN 成员 AS m"
+        "  ON m.成员名称 = l.成员名称"
+        "  AND m.ID = (SELECT min(m1.ID) FROM 成员 AS m1 WHERE m1.成员名称 = l.成员名称)"
+        " LEFT JOIN 渠道结构 AS s"
+        "  ON s.ID = (SELECT min(s1.ID) FROM 渠道结构 AS s1 WHERE s1.渠道结构 = m.结构名称)");
+}
+
+// As on SQLite; the rows in the order of the purchases' IDs.
+QString postgresLogView()
+{
+    return QStringLiteral(
+        "CREATE VIEW \"v物流Log\" AS"
+        " SELECT l.\"ID\" AS \"ID\", l.\"成员名称\" AS \"成员名称\", l.\"采购数量\" AS \"采购数量\","
+        " l.\"进货日期\" AS \"进货日期\", m.\"结构名称\" AS \"结构名称\", m.\"地区\" AS \"地区\","
+        " s.\"每台利润\" AS \"每台利润\", l.\"采购数量\" * s.\"每台利润\" AS \"总利润\""
+        " FROM \"物流\" AS l"
+        " LEFT JOIN \"成员\" AS m"
+        "  ON m.\"成员名称\" = l.\"成员名称\""
+        "  AND m.\"ID\" = (SELECT min(m1.\"ID\") FROM \"成员\" AS m1 WHERE m1.\"成员名称\" = l.\"成员名称\")"
+        " LEFT JOIN \"渠道结构\" AS s"
+        "  ON s.\"ID\" = (SELECT min(s1.\"ID\") FROM \"渠道结构\" AS s1 WHERE s1.\"渠道结构\" = m.\"结构名称\")"
+        " ORDER BY l.\"ID\"");
+}
+
+// The purchases of one member in one calendar year, summed: the yearly totals and the elimination
+// list read these instead of every purchase. A member is its name as the statistics compare names
+// (without regard to letter case), so all spellings of a name share one row; purchases without a
+// name or a date are in no row. 采购数量 is the sum of the quantities given (null when none is),
+// 有数量笔数 counts those, 笔数 counts the purchases; a row whose 笔数 falls to 0 goes.
+//
+// Triggers on 物流 keep it exact for every write, also by other programs. On SQLite they use only
+// built-in SQL and no conflict clause of their own (a conflict clause of the statement that fires
+// them would replace it), so any SQLite program can write the file.
+QStringList memberYearStatements(sqldialect::Engine engine)
+{
+    QStringList s;
+    if (engine == sqldialect::Engine::Sqlite) {
+        s << QStringLiteral(
+            "CREATE TABLE 成员年度采购 ("
+            " 成员名称 TEXT COLLATE NOCASE NOT NULL,"
+            " 年 INTEGER NOT NULL,"
+            " 采购数量 INTEGER,"
+            " 有数量笔数 INTEGER NOT NULL,"
+            " 笔数 INTEGER NOT NULL,"
+            " PRIMARY KEY (成员名称, 年)"
+            ") STRICT, WITHOUT ROWID");
+        const auto year = [](const char *row) { return QStringLiteral("CAST(substr(%1.进货日期, 1, 4) AS INTEGER)").arg(QLatin1String(row)); };
+        const auto counted = [](const char *row) {
+            return QStringLiteral("%1.成员名称 IS NOT NULL AND %1.进货日期 IS NOT NULL").arg(QLatin1String(row));
+        };
+        const QString add = QStringLiteral(
+                                " INSERT INTO 成员年度采购 (成员名称, 年, 采购数量, 有数量笔数, 笔数)"
+                                "  SELECT NEW.成员名称, %1, NULL, 0, 0 WHERE %2 AND NOT EXISTS"
+                                "  (SELECT 1 FROM 成员年度采购 WHERE 成员名称 = NEW.成员名称 AND 年 = %1);"
+                                " UPDATE 成员年度采购 SET"
+                                "  采购数量 = CASE WHEN NEW.采购数量 IS NULL THEN 采购数量 ELSE coalesce(采购数量, 0) + NEW.采购数量 END,"
+                                "  有数量笔数 = 有数量笔数 + (NEW.采购数量 IS NOT NULL), 笔数 = 笔数 + 1"
+                                "  WHERE %2 AND 成员名称 = NEW.成员名称 AND 年 = %1;")
+                                .arg(year("NEW"), counted("NEW"));
+        const QString remove = QStringLiteral(
+                                   " UPDATE 成员年度采购 SET"
+                                   "  采购数量 = CASE WHEN OLD.采购数量 IS NULL THEN 采购数量 WHEN 有数量笔数 = 1 THEN NULL"
+                                   "   ELSE 采购数量 - OLD.采购数量 END,"
+                                   "  有数量笔数 = 有数量笔数 - (OLD.采购数量 IS NOT NULL), 笔数 = 笔数 - 1"
+                                   "  WHERE %2 AND 成员名称 = OLD.成员名称 AND 年 = %1;"
+                                   " DELETE FROM 成员年度采购 WHERE %2 AND 成员名称 = OLD.成员名称 AND 年 = %1 AND 笔数 <= 0;")
+                                   .arg(year("OLD"), counted("OLD"));
+        s << QStringLiteral("CREATE TRIGGER 物流_成员年度_插入 AFTER INSERT ON 物流 BEGIN%1 END").arg(add);
+        s << QStringLiteral("CREATE TRIGGER 物流_成员年度_修改 AFTER UPDATE OF 采购数量, 成员名称, 进货日期 ON 物流 BEGIN%1%2 END")
+                 .arg(remove, add);
+        s << QStringLiteral("CREATE TRIGGER 物流_成员年度_删除 AFTER DELETE ON 物流 BEGIN%1 END").arg(remove);
+        return s;
+    }
+
+    s << QStringLiteral(
+        "CREATE TABLE \"成员年度采购\" ("
+        " \"成员名称\" citext NOT NULL,"
+        " \"年\" integer NOT NULL,"
+        " \"采购数量\" bigint,"
+        " \"有数量笔数\" bigint NOT NULL,"
+        " \"笔数\" bigint NOT NULL,"
+        " PRIMARY KEY (\"成员名称\", \"年\")"
+        ")");
+    s << QStringLiteral(
+        "CREATE FUNCTION \"物流_成员年度\"() RETURNS trigger LANGUAGE plpgsql AS $body$"
+        " BEGIN"
+        "  IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.\"成员名称\" IS NOT NULL AND OLD.\"进货日期\" IS NOT NULL THEN"
+        "   UPDATE \"成员年度采购\" SET"
+        "    \"采购数量\" = CASE WHEN OLD.\"采购数量\" IS NULL THEN \"采购数量\" WHEN \"有数量笔数\" = 1 THEN NULL"
+        "     ELSE \"采购数量\" - OLD.\"采购数量\" END,"
+        "    \"有数量笔数\" = \"有数量笔数\" - CASE WHEN OLD.\"采购数量\" IS NULL THEN 0 ELSE 1 END,"
+        "    \"笔数\" = \"笔数\" - 1"
+        "    WHERE \"成员名称\" = OLD.\"成员名称\" AND \"年\" = CAST(extract(year FROM OLD.\"进货日期\") AS integer);"
+        "   DELETE FROM \"成员年度采购\" WHERE \"成员名称\" = OLD.\"成员名称\""
+        "    AND \"年\" = CAST(extract(year FROM OLD.\"进货日期\") AS integer) AND \"笔数\" <= 0;"
+        "  END IF;"
+        "  IF TG_OP IN ('INSERT', 'UPDATE') AND NEW.\"成员名称\" IS NOT NULL AND NEW.\"进货日期\" IS NOT NULL THEN"
+        "   INSERT INTO \"成员年度采购\" AS t (\"成员名称\", \"年\", \"采购数量\", \"有数量笔数\", \"笔数\")"
+        "    VALUES (NEW.\"成员名称\", CAST(extract(year FROM NEW.\"进货日期\") AS integer), NEW.\"采购数量\","
+        "     CASE WHEN NEW.\"采购数量\" IS NULL THEN 0 ELSE 1 END, 1)"
+        "    ON CONFLICT (\"成员名称\", \"年\") DO UPDATE SET"
+        "     \"采购数量\" = CASE WHEN EXCLUDED.\"采购数量\" IS NULL THEN t.\"采购数量\""
+        "      ELSE coalesce(t.\"采购数量\", 0) + EXCLUDED.\"采购数量\" END,"
+        "     \"有数量笔数\" = t.\"有数量笔数\" + EXCLUDED.\"有数量笔数\","
+        "     \"笔数\" = t.\"笔数\" + 1;"
+        "  END IF;"
+        "  RETURN NULL;"
+        " END $body$");
+    s << QStringLiteral(
+        "CREATE TRIGGER \"物流_成员年度\" AFTER INSERT OR DELETE OR UPDATE OF \"采购数量\", \"成员名称\", \"进货日期\""
+        " ON \"物流\" FOR EACH ROW EXECUTE FUNCTION \"物流_成员年度\"()");
+    // TRUNCATE deletes without row triggers.
+    s << QStringLiteral(
+        "CREATE FUNCTION \"物流_成员年度_清空\"() RETURNS trigger LANGUAGE plpgsql AS $body$"
+        " BEGIN DELETE FROM \"成员年度采购\"; RETURN NULL; END $body$");
+    s << QStringLiteral(
+        "CREATE TRIGGER \"物流_成员年度_清空\" AFTER TRUNCATE ON \"物流\" FOR EACH STATEMENT"
+        " EXECUTE FUNCTION \"物流_成员年度_清空\"()");
+    return s;
 }
 
 // The SQLite schema, one statement per entry.
@@ -108,20 +245,7 @@ QStringList sqliteStatements()
 
     s << QStringLiteral("CREATE TABLE 地区 (地区 TEXT COLLATE NOCASE) STRICT");
 
-    // References between tables are by name and nothing keeps names unique. A purchase takes the
-    // first member of its name (lowest ID) and that member the first structure of its name, so the
-    // log has exactly one row per purchase; an unknown name leaves structure, region and profit
-    // null.
-    s << QStringLiteral(
-        "CREATE VIEW v物流Log AS"
-        " SELECT l.ID AS ID, l.成员名称 AS 成员名称, l.采购数量 AS 采购数量,"
-        " l.进货日期 AS 进货日期, m.结构名称 AS 结构名称, m.地区 AS 地区,"
-        " s.每台利润 AS 每台利润, l.采购数量 * s.每台利润 AS 总利润"
-        " FROM 物流 AS l"
-        " LEFT JOIN 成员 AS m"
-        "  ON m.ID = (SELECT min(m1.ID) FROM 成员 AS m1 WHERE m1.成员名称 = l.成员名称)"
-        " LEFT JOIN 渠道结构 AS s"
-        "  ON s.ID = (SELECT min(s1.ID) FROM 渠道结构 AS s1 WHERE s1.渠道结构 = m.结构名称)");
+    s << sqliteLogView();
 
     // Every member with every year that has any purchase, so that a member who bought nothing
     // in a year is still judged for it. The years are found by hopping along the date index from
@@ -159,6 +283,7 @@ QStringList sqliteStatements()
     s << QStringLiteral("CREATE INDEX 成员_名称 ON 成员 (成员名称)");
     s << QStringLiteral("CREATE INDEX 渠道结构_名称 ON 渠道结构 (渠道结构)");
     s << QStringLiteral("CREATE INDEX 成员评价_成员 ON 成员评价 (成员名称)");
+    s << memberYearStatements(sqldialect::Engine::Sqlite);
     return s;
 }
 
@@ -226,19 +351,7 @@ QStringList postgresStatements()
 
     s << QStringLiteral("CREATE TABLE \"地区\" (\"地区\" citext)");
 
-    // As on SQLite: a purchase takes the first member of its name and that member the first
-    // structure of its name, so the log has exactly one row per purchase.
-    s << QStringLiteral(
-        "CREATE VIEW \"v物流Log\" AS"
-        " SELECT l.\"ID\" AS \"ID\", l.\"成员名称\" AS \"成员名称\", l.\"采购数量\" AS \"采购数量\","
-        " l.\"进货日期\" AS \"进货日期\", m.\"结构名称\" AS \"结构名称\", m.\"地区\" AS \"地区\","
-        " s.\"每台利润\" AS \"每台利润\", l.\"采购数量\" * s.\"每台利润\" AS \"总利润\""
-        " FROM \"物流\" AS l"
-        " LEFT JOIN \"成员\" AS m"
-        "  ON m.\"ID\" = (SELECT min(m1.\"ID\") FROM \"成员\" AS m1 WHERE m1.\"成员名称\" = l.\"成员名称\")"
-        " LEFT JOIN \"渠道结构\" AS s"
-        "  ON s.\"ID\" = (SELECT min(s1.\"ID\") FROM \"渠道结构\" AS s1 WHERE s1.\"渠道结构\" = m.\"结构名称\")"
-        " ORDER BY l.\"ID\"");
+    s << postgresLogView();
 
     // Every member with every year that has any purchase, the years found by hopping along the
     // date index from one year to the next.
@@ -275,6 +388,7 @@ QStringList postgresStatements()
     s << QStringLiteral("CREATE INDEX \"成员_名称\" ON \"成员\" (\"成员名称\")");
     s << QStringLiteral("CREATE INDEX \"渠道结构_名称\" ON \"渠道结构\" (\"渠道结构\")");
     s << QStringLiteral("CREATE INDEX \"成员评价_成员\" ON \"成员评价\" (\"成员名称\")");
+    s << memberYearStatements(sqldialect::Engine::Postgres);
     return s;
 }
 
@@ -302,5 +416,199 @@ void create(QSqlDatabase &db)
 }
 
 bool hasVelmoraTables(QSqlDatabase &db) { return sqldialect::hasVelmoraTables(db); }
+
+namespace {
+
+struct SchemaObject {
+    QString kind;  // VIEW, INDEX, TABLE, TRIGGER, FUNCTION
+    QString name;
+    QString sql;
+};
+
+// The statements of the schema with the kind and name of what each creates.
+QList<SchemaObject> schemaObjects(const QSqlDatabase &db)
+{
+    static const QRegularExpression head(QStringLiteral(R"re(^CREATE (VIEW|INDEX|TABLE|TRIGGER|FUNCTION) "?([^\s"(]+)"?)re"));
+    QList<SchemaObject> out;
+    for (const QString &sql : statements(db)) {
+        const auto m = head.match(sql);
+        if (m.hasMatch())
+            out.push_back({m.captured(1), m.captured(2), sql});
+    }
+    return out;
+}
+
+bool isMemberYearObject(const SchemaObject &o)
+{
+    return o.name == tbl::MemberYearTotals || o.name.startsWith(QStringLiteral("物流_成员年度"));
+}
+
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {})
+{
+    QSqlQuery q(db);
+    if (!sqldialect::execute(db, q, sql, params))
+        throw DbError(QStringLiteral("数据库操作失败: %1\n%2").arg(q.lastError().text(), sql));
+    return q;
+}
+
+bool exists(const QSqlDatabase &db, const QString &kind, const QString &name)
+{
+    QString sql;
+    if (!sqldialect::isPostgres(db)) {
+        sql = QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?");
+        QSqlQuery q = run(db, sql, {kind.toLower(), name});
+        return q.next();
+    }
+    if (kind == QLatin1String("TRIGGER"))
+        sql = QStringLiteral("SELECT 1 FROM pg_trigger WHERE NOT tgisinternal AND tgname = ?");
+    else if (kind == QLatin1String("FUNCTION"))
+        sql = QStringLiteral("SELECT 1 FROM pg_proc WHERE pronamespace = current_schema()::regnamespace AND proname = ?");
+    else
+        sql = QStringLiteral("SELECT 1 FROM pg_class WHERE relnamespace = current_schema()::regnamespace AND relname = ?");
+    QSqlQuery q = run(db, sql, {name});
+    return q.next();
+}
+
+// How the view is defined now: the stored text on SQLite, the server's reading of it on
+// PostgreSQL; empty when there is no such view.
+QString viewDefinition(const QSqlDatabase &db, const QString &name)
+{
+    QSqlQuery q = sqldialect::isPostgres(db)
+                      ? run(db, QStringLiteral("SELECT pg_get_viewdef(c.oid) FROM pg_class AS c WHERE c.relkind = 'v'"
+                                               " AND c.relnamespace = current_schema()::regnamespace AND c.relname = ?"),
+                            {name})
+                      : run(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?"), {name});
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+QString yearOf(const QSqlDatabase &db, const QString &column)
+{
+    return sqldialect::isPostgres(db) ? QStringLiteral("CAST(extract(year FROM %1) AS integer)").arg(column)
+                                      : QStringLiteral("CAST(substr(%1, 1, 4) AS INTEGER)").arg(column);
+}
+
+// The per-member-per-year sums as a full scan of 物流 finds them, grouped as the table's key
+// compares names.
+QString scanOfPurchases(const QSqlDatabase &db)
+{
+    return QStringLiteral(
+               "SELECT 成员名称, %1 AS 年, sum(采购数量) AS 采购数量, count(采购数量) AS 有数量笔数, count(*) AS 笔数"
+               " FROM 物流 WHERE 成员名称 IS NOT NULL AND 进货日期 IS NOT NULL"
+               " GROUP BY 成员名称, %1")
+        .arg(yearOf(db, QStringLiteral("进货日期")));
+}
+
+qint64 fillMemberYearTotals(const QSqlDatabase &db)
+{
+    run(db, QStringLiteral("DELETE FROM 成员年度采购"));
+    QSqlQuery q = run(db, QStringLiteral("INSERT INTO 成员年度采购 (成员名称, 年, 采购数量, 有数量笔数, 笔数) ") + scanOfPurchases(db));
+    return q.numRowsAffected();
+}
+
+}  // namespace
+
+bool hasMemberYearTotals(const QSqlDatabase &db)
+{
+    for (const SchemaObject &o : schemaObjects(db))
+        if (isMemberYearObject(o) && !exists(db, o.kind, o.name))
+            return false;
+    return true;
+}
+
+QStringList upgrade(QSqlDatabase &db)
+{
+    TransactionGuard tx(db);
+    QStringList done;
+    bool refill = false;
+    for (const SchemaObject &o : schemaObjects(db)) {
+        if (o.kind == QLatin1String("VIEW")) {
+            const QString before = viewDefinition(db, o.name);
+            if (!sqldialect::isPostgres(db) && before == o.sql)
+                continue;
+            if (!before.isEmpty())
+                run(db, QStringLiteral("DROP VIEW %1").arg(sqldialect::quoteIdentifier(o.name)));
+            run(db, o.sql);
+            if (viewDefinition(db, o.name) != before)
+                done << QStringLiteral("view %1 made again with today's definition (the same rows; faster by structure or region)").arg(o.name);
+        } else if (!exists(db, o.kind, o.name)) {
+            if (o.kind == QLatin1String("TABLE") && o.name != tbl::MemberYearTotals)
+                throw DbError(QStringLiteral("数据库缺少数据表 %1,不能升级").arg(o.name));
+            run(db, o.sql);
+            if (isMemberYearObject(o))
+                refill = true;
+            else
+                done << QStringLiteral("index %1 built").arg(o.name);
+        }
+    }
+    if (refill) {
+        const qint64 rows = fillMemberYearTotals(db);
+        done << QStringLiteral("table %1 (each member's purchases of each year) and its triggers created, %2 rows filled in from every purchase")
+                    .arg(tbl::MemberYearTotals)
+                    .arg(rows);
+    } else if (const qint64 differing = compareMemberYearTotals(db, 0).count; differing > 0) {
+        const qint64 rows = fillMemberYearTotals(db);
+        done << QStringLiteral("table %1 differed from the purchases in %2 member-years: filled again (%3 rows)")
+                    .arg(tbl::MemberYearTotals)
+                    .arg(differing)
+                    .arg(rows);
+    }
+    tx.commit();
+    return done;
+}
+
+void suspendMemberYearTotals(QSqlDatabase &db)
+{
+    for (const SchemaObject &o : schemaObjects(db))
+        if (o.kind == QLatin1String("TRIGGER") && isMemberYearObject(o))
+            run(db, sqldialect::isPostgres(db) ? QStringLiteral("DROP TRIGGER \"%1\" ON \"物流\"").arg(o.name)
+                                               : QStringLiteral("DROP TRIGGER \"%1\"").arg(o.name));
+}
+
+void resumeMemberYearTotals(QSqlDatabase &db)
+{
+    for (const SchemaObject &o : schemaObjects(db))
+        if (o.kind == QLatin1String("TRIGGER") && isMemberYearObject(o))
+            run(db, o.sql);
+    fillMemberYearTotals(db);
+}
+
+MemberYearComparison compareMemberYearTotals(const QSqlDatabase &db, int limit)
+{
+    const QString differs = sqldialect::isPostgres(db) ? QStringLiteral("IS DISTINCT FROM") : QStringLiteral("IS NOT");
+    const QString sql =
+        QStringLiteral(
+            "WITH scan AS (%1)"
+            " SELECT t.成员名称, t.年, t.采购数量, t.有数量笔数, t.笔数, s.采购数量, s.有数量笔数, s.笔数"
+            " FROM 成员年度采购 AS t LEFT JOIN scan AS s ON s.成员名称 = t.成员名称 AND s.年 = t.年"
+            " WHERE s.笔数 IS NULL OR t.采购数量 %2 s.采购数量 OR t.有数量笔数 <> s.有数量笔数 OR t.笔数 <> s.笔数"
+            " UNION ALL"
+            " SELECT s.成员名称, s.年, NULL, NULL, NULL, s.采购数量, s.有数量笔数, s.笔数"
+            " FROM scan AS s LEFT JOIN 成员年度采购 AS t ON t.成员名称 = s.成员名称 AND t.年 = s.年"
+            " WHERE t.笔数 IS NULL")
+            .arg(scanOfPurchases(db), differs);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!sqldialect::execute(db, q, sql, {}))
+        throw DbError(QStringLiteral("无法比较汇总表与进货记录: %1").arg(q.lastError().text()));
+    MemberYearComparison result;
+    const auto sums = [&q](int from) {
+        if (q.value(from + 2).isNull())
+            return QStringLiteral("none");
+        return QStringLiteral("quantity %1 from %2 of %3 purchases")
+            .arg(q.value(from).isNull() ? QStringLiteral("null") : q.value(from).toString(), q.value(from + 1).toString(),
+                 q.value(from + 2).toString());
+    };
+    while (q.next()) {
+        if (result.differences.size() < limit)
+            result.differences.push_back({q.value(0).toString(), q.value(1).toInt(), sums(2), sums(5)});
+        ++result.count;
+    }
+    if (q.lastError().isValid())
+        throw DbError(QStringLiteral("无法比较汇总表与进货记录: %1").arg(q.lastError().text()));
+    QSqlQuery rows = run(db, QStringLiteral("SELECT count(*) FROM 成员年度采购"));
+    if (rows.next())
+        result.rows = rows.value(0).toLongLong();
+    return result;
+}
 
 }  // namespace velmora::schema

@@ -14,6 +14,8 @@ inline const QString Member = QStringLiteral("成员");
 inline const QString Purchase = QStringLiteral("物流");
 inline const QString Evaluation = QStringLiteral("成员评价");
 inline const QString Region = QStringLiteral("地区");
+// Each member's purchases of each year, summed; kept by triggers on 物流.
+inline const QString MemberYearTotals = QStringLiteral("成员年度采购");
 }  // namespace tbl
 
 namespace view {
@@ -58,5 +60,38 @@ void create(QSqlDatabase &db);
 
 // True when db holds Velmora's tables.
 bool hasVelmoraTables(QSqlDatabase &db);
+
+// True when db has the per-member-per-year table 成员年度采购 and every trigger that keeps it (a
+// database created by an earlier version has neither; the statistics then read every purchase).
+// Throws DbError when the catalogue cannot be read.
+bool hasMemberYearTotals(const QSqlDatabase &db);
+
+// Brings a database created by an earlier version up to date, in one transaction: views whose
+// definition differs are made again as today's, missing indexes are built, and the table
+// 成员年度采购 with its triggers is created and filled from every purchase (also when only a
+// trigger was missing, since writes may then have passed it by); a table that differs from a scan
+// of the purchases is filled again. Returns what was done, one line
+// each; empty when the database was up to date. Throws DbError (nothing is changed).
+QStringList upgrade(QSqlDatabase &db);
+
+// For loading many purchases at once: suspend drops the triggers of 成员年度采购, resume creates
+// them again and refills the table from every purchase. Run both in the loading transaction.
+void suspendMemberYearTotals(QSqlDatabase &db);
+void resumeMemberYearTotals(QSqlDatabase &db);
+
+// 成员年度采购 compared with a full scan of 物流: the rows that differ (a member and year whose
+// sums differ, or that only one side has), the first `limit` of them described.
+struct MemberYearDifference {
+    QString member;
+    int year = 0;
+    QString table;  // "quantity N from M of K purchases", or "none" when the side has no such row
+    QString scan;
+};
+struct MemberYearComparison {
+    qint64 rows = 0;   // rows of the table
+    qint64 count = 0;  // rows that differ
+    QList<MemberYearDifference> differences;
+};
+MemberYearComparison compareMemberYearTotals(const QSqlDatabase &db, int limit = 20);
 
 }  // namespace velmora::schema

@@ -560,6 +560,14 @@ std::optional<QString> open(const QString &location, const QString &connectionNa
                     QSqlQuery journal(db);
                     if (!journal.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
                         failure = QStringLiteral("无法设置日志模式 (%1)").arg(journal.lastError().text());
+                    // The engine's own page cache (2 MiB by default) holds the pages a window or a
+                    // statistic reads again: sized for the file, up to 64 MiB. Pages are read with
+                    // plain reads, never memory-mapped: a file on a network share, or one that
+                    // another program shortens, would end a mapped read with a crash.
+                    const qint64 kib = std::clamp<qint64>(QFileInfo(absolute).size() / 1024, 2048, 65536);
+                    QSqlQuery cache(db);
+                    if (!failure && !cache.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kib)))
+                        failure = QStringLiteral("无法设置缓存大小 (%1)").arg(cache.lastError().text());
                 }
             }
             if (failure)

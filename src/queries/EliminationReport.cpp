@@ -71,17 +71,26 @@ EliminationLog::~EliminationLog() = default;
 QVariant EliminationLog::purchasesOfYear(const QVariant &memberName)
 {
     if (!sum_) {
-        auto q = std::make_unique<QSqlQuery>(db_.connection());
-        if (!q->prepare(QStringLiteral("select sum(%1) from %2 where %3 = ? and %4 >= ? and %4 < ?")
-                            .arg(col::Quantity, tbl::Purchase, col::MemberName, col::PurchaseDate)))
+        const QSqlDatabase conn = db_.connection();
+        summed_ = schema::hasMemberYearTotals(conn);
+        auto q = std::make_unique<QSqlQuery>(conn);
+        const QString sql = summed_ ? QStringLiteral("select %1 from %2 where %3 = ? and %4 = ?")
+                                          .arg(col::Quantity, tbl::MemberYearTotals, col::MemberName, col::Year)
+                                    : QStringLiteral("select sum(%1) from %2 where %3 = ? and %4 >= ? and %4 < ?")
+                                          .arg(col::Quantity, tbl::Purchase, col::MemberName, col::PurchaseDate);
+        if (!q->prepare(sql))
             throw DbError(QStringLiteral("查询无法执行:%1").arg(q->lastError().text()));
         q->setForwardOnly(true);
         sum_ = std::move(q);
     }
-    const PurchaseYearRange range = purchaseYearRange(year_);
     sum_->bindValue(0, memberName.isNull() ? QVariant(QMetaType(QMetaType::QString)) : memberName);
-    sum_->bindValue(1, range.first);
-    sum_->bindValue(2, range.end);
+    if (summed_) {
+        sum_->bindValue(1, year_);
+    } else {
+        const PurchaseYearRange range = purchaseYearRange(year_);
+        sum_->bindValue(1, range.first);
+        sum_->bindValue(2, range.end);
+    }
     if (!sum_->exec())
         throw DbError(QStringLiteral("查询无法执行:%1").arg(sum_->lastError().text()));
     QVariant result;
@@ -107,10 +116,22 @@ QString run(clsCurrentDb &db, EliminationFilter filter, const QString &name, int
     const QStringList columns{col::MemberName, col::MemberStructure, col::YearlyFloor, col::Region,
                               col::Telephone, col::Contact, col::Year};
     const QString filterColumn = filter == EliminationFilter::ByStructure ? col::MemberStructure : col::Region;
-    std::unique_ptr<Recordset> rows = db.OpenRecordset(
-        QStringLiteral("select %1 from %2 where %3 = ?")
-            .arg(columns.join(QStringLiteral(", ")), view::MemberYears, filterColumn),
-        {name});
+    // With the per-member-per-year table each row brings its member's sum of the year along; the
+    // added column leaves the view's rows and their order as they are.
+    const bool summed = schema::hasMemberYearTotals(db.connection());
+    QString sql;
+    QVariantList params;
+    if (summed) {
+        sql = QStringLiteral("select v.%1, (select t.%2 from %3 as t where t.%4 = v.%4 and t.%5 = ?) from %6 as v where v.%7 = ?")
+                  .arg(columns.join(QStringLiteral(", v.")), col::Quantity, tbl::MemberYearTotals, col::MemberName,
+                       col::Year, view::MemberYears, filterColumn);
+        params = {year, name};
+    } else {
+        sql = QStringLiteral("select %1 from %2 where %3 = ?")
+                  .arg(columns.join(QStringLiteral(", ")), view::MemberYears, filterColumn);
+        params = {name};
+    }
+    std::unique_ptr<Recordset> rows = db.OpenRecordset(sql, params);
 
     QString text = EliminationRule::heading(filter, year);
     EliminationLog log(db, year);
@@ -118,7 +139,7 @@ QString run(clsCurrentDb &db, EliminationFilter filter, const QString &name, int
     for (int r = 0; r < count; ++r) {
         const MemberYearRow row{rows->ValueAt(r, 0), rows->ValueAt(r, 1), rows->ValueAt(r, 2), rows->ValueAt(r, 3),
                                 rows->ValueAt(r, 4), rows->ValueAt(r, 5), rows->ValueAt(r, 6)};
-        text += log.Log(row);
+        text += summed ? EliminationRule::block(row, year, rows->ValueAt(r, 7)) : log.Log(row);
     }
     rows->Close();
     return text;

@@ -42,8 +42,9 @@ QString block(const MemberYearRow &row, int year, const QVariant &actualSum);
 }  // namespace EliminationRule
 
 // Judges rows of v物流成员 for one year against the members' purchases in db. One prepared
-// statement sums a member's purchases over the year's date range (the index on member and date
-// serves it) and is re-used for every row. Must not outlive db's connection.
+// statement, re-used for every row, reads the member's sum of the year from 成员年度采购, or on a
+// database without that table sums the member's purchases over the year's date range (the index
+// on member and date serves it). Must not outlive db's connection.
 class EliminationLog {
 public:
     EliminationLog(clsCurrentDb &db, int year);
@@ -61,6 +62,7 @@ private:
     clsCurrentDb &db_;
     int year_;
     std::unique_ptr<QSqlQuery> sum_;
+    bool summed_ = false;
 };
 
 namespace EliminationReport {

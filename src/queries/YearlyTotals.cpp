@@ -4,6 +4,9 @@
 #include "Recordset.h"
 #include "Schema.h"
 
+#include <QSet>
+#include <QSqlDatabase>
+
 namespace velmora {
 
 QString statisticsValueText(const QVariant &value)
@@ -43,17 +46,46 @@ QString chosenGroupLabel(StatisticsGroup group)
     return group == StatisticsGroup::ByStructure ? QStringLiteral("统计类别 ") : QStringLiteral("统计地区 ");
 }
 
-ParamQuery totalsQuery(StatisticsGroup group, int year, const QString &filterValue)
+ParamQuery totalsQuery(StatisticsGroup group, int year, const QString &filterValue, StatisticsSource source)
 {
+    const QString pattern = QStringLiteral("%") + filterValue + QStringLiteral("%");
+    if (source == StatisticsSource::MemberYearTotals) {
+        // The log's rows of one member and year differ only in their quantity: their profits add
+        // up to the member's quantity times the profit of the member's structure. The member and
+        // the structure are found as the log finds them, the first of each name.
+        return {QStringLiteral("select sum(t.%1 * s.%2), sum(t.%1) from %3 as t"
+                               " join %4 as m on m.%5 = t.%5 and m.%6 = (select min(m1.%6) from %4 as m1 where m1.%5 = t.%5)"
+                               " left join %7 as s on s.%6 = (select min(s1.%6) from %7 as s1 where s1.%8 = m.%9)"
+                               " where t.%10 = ? and m.%11 like ?")
+                    .arg(col::Quantity, col::ProfitPerUnit, tbl::MemberYearTotals, tbl::Member, col::MemberName, col::ID,
+                         tbl::Structure, col::StructureName, col::MemberStructure)
+                    .arg(col::Year, groupColumn(group)),
+                {year, pattern}};
+    }
     const PurchaseYearRange range = purchaseYearRange(year);
     return {QStringLiteral("select sum(%1), sum(%2) from %3 where %4 >= ? and %4 < ? and %5 like ?")
                 .arg(col::TotalProfit, col::Quantity, view::PurchaseLog, col::PurchaseDate, groupColumn(group)),
-            {range.first, range.end, QStringLiteral("%") + filterValue + QStringLiteral("%")}};
+            {range.first, range.end, pattern}};
+}
+
+StatisticsSource sourceOf(clsCurrentDb &db)
+{
+    return schema::hasMemberYearTotals(db.connection()) ? StatisticsSource::MemberYearTotals
+                                                        : StatisticsSource::Purchases;
+}
+
+bool takeUpgradeNotice(clsCurrentDb &db)
+{
+    static QSet<QString> told;
+    if (told.contains(db.location()) || sourceOf(db) == StatisticsSource::MemberYearTotals)
+        return false;
+    told.insert(db.location());
+    return true;
 }
 
 QString report(clsCurrentDb &db, StatisticsGroup group, int year, const QString &filterValue)
 {
-    const ParamQuery q = totalsQuery(group, year, filterValue);
+    const ParamQuery q = totalsQuery(group, year, filterValue, sourceOf(db));
     std::unique_ptr<Recordset> rs = db.OpenRecordset(q.sql, q.params);
     QVariant profit, quantity;
     if (rs->RecordCount() > 0 && rs->FieldCount() >= 2) {

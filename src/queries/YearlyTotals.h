@@ -33,12 +33,27 @@ QString groupColumn(StatisticsGroup group);
 // "统计类别 " or "统计地区 ", the label of a chosen group.
 QString chosenGroupLabel(StatisticsGroup group);
 
+// Where the statistics read the purchases: the per-member-per-year table 成员年度采购, or, on a
+// database created by an earlier version, every purchase.
+enum class StatisticsSource { MemberYearTotals, Purchases };
+// The source db offers. Throws DbError.
+StatisticsSource sourceOf(clsCurrentDb &db);
+// True the first time in a program run that a statistic is asked of a database (by its location)
+// without 成员年度采购: the form then tells the user that an upgrade makes it faster. GUI thread
+// only.
+bool takeUpgradeNotice(clsCurrentDb &db);
+inline const QString kUpgradeNotice = QStringLiteral(
+    "这个数据库是旧版本建立的,统计时要逐条读取全部进货记录,会比较慢。"
+    "请管理员运行 velmora-admin upgrade 升级数据库,统计会快很多。");
+
 // The sums of 总利润 and 采购数量 (in that order) over the purchases of year whose group column
 // is like "%" + filterValue + "%". The pattern is bound, so the name cannot change the query, but
 // "%" and "_" in it act as wildcards and the comparison ignores letter case as the database's
-// like does; an empty filterValue takes every purchase whose group is not null. The year is a
-// range of purchase dates, which the date index serves.
-ParamQuery totalsQuery(StatisticsGroup group, int year, const QString &filterValue);
+// like does; an empty filterValue takes every purchase whose group is not null. From
+// 成员年度采购 the sums need one row per member and year; from the purchases the year is a range
+// of purchase dates, which the date index serves. Both give the same sums.
+ParamQuery totalsQuery(StatisticsGroup group, int year, const QString &filterValue,
+                       StatisticsSource source = StatisticsSource::MemberYearTotals);
 
 // The four lines of "查找", each ending in CR LF: "统计年份 " + year; "统计全部类别 " when
 // filterValue is empty, else the chosen-group label + filterValue; "盈利: " + the profit sum;

@@ -1,5 +1,6 @@
 #include "frmTJ.h"
 
+#include "Common.h"
 #include "CurrentDb.h"
 #include "DataGrid.h"
 #include "DatePicker.h"
@@ -10,6 +11,7 @@
 #include "Schema.h"
 #include "StatisticsForms.h"
 #include "UiCommon.h"
+#include "YearlyTotals.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -141,6 +143,10 @@ void frmTJ::onFind()
     WaitCursor wait;
     try {
         text_->setText(YearlyTotals::report(gDb(), group_, picker_->Value().year(), filterValue_));
+        if (YearlyTotals::takeUpgradeNotice(gDb())) {
+            wait.restore();
+            ShowMessage(YearlyTotals::kUpgradeNotice, 64);
+        }
     } catch (const DbError &e) {
         wait.restore();
         ShowErrorBox(e.description());

@@ -1,6 +1,7 @@
 #include "frmViewKCXX.h"
 #include "PropertyBag.h"
 
+#include "Common.h"
 #include "CurrentDb.h"
 #include "DatePicker.h"
 #include "DbError.h"
@@ -9,6 +10,7 @@
 #include "StatisticsForms.h"
 #include "UiCommon.h"
 #include "usrCombo.h"
+#include "YearlyTotals.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -79,6 +81,10 @@ void frmViewKCXX::report(EliminationFilter filter)
     WaitCursor wait;
     try {
         note_->setText(EliminationReport::run(gDb(), filter, name, picker_->Value().year()));
+        if (YearlyTotals::takeUpgradeNotice(gDb())) {
+            wait.restore();
+            ShowMessage(YearlyTotals::kUpgradeNotice, 64);
+        }
     } catch (const DbError &e) {
         wait.restore();
         ShowErrorBox(e.description());

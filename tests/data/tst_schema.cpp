@@ -215,15 +215,38 @@ private slots:
         QCOMPARE(sqliteRows(file, QStringLiteral("SELECT count(*) FROM v物流成员")), QStringList{"0"});
     }
 
-    // The log filters by date range through the date index, not by reading every purchase.
-    void logDateRangeUsesTheIndex()
+    // The log by date reads the purchases of the range through the date index; by structure or
+    // region it starts at the members of it and reads their purchases through the index on name and
+    // date; by ID it reads just that purchase. None reads every purchase.
+    void logQueriesUseTheIndexes_data()
     {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("plan");
+        const QString range = QStringLiteral("进货日期 BETWEEN '2009-01-01 00:00:00' AND '2009-12-31 23:59:00'");
+        QTest::newRow("dates") << range << QStringList{"SEARCH l USING INDEX 物流_日期"};
+        QTest::newRow("structure and dates")
+            << range + QStringLiteral(" AND 结构名称 = '金牌'")
+            << QStringList{"SEARCH m USING INDEX 成员_结构", "SEARCH l USING INDEX 物流_成员_日期 (成员名称=? AND 进货日期>? AND 进货日期<?)"};
+        QTest::newRow("region and dates")
+            << range + QStringLiteral(" AND 地区 = '华东'")
+            << QStringList{"SEARCH m USING INDEX 成员_地区", "SEARCH l USING INDEX 物流_成员_日期 (成员名称=? AND 进货日期>? AND 进货日期<?)"};
+        QTest::newRow("structure") << QStringLiteral("结构名称 = '金牌'")
+                                   << QStringList{"SEARCH m USING INDEX 成员_结构", "SEARCH l USING INDEX 物流_成员_日期 (成员名称=?)"};
+        QTest::newRow("ID") << QStringLiteral("ID IN (5, 6)") << QStringList{"SEARCH l USING INTEGER PRIMARY KEY"};
+    }
+    void logQueriesUseTheIndexes()
+    {
+        QFETCH(QString, where);
+        QFETCH(QStringList, plan);
         schema::create(db);
         db.close();
-        const QStringList plan = sqliteRows(
-            file, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM v物流Log WHERE 进货日期 BETWEEN '2009-01-01 00:00:00' "
-                                 "AND '2009-12-31 23:59:00' AND 结构名称 = '金牌'"));
-        QVERIFY2(plan.join(QLatin1Char('\n')).contains(QStringLiteral("USING INDEX 物流_日期")), qPrintable(plan.join('\n')));
+        const QString shown = sqliteRows(file, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM v物流Log WHERE ") + where).join('\n');
+        int at = 0;
+        for (const QString &step : plan) {
+            at = shown.indexOf(step, at);
+            QVERIFY2(at >= 0, qPrintable(step + QStringLiteral(" not in\n") + shown));
+        }
+        QVERIFY2(!shown.contains(QStringLiteral("SCAN l")), qPrintable(shown));
     }
 };
 

@@ -202,6 +202,9 @@ private slots:
         QCOMPARE(text, expected);
         // A second run gives the same text, not a longer one.
         QCOMPARE(EliminationReport::run(conn, EliminationFilter(filter), name, 2010), expected);
+        // So does a database of an earlier version, without the per-member-per-year table.
+        db.exec(QStringLiteral("DROP TABLE 成员年度采购"));
+        QCOMPARE(EliminationReport::run(conn, EliminationFilter(filter), name, 2010), expected);
     }
 
     // The rule over values the view itself never holds: blank, null or padded years and floors.

@@ -9,6 +9,7 @@
 #include "ScriptedPrompt.h"
 #include "StatisticsForms.h"
 #include "UiCommon.h"
+#include "YearlyTotals.h"
 #include "frmViewKCXX.h"
 #include "usrCombo.h"
 
@@ -166,6 +167,27 @@ private slots:
         QCOMPARE(f.note().count(QStringLiteral("----------------------------\r\n")), 2);
         QVERIFY(!f.note().contains(QStringLiteral("成员名称: 乙")));
         QCOMPARE(cliReport(db, QStringLiteral("--structure"), QStringLiteral("金牌"), 2009), f.note());
+    }
+
+    // A database of an earlier version (no per-member-per-year table) gives the same report by
+    // reading every purchase, and the user is told once that an upgrade makes it faster.
+    void olderDatabaseTellsOnceAboutTheUpgrade()
+    {
+        ScopedScriptedPrompt prompt;
+        StatsDb db;
+        fillChannel(db);
+        db.exec(QStringLiteral("DROP TABLE 成员年度采购"));
+        Form f;
+        f.typeName(f.w->结构名称(), QStringLiteral("金牌"));
+        f.stepYear(+1);
+        f.click(f.w->Command3());
+        QCOMPARE(f.note(), kStructure2010);
+        QCOMPARE(prompt->messages(), QStringList{YearlyTotals::kUpgradeNotice});
+        QCOMPARE(prompt->calls[0].style, 64);
+        f.click(f.w->Command3());
+        QCOMPARE(f.note(), kStructure2010);
+        QCOMPARE(prompt->calls.size(), 1);
+        QCOMPARE(cliReport(db, QStringLiteral("--structure"), QStringLiteral("金牌"), 2010), f.note().toUtf8());
     }
 
     // A region picked from its list with the arrow key; the structure combo is ignored.

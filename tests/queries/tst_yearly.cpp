@@ -89,6 +89,40 @@ private slots:
         fillLog(db);
         clsCurrentDb conn(db.path(), QStringLiteral("yearly-report"));
         QCOMPARE(YearlyTotals::report(conn, StatisticsGroup(group), year, filterValue), expected);
+        // A database of an earlier version, without the per-member-per-year table, gives the same.
+        db.exec(QStringLiteral("DROP TABLE 成员年度采购"));
+        QCOMPARE(YearlyTotals::report(conn, StatisticsGroup(group), year, filterValue), expected);
+    }
+
+    // A profit per unit that is no binary fraction: the per-member sums times the profit and the
+    // sum of every purchase's profit print the same exact decimal.
+    void fractionalProfitPrintsExactly()
+    {
+        StatsDb db;
+        db.structure(QStringLiteral("A"), 10, 12.3);
+        db.structure(QStringLiteral("B"), 10, 0.1);
+        qint64 quantityA = 0, quantityB = 0;
+        for (int m = 0; m < 40; ++m) {
+            const QString name = QStringLiteral("m%1").arg(m);
+            db.member(name, m % 2 ? QStringLiteral("A") : QStringLiteral("B"));
+            for (int p = 0; p <= m % 7; ++p) {
+                const int quantity = 1 + (m * 7 + p * 13) % 97;
+                db.purchase(name, quantity, QStringLiteral("2010-%1-15 10:00:00").arg(1 + p, 2, 10, QLatin1Char('0')));
+                (m % 2 ? quantityA : quantityB) += quantity;
+            }
+        }
+        const auto decimal = [](qint64 tenths) {
+            return tenths % 10 ? QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10) : QString::number(tenths / 10);
+        };
+        const QString expectedA = lines(2010, "统计类别 A", decimal(quantityA * 123), QString::number(quantityA));
+        const QString expectedAll =
+            lines(2010, "统计全部类别 ", decimal(quantityA * 123 + quantityB), QString::number(quantityA + quantityB));
+        clsCurrentDb conn(db.path(), QStringLiteral("yearly-fractions"));
+        QCOMPARE(YearlyTotals::report(conn, StatisticsGroup::ByStructure, 2010, QStringLiteral("A")), expectedA);
+        QCOMPARE(YearlyTotals::report(conn, StatisticsGroup::ByStructure, 2010, QString()), expectedAll);
+        db.exec(QStringLiteral("DROP TABLE 成员年度采购"));
+        QCOMPARE(YearlyTotals::report(conn, StatisticsGroup::ByStructure, 2010, QStringLiteral("A")), expectedA);
+        QCOMPARE(YearlyTotals::report(conn, StatisticsGroup::ByStructure, 2010, QString()), expectedAll);
     }
 
     void valueText_data()
@@ -155,6 +189,7 @@ private slots:
     {
         StatsDb db;
         db.exec(QStringLiteral("DROP VIEW v物流Log"));
+        db.exec(QStringLiteral("DROP TABLE 成员年度采购"));
         clsCurrentDb conn(db.path(), QStringLiteral("yearly-failing"));
         QVERIFY_THROWS_EXCEPTION(DbError, YearlyTotals::report(conn, StatisticsGroup::ByStructure, 2010, QString()));
     }

@@ -233,6 +233,7 @@ private slots:
         f.clickGroup(2);
         QCOMPARE(f.purchasesShown(), 1);
         db.exec(QStringLiteral("DROP VIEW v物流Log"));
+        db.exec(QStringLiteral("DROP TABLE 成员年度采购"));
         prompt->expectMessageContaining(QStringLiteral("v物流Log"));
         f.click(f.w->cmdFind());
         QCOMPARE(prompt->calls[0].caption, AppName());
