@@ -1,6 +1,7 @@
 #include "frmTJ.h"
 
 #include "Common.h"
+#include "Prompt.h"
 #include "CurrentDb.h"
 #include "DataGrid.h"
 #include "DatePicker.h"
@@ -145,7 +146,7 @@ void frmTJ::onFind()
         text_->setText(YearlyTotals::report(gDb(), group_, picker_->Value().year(), filterValue_));
         if (YearlyTotals::takeUpgradeNotice(gDb())) {
             wait.restore();
-            ShowMessage(YearlyTotals::kUpgradeNotice, 64);
+            ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
         }
     } catch (const DbError &e) {
         wait.restore();

@@ -2,6 +2,7 @@
 #include "PropertyBag.h"
 
 #include "Common.h"
+#include "Prompt.h"
 #include "CurrentDb.h"
 #include "DatePicker.h"
 #include "DbError.h"
@@ -83,7 +84,7 @@ void frmViewKCXX::report(EliminationFilter filter)
         note_->setText(EliminationReport::run(gDb(), filter, name, picker_->Value().year()));
         if (YearlyTotals::takeUpgradeNotice(gDb())) {
             wait.restore();
-            ShowMessage(YearlyTotals::kUpgradeNotice, 64);
+            ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
         }
     } catch (const DbError &e) {
         wait.restore();

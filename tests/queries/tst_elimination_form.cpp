@@ -180,10 +180,10 @@ private slots:
         Form f;
         f.typeName(f.w->结构名称(), QStringLiteral("金牌"));
         f.stepYear(+1);
+        prompt->expectMessage(YearlyTotals::kUpgradeNotice);
         f.click(f.w->Command3());
         QCOMPARE(f.note(), kStructure2010);
-        QCOMPARE(prompt->messages(), QStringList{YearlyTotals::kUpgradeNotice});
-        QCOMPARE(prompt->calls[0].style, 64);
+        QCOMPARE(prompt->calls[0].style, MsgStyle::Information);
         f.click(f.w->Command3());
         QCOMPARE(f.note(), kStructure2010);
         QCOMPARE(prompt->calls.size(), 1);
