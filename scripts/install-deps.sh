@@ -5,12 +5,13 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-svg-dev
+  qt6-charts-dev libqt6opengl6-dev
   libsqlite3-dev sqlite3
   postgresql postgresql-contrib
   libxlsxwriter-dev libsodium-dev
   mdbtools mdbtools-dev libzip-dev
   fonts-noto-cjk fonts-dejavu-core
-  python3-openpyxl
+  python3-openpyxl poppler-utils
   clang libclang-rt-14-dev
   dpkg-dev lintian appstream desktop-file-utils xvfb
 )

@@ -5,12 +5,14 @@
 
 #include "CurrentDb.h"
 #include "DbError.h"
+#include "PdfHelper.h"
 #include "PurchaseLogQuery.h"
 #include "Recordset.h"
 #include "SpreadsheetExport.h"
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <cstdio>
 #include <memory>
@@ -20,11 +22,14 @@
 namespace velmora::admin {
 
 const char kExportUsage[] =
-    "  velmora-admin export purchases PATH.xlsx [--from DATE --to DATE] [--structure NAME | --region NAME] DB\n"
+    "  velmora-admin export purchases [PATH.xlsx] [--pdf OUT.pdf] [--from DATE --to DATE]\n"
+    "                                 [--structure NAME | --region NAME] DB\n"
     "      Writes the purchase log to a new spreadsheet PATH.xlsx (never overwritten): every column,\n"
     "      or with --structure or --region the five columns of that view and only the purchases of\n"
     "      that structure or region. --from and --to (YYYY-MM-DD, given together) keep the purchases\n"
-    "      from the first day 00:00:00 to the last day 23:59:00.\n";
+    "      from the first day 00:00:00 to the last day 23:59:00. --pdf writes the same rows to a new\n"
+    "      file OUT.pdf as the purchase log windows print them, with the count and the sums of\n"
+    "      总利润 and 采购数量; give PATH.xlsx, --pdf or both.\n";
 
 namespace {
 
@@ -43,7 +48,8 @@ int usage(const QString &problem)
 }
 
 struct ExportRequest {
-    QString target;
+    QString target;  // the spreadsheet; empty when only a PDF is asked for
+    QString pdf;
     QString database;
     PurchaseLogKind kind = PurchaseLogKind::All;
     QString filterValue;
@@ -54,7 +60,7 @@ struct ExportRequest {
 std::variant<ExportRequest, QString> parse(const QStringList &args)
 {
     const QStringList valued{QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--structure"),
-                             QStringLiteral("--region")};
+                             QStringLiteral("--region"), QStringLiteral("--pdf")};
     QStringList words;
     QMap<QString, QString> values;
     for (int i = 0; i < args.size(); ++i) {
@@ -71,12 +77,16 @@ std::variant<ExportRequest, QString> parse(const QStringList &args)
             words << arg;
         }
     }
-    if (words.size() != 3 || words[0] != QLatin1String("purchases"))
-        return QStringLiteral("export takes purchases PATH.xlsx DB");
-
     ExportRequest r;
-    r.target = words[1];
-    r.database = words[2];
+    r.pdf = values.value(QStringLiteral("--pdf"));
+    if (values.contains(QStringLiteral("--pdf")) && r.pdf.isEmpty())
+        return QStringLiteral("--pdf needs a file name");
+    const bool withSheet = words.size() == 3;
+    if (words.value(0) != QLatin1String("purchases") || !(withSheet || (words.size() == 2 && !r.pdf.isEmpty())))
+        return QStringLiteral("export takes purchases PATH.xlsx DB, or purchases --pdf OUT.pdf DB");
+    if (withSheet)
+        r.target = words[1];
+    r.database = words.last();
     const bool byStructure = values.contains(QStringLiteral("--structure"));
     const bool byRegion = values.contains(QStringLiteral("--region"));
     if (byStructure && byRegion)
@@ -113,27 +123,47 @@ int runExportCommand(const QStringList &args)
         return usage(*problem);
     const ExportRequest &r = std::get<ExportRequest>(parsed);
 
-    QFile reserved(r.target);
-    if (!reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        err(reserved.exists() ? QStringLiteral("velmora-admin: %1 exists already; give a new file name\n").arg(r.target)
-                              : QStringLiteral("velmora-admin: cannot create %1: %2\n").arg(r.target, reserved.errorString()));
+    if (!r.pdf.isEmpty() && QFileInfo::exists(r.pdf)) {
+        err(QStringLiteral("velmora-admin: %1 exists already; give a new file name\n").arg(r.pdf));
         return kExitFailed;
     }
-    reserved.close();
+    if (!r.target.isEmpty()) {
+        QFile reserved(r.target);
+        if (!reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            err(reserved.exists()
+                    ? QStringLiteral("velmora-admin: %1 exists already; give a new file name\n").arg(r.target)
+                    : QStringLiteral("velmora-admin: cannot create %1: %2\n").arg(r.target, reserved.errorString()));
+            return kExitFailed;
+        }
+    }
     int records = 0;
+    ReportDocument doc;
     try {
         clsCurrentDb db(r.database, QStringLiteral("velmora-admin-export"));
         const ParamQuery q = PurchaseLogQuery::query(r.kind, r.days, r.filterValue);
         std::unique_ptr<Recordset> rs = db.OpenRecordset(q.sql, q.params);
         records = rs->RecordCount();
-        writeSpreadsheet(*rs, r.target);
+        if (!r.target.isEmpty())
+            writeSpreadsheet(*rs, r.target);
+        if (!r.pdf.isEmpty())
+            doc = PurchaseLogQuery::document(*rs, r.kind, r.days, r.filterValue);
         rs->Close();
     } catch (const DbError &e) {
-        QFile::remove(r.target);
+        if (!r.target.isEmpty())
+            QFile::remove(r.target);
         err(QStringLiteral("velmora-admin: %1\n").arg(e.description()));
         return kExitFailed;
     }
-    out(QStringLiteral("Wrote %1 purchase(s) to %2.\n").arg(records).arg(r.target));
+    if (!r.target.isEmpty())
+        out(QStringLiteral("Wrote %1 purchase(s) to %2.\n").arg(records).arg(r.target));
+    if (!r.pdf.isEmpty()) {
+        const QString problem = writePdfThroughHelper(doc, r.pdf);
+        if (!problem.isEmpty()) {
+            err(QStringLiteral("velmora-admin: %1\n").arg(problem));
+            return kExitFailed;
+        }
+        out(QStringLiteral("Wrote %1 purchase(s) to %2.\n").arg(records).arg(r.pdf));
+    }
     return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include "CurrentDb.h"
 #include "DbError.h"
 #include "EliminationReport.h"
+#include "PdfHelper.h"
 #include "SqlDialect.h"
 #include "YearlyTotals.h"
 
@@ -23,14 +24,15 @@
 namespace velmora::admin {
 
 const char kReportUsage[] =
-    "  velmora-admin report elimination (--structure NAME | --region NAME) --year Y DB\n"
+    "  velmora-admin report elimination (--structure NAME | --region NAME) --year Y [--pdf OUT.pdf] DB\n"
     "      Prints the members of that structure or region whose purchases in year Y stayed below\n"
     "      their structure's yearly sales floor, as 成员淘汰统计 shows them.\n"
-    "  velmora-admin report yearly (--structure NAME | --region NAME | --all) --year Y DB\n"
+    "  velmora-admin report yearly (--structure NAME | --region NAME | --all) --year Y [--pdf OUT.pdf] DB\n"
     "      Prints the profit and quantity of year Y of every structure whose name contains NAME\n"
     "      (渠道利润统计), of every region whose name contains NAME (渠道成员销售量统计), or with\n"
     "      --all of every purchase that has a structure (渠道利润统计's 全部).\n"
-    "      Reports are UTF-8 text with CR LF line ends.\n";
+    "      Reports are UTF-8 text with CR LF line ends. With --pdf OUT.pdf the report is written to\n"
+    "      OUT.pdf instead, as the window prints it (velmora-print, beside this program, paints it).\n";
 
 namespace {
 
@@ -56,11 +58,13 @@ struct ReportRequest {
     QString name;
     int year = 0;
     QString database;
+    QString pdf;  // empty: the text goes to the standard output
 };
 
 std::variant<ReportRequest, QString> parse(const QStringList &args)
 {
-    const QStringList valued{QStringLiteral("--structure"), QStringLiteral("--region"), QStringLiteral("--year")};
+    const QStringList valued{QStringLiteral("--structure"), QStringLiteral("--region"), QStringLiteral("--year"),
+                             QStringLiteral("--pdf")};
     QStringList words;
     QMap<QString, QString> values;
     bool all = false;
@@ -108,6 +112,11 @@ std::variant<ReportRequest, QString> parse(const QStringList &args)
     if (!ok || year < 1 || year > 9999)
         return QStringLiteral("--year must be a year from 1 to 9999");
     r.year = year;
+    if (values.contains(QStringLiteral("--pdf"))) {
+        r.pdf = values.value(QStringLiteral("--pdf"));
+        if (r.pdf.isEmpty())
+            return QStringLiteral("--pdf needs a file name");
+    }
     return r;
 }
 
@@ -125,20 +134,38 @@ int runReportCommand(const QStringList &args)
         return kExitFailed;
     }
     QString text;
+    ReportDocument doc;
     try {
         clsCurrentDb db(r.database, QStringLiteral("velmora-admin-report"));
         if (r.kind == ReportKind::Elimination) {
             const EliminationFilter filter =
                 r.scope == Scope::Structure ? EliminationFilter::ByStructure : EliminationFilter::ByRegion;
-            text = EliminationReport::run(db, filter, r.name, r.year);
+            const QList<EliminatedMember> members = EliminationReport::eliminated(db, filter, r.name, r.year);
+            text = EliminationReport::text(filter, r.year, members);
+            doc = EliminationReport::document(filter, r.name, r.year, members);
         } else {
             const StatisticsGroup group =
                 r.scope == Scope::Region ? StatisticsGroup::ByRegion : StatisticsGroup::ByStructure;
-            text = YearlyTotals::report(db, group, r.year, r.name);
+            const YearlyTotals::YearSums sums = YearlyTotals::sums(db, group, r.year, r.name);
+            text = YearlyTotals::reportText(group, r.year, r.name, sums);
+            doc = YearlyTotals::document(group, r.year, r.name, sums);
         }
     } catch (const DbError &e) {
         err(QStringLiteral("velmora-admin: %1\n").arg(e.description()));
         return kExitFailed;
+    }
+    if (!r.pdf.isEmpty()) {
+        if (QFileInfo::exists(r.pdf)) {
+            err(QStringLiteral("velmora-admin: %1 exists already; give a new file name\n").arg(r.pdf));
+            return kExitFailed;
+        }
+        const QString problem = writePdfThroughHelper(doc, r.pdf);
+        if (!problem.isEmpty()) {
+            err(QStringLiteral("velmora-admin: %1\n").arg(problem));
+            return kExitFailed;
+        }
+        std::fputs(QStringLiteral("Wrote %1.\n").arg(r.pdf).toUtf8().constData(), stdout);
+        return kExitOk;
     }
 #ifdef _WIN32
     // The report's CR LF line ends go out as they are, not doubled by a text-mode stream.

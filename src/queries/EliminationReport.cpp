@@ -35,31 +35,48 @@ QString heading(EliminationFilter filter, int year)
     return first + QString::number(year) + kCrLf + QStringLiteral("淘汰人员名单如下: ") + kCrLf;
 }
 
-QString block(const MemberYearRow &row, int year, const QVariant &actualSum)
+MemberFigures figures(const MemberYearRow &row, const QVariant &actualSum)
 {
+    MemberFigures f;
     QVariant actual = actualSum;
-    const qint64 total = TrimValue(actual);
+    f.total = TrimValue(actual);
     // A floor kept as a fraction column reads as a double; its text is taken first so that a
     // floor of 100000 prints as "100000", not in exponent form.
     QVariant floor = row.floor;
     if (floor.typeId() == QMetaType::Double && !floor.isNull())
         floor = statisticsValueText(floor);
-    const qint64 floorValue = TrimValue(floor);
+    f.floor = TrimValue(floor);
+    f.floorText = floor.toString();
     QVariant rowYear = row.year;
-    const qint64 rowYearValue = TrimValue(rowYear);
+    f.rowYear = TrimValue(rowYear);
+    return f;
+}
 
-    if (rowYearValue != year || total >= floorValue)
-        return QString();
+std::optional<EliminatedMember> judge(const MemberYearRow &row, int year, const QVariant &actualSum)
+{
+    const MemberFigures f = figures(row, actualSum);
+    if (!isEliminated(f.rowYear, year, f.total, f.floor))
+        return std::nullopt;
+    return EliminatedMember{row, f};
+}
 
+QString block(const EliminatedMember &m)
+{
     QString text = QString(28, QLatin1Char('-')) + kCrLf;
-    text += line("成员名称: ", row.memberName);
-    text += line("结构名称: ", row.structureName);
-    text += line("电话: ", row.telephone);
-    text += line("联系方式: ", row.contact);
-    text += line("地区: ", row.region);
-    text += QStringLiteral("年销售底线: ") + floor.toString() + kCrLf;
-    text += QStringLiteral("实际年销售额: ") + QString::number(total) + kCrLf;
+    text += line("成员名称: ", m.row.memberName);
+    text += line("结构名称: ", m.row.structureName);
+    text += line("电话: ", m.row.telephone);
+    text += line("联系方式: ", m.row.contact);
+    text += line("地区: ", m.row.region);
+    text += QStringLiteral("年销售底线: ") + m.figures.floorText + kCrLf;
+    text += QStringLiteral("实际年销售额: ") + QString::number(m.figures.total) + kCrLf;
     return text;
+}
+
+QString block(const MemberYearRow &row, int year, const QVariant &actualSum)
+{
+    const std::optional<EliminatedMember> m = judge(row, year, actualSum);
+    return m ? block(*m) : QString();
 }
 
 }  // namespace EliminationRule
@@ -100,18 +117,24 @@ QVariant EliminationLog::purchasesOfYear(const QVariant &memberName)
     return result;
 }
 
-QString EliminationLog::Log(const MemberYearRow &row)
+std::optional<EliminatedMember> EliminationLog::judge(const MemberYearRow &row)
 {
     // A row of another year is never listed, whatever its purchases: its sum is not needed.
     QVariant rowYear = row.year;
     if (TrimValue(rowYear) != year_)
-        return QString();
-    return EliminationRule::block(row, year_, purchasesOfYear(row.memberName));
+        return std::nullopt;
+    return EliminationRule::judge(row, year_, purchasesOfYear(row.memberName));
+}
+
+QString EliminationLog::Log(const MemberYearRow &row)
+{
+    const std::optional<EliminatedMember> m = judge(row);
+    return m ? EliminationRule::block(*m) : QString();
 }
 
 namespace EliminationReport {
 
-QString run(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year)
+QList<MemberYear> memberYears(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year)
 {
     const QStringList columns{col::MemberName, col::MemberStructure, col::YearlyFloor, col::Region,
                               col::Telephone, col::Contact, col::Year};
@@ -132,17 +155,63 @@ QString run(clsCurrentDb &db, EliminationFilter filter, const QString &name, int
         params = {name};
     }
     std::unique_ptr<Recordset> rows = db.OpenRecordset(sql, params);
-
-    QString text = EliminationRule::heading(filter, year);
-    EliminationLog log(db, year);
+    QList<MemberYear> result;
     const int count = rows->RecordCount();
+    result.reserve(count);
     for (int r = 0; r < count; ++r) {
-        const MemberYearRow row{rows->ValueAt(r, 0), rows->ValueAt(r, 1), rows->ValueAt(r, 2), rows->ValueAt(r, 3),
-                                rows->ValueAt(r, 4), rows->ValueAt(r, 5), rows->ValueAt(r, 6)};
-        text += summed ? EliminationRule::block(row, year, rows->ValueAt(r, 7)) : log.Log(row);
+        MemberYear m{{rows->ValueAt(r, 0), rows->ValueAt(r, 1), rows->ValueAt(r, 2), rows->ValueAt(r, 3),
+                      rows->ValueAt(r, 4), rows->ValueAt(r, 5), rows->ValueAt(r, 6)},
+                     std::nullopt};
+        if (summed)
+            m.yearSum = rows->ValueAt(r, 7);
+        result << m;
     }
     rows->Close();
+    return result;
+}
+
+QList<EliminatedMember> eliminated(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year)
+{
+    QList<EliminatedMember> members;
+    EliminationLog log(db, year);
+    for (const MemberYear &my : memberYears(db, filter, name, year))
+        if (std::optional<EliminatedMember> m = my.yearSum ? EliminationRule::judge(my.row, year, *my.yearSum)
+                                                           : log.judge(my.row))
+            members << *m;
+    return members;
+}
+
+QString text(EliminationFilter filter, int year, const QList<EliminatedMember> &members)
+{
+    QString text = EliminationRule::heading(filter, year);
+    for (const EliminatedMember &m : members)
+        text += EliminationRule::block(m);
     return text;
+}
+
+QString run(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year)
+{
+    return text(filter, year, eliminated(db, filter, name, year));
+}
+
+ReportDocument document(EliminationFilter filter, const QString &name, int year,
+                        const QList<EliminatedMember> &members)
+{
+    ReportDocument doc;
+    doc.title = QStringLiteral("成员淘汰统计");
+    doc.inputs = {{filter == EliminationFilter::ByStructure ? QStringLiteral("渠道结构名称") : QStringLiteral("地区"), name},
+                  {QStringLiteral("指定年份"), QString::number(year)}};
+    doc.headings = {col::MemberName, col::MemberStructure, col::Telephone, col::Contact, col::Region,
+                    col::YearlyFloor, QStringLiteral("实际年销售额")};
+    doc.numericColumns = {false, false, false, false, false, true, true};
+    for (const EliminatedMember &m : members)
+        doc.rows << QStringList{statisticsValueText(m.row.memberName), statisticsValueText(m.row.structureName),
+                                statisticsValueText(m.row.telephone), statisticsValueText(m.row.contact),
+                                statisticsValueText(m.row.region), m.figures.floorText,
+                                QString::number(m.figures.total)};
+    doc.totals = {{QString(), QStringLiteral("共 %1 人").arg(members.size())}};
+    doc.printed = QDateTime::currentDateTime();
+    return doc;
 }
 
 }  // namespace EliminationReport

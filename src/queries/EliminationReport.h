@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ReportDocument.h"
+
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class QSqlQuery;
 
@@ -24,7 +28,34 @@ struct MemberYearRow {
     QVariant year;           // 年
 };
 
+// A row's figures as the elimination rule compares them.
+struct MemberFigures {
+    QString floorText;  // the floor as stored without surrounding blanks, "0" when blank or null
+    qint64 floor = 0;   // the floor normalised by TrimValue
+    qint64 total = 0;   // the member's sum of 采购数量 in the year, normalised by TrimValue
+    qint64 rowYear = 0; // the row's 年 normalised by TrimValue
+};
+
+// A member the elimination list names: its row and figures.
+struct EliminatedMember {
+    MemberYearRow row;
+    MemberFigures figures;
+};
+
 namespace EliminationRule {
+
+// The figures of row for the member's sum of 采购数量 in the year (null when nothing was bought).
+MemberFigures figures(const MemberYearRow &row, const QVariant &actualSum);
+// The rule itself, on whole numbers: the row belongs to year and the total is below the floor.
+// A total equal to the floor is not eliminated; with a floor of 0 only a negative total is.
+inline bool isEliminated(qint64 rowYear, int year, qint64 total, qint64 floor)
+{
+    return rowYear == year && total < floor;
+}
+// The member when row's member is eliminated in year, else nothing.
+std::optional<EliminatedMember> judge(const MemberYearRow &row, int year, const QVariant &actualSum);
+// The eight lines that list an eliminated member, each ending in CR LF.
+QString block(const EliminatedMember &member);
 
 // The two heading lines, each ending in CR LF: " 按照 结构名称 统计 统计年份" or
 // " 按照 地区 统计 统计年份" followed by year, then "淘汰人员名单如下: ".
@@ -55,6 +86,8 @@ public:
     int year() const { return year_; }
     // The block of row's member when eliminated, else empty. Throws DbError.
     QString Log(const MemberYearRow &row);
+    // The member when eliminated, else nothing. Throws DbError.
+    std::optional<EliminatedMember> judge(const MemberYearRow &row);
     // The member's sum of 采购数量 in the year: null when there is no such purchase. Throws DbError.
     QVariant purchasesOfYear(const QVariant &memberName);
 
@@ -67,9 +100,27 @@ private:
 
 namespace EliminationReport {
 
-// The whole report: the heading, then the block of every eliminated row of v物流成员 whose
-// 结构名称 (or 地区) equals name, in the order the database returns them. Throws DbError.
+// A row of v物流成员 and, where the per-member-per-year table gives it along, its member's sum of
+// 采购数量 in the year asked for (null when nothing was bought); without the table nothing, and
+// EliminationLog::purchasesOfYear sums the purchases.
+struct MemberYear {
+    MemberYearRow row;
+    std::optional<QVariant> yearSum;
+};
+
+// The rows of v物流成员 whose 结构名称 (or 地区) equals name, in the order the database returns
+// them, with the members' sums of year where the table has them. Throws DbError.
+QList<MemberYear> memberYears(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year);
+// The eliminated members among those rows, in their order. Throws DbError.
+QList<EliminatedMember> eliminated(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year);
+// The report's text: the heading, then the block of every member.
+QString text(EliminationFilter filter, int year, const QList<EliminatedMember> &members);
+// The whole report: text() of eliminated(). Throws DbError.
 QString run(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year);
+// The printout: "成员淘汰统计" for the structure or region and year, one row per member with the
+// columns of its block, and the count.
+ReportDocument document(EliminationFilter filter, const QString &name, int year,
+                        const QList<EliminatedMember> &members);
 
 }  // namespace EliminationReport
 }  // namespace velmora

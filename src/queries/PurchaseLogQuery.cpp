@@ -1,6 +1,8 @@
 #include "PurchaseLogQuery.h"
 
+#include "Recordset.h"
 #include "Schema.h"
+#include "TableDocument.h"
 
 
 namespace velmora::PurchaseLogQuery {
@@ -56,6 +58,43 @@ ParamQuery query(PurchaseLogKind kind, const std::optional<PurchaseDays> &days, 
     if (!conditions.isEmpty())
         q.sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
     return q;
+}
+
+QString caption(PurchaseLogKind kind)
+{
+    switch (kind) {
+    case PurchaseLogKind::All: break;
+    case PurchaseLogKind::ByStructure: return QStringLiteral("资金流流统计查询");
+    case PurchaseLogKind::ByRegion: return QStringLiteral("信息流统计查询");
+    }
+    return QStringLiteral("物流统计查询");
+}
+
+QList<ReportInput> inputs(PurchaseLogKind kind, const std::optional<PurchaseDays> &days, const QString &filterValue)
+{
+    QList<ReportInput> in;
+    if (days) {
+        in << ReportInput{QStringLiteral("自"), days->first.toString(QStringLiteral("yyyy-MM-dd"))};
+        in << ReportInput{QStringLiteral("至"), days->last.toString(QStringLiteral("yyyy-MM-dd"))};
+    }
+    if (kind != PurchaseLogKind::All && !filterValue.isEmpty())
+        in << ReportInput{kind == PurchaseLogKind::ByStructure ? QStringLiteral("渠道结构名称") : QStringLiteral("地区"),
+                          filterValue};
+    if (in.isEmpty())
+        in << ReportInput{QStringLiteral("范围"), QStringLiteral("全部")};
+    return in;
+}
+
+QStringList summedColumns() { return {col::TotalProfit, col::Quantity}; }
+
+ReportDocument document(const Recordset &rs, PurchaseLogKind kind, const std::optional<PurchaseDays> &days,
+                        const QString &filterValue)
+{
+    QStringList headings;
+    for (int f = 0; f < rs.FieldCount(); ++f)
+        headings << rs.FieldName(f);
+    return tableDocument({caption(kind), inputs(kind, days, filterValue)}, headings, rs.RecordCount(),
+                         [&rs](int r, int c) { return rs.ValueAt(r, c); }, summedColumns());
 }
 
 }  // namespace velmora::PurchaseLogQuery

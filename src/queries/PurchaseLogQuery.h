@@ -1,12 +1,15 @@
 #pragma once
 
 #include "ParamQuery.h"
+#include "ReportDocument.h"
 
 #include <QDate>
 #include <QStringList>
 #include <optional>
 
 namespace velmora {
+
+class Recordset;
 
 // The three views of the purchase log (v物流Log).
 enum class PurchaseLogKind {
@@ -34,6 +37,19 @@ QString filterColumn(PurchaseLogKind kind);
 // purchases in the last minute of the day are outside the range.
 ParamQuery query(PurchaseLogKind kind, const std::optional<PurchaseDays> &days = std::nullopt,
                  const QString &filterValue = QString());
+
+// The view's caption: "物流统计查询", "资金流流统计查询" or "信息流统计查询".
+QString caption(PurchaseLogKind kind);
+// The inputs that chose the rows, as a printout names them: "自" and "至" the days when given, the
+// structure ("渠道结构名称") or region ("地区") when given; "范围: 全部" when neither is.
+QList<ReportInput> inputs(PurchaseLogKind kind, const std::optional<PurchaseDays> &days = std::nullopt,
+                          const QString &filterValue = QString());
+// The columns whose sums show below the rows and in the printouts: 总利润 and 采购数量.
+QStringList summedColumns();
+// The printout of the rows of rs, the result of query(kind, days, filterValue), in the set's
+// order: as the view's window prints them.
+ReportDocument document(const Recordset &rs, PurchaseLogKind kind, const std::optional<PurchaseDays> &days,
+                        const QString &filterValue);
 
 }  // namespace PurchaseLogQuery
 }  // namespace velmora

@@ -1,7 +1,12 @@
 #include "StatisticsForms.h"
 
+#include "ReportOutput.h"
 #include "frmTJ.h"
 #include "frmViewKCXX.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 
 namespace velmora {
 
@@ -38,6 +43,43 @@ void StatisticsNoteBox::setText(const QString &text)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     setPlainText(shown);
+}
+
+}  // namespace velmora
+
+namespace velmora {
+
+void StatisticsNoteBox::setPrintout(std::function<std::optional<ReportDocument>()> printout)
+{
+    printout_ = std::move(printout);
+    if (preview_)
+        return;
+    preview_ = new QAction(QStringLiteral("打印预览…"), this);
+    preview_->setObjectName(QStringLiteral("actPrintPreview"));
+    pdf_ = new QAction(QStringLiteral("导出 PDF…"), this);
+    pdf_->setObjectName(QStringLiteral("actExportPdf"));
+    connect(preview_, &QAction::triggered, this, [this] {
+        if (const std::optional<ReportDocument> doc = printout_())
+            showPrintPreview(window(), *doc);
+    });
+    connect(pdf_, &QAction::triggered, this, [this] {
+        if (const std::optional<ReportDocument> doc = printout_())
+            exportPdf(window(), *doc);
+    });
+}
+
+void StatisticsNoteBox::contextMenuEvent(QContextMenuEvent *e)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(e->pos()));
+    if (printout_) {
+        const bool some = printout_().has_value();
+        preview_->setEnabled(some);
+        pdf_->setEnabled(some);
+        menu->addSeparator();
+        menu->addAction(preview_);
+        menu->addAction(pdf_);
+    }
+    menu->exec(e->globalPos());
 }
 
 }  // namespace velmora

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "FormRegistry.h"
+#include "ReportDocument.h"
 
 #include <QPlainTextEdit>
+#include <functional>
+#include <optional>
+
+class QAction;
 
 namespace velmora {
 
@@ -20,6 +25,20 @@ public:
 
     QString Text() const;
     void setText(const QString &text);
+
+    // The printout of the report shown, nothing before the first; with one set the box's context
+    // menu also offers 打印预览… and 导出 PDF… (disabled while there is nothing to print).
+    void setPrintout(std::function<std::optional<ReportDocument>()> printout);
+    QAction *previewAction() const { return preview_; }
+    QAction *pdfAction() const { return pdf_; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
+private:
+    std::function<std::optional<ReportDocument>()> printout_;
+    QAction *preview_ = nullptr;
+    QAction *pdf_ = nullptr;
 };
 
 }  // namespace velmora

@@ -83,24 +83,54 @@ bool takeUpgradeNotice(clsCurrentDb &db)
     return true;
 }
 
-QString report(clsCurrentDb &db, StatisticsGroup group, int year, const QString &filterValue)
+YearSums sums(clsCurrentDb &db, StatisticsGroup group, int year, const QString &filterValue)
 {
     const ParamQuery q = totalsQuery(group, year, filterValue, sourceOf(db));
     std::unique_ptr<Recordset> rs = db.OpenRecordset(q.sql, q.params);
-    QVariant profit, quantity;
+    YearSums s;
     if (rs->RecordCount() > 0 && rs->FieldCount() >= 2) {
-        profit = rs->ValueAt(0, 0);
-        quantity = rs->ValueAt(0, 1);
+        s.profit = rs->ValueAt(0, 0);
+        s.quantity = rs->ValueAt(0, 1);
     }
     rs->Close();
+    return s;
+}
 
+namespace {
+QString yearText(int year) { return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')); }
+}  // namespace
+
+QString reportText(StatisticsGroup group, int year, const QString &filterValue, const YearSums &sums)
+{
     const QString crlf = QStringLiteral("\r\n");
-    QString text = QStringLiteral("统计年份 ") + QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')) + crlf;
+    QString text = QStringLiteral("统计年份 ") + yearText(year) + crlf;
     text += filterValue.isEmpty() ? QStringLiteral("统计全部类别 ") : chosenGroupLabel(group) + filterValue;
     text += crlf;
-    text += QStringLiteral("盈利: ") + statisticsValueText(profit) + crlf;
-    text += QStringLiteral("销售数量: ") + statisticsValueText(quantity) + crlf;
+    text += QStringLiteral("盈利: ") + statisticsValueText(sums.profit) + crlf;
+    text += QStringLiteral("销售数量: ") + statisticsValueText(sums.quantity) + crlf;
     return text;
+}
+
+QString report(clsCurrentDb &db, StatisticsGroup group, int year, const QString &filterValue)
+{
+    return reportText(group, year, filterValue, sums(db, group, year, filterValue));
+}
+
+ReportDocument document(StatisticsGroup group, int year, const QString &filterValue, const YearSums &sums)
+{
+    const bool byStructure = group == StatisticsGroup::ByStructure;
+    const QString groupWord = byStructure ? QStringLiteral("销售渠道") : QStringLiteral("地区");
+    const QString chosen = filterValue.isEmpty() ? QStringLiteral("全部类别") : filterValue;
+    ReportDocument doc;
+    doc.title = byStructure ? QStringLiteral("年利润统计") : QStringLiteral("成员地区统计");
+    doc.inputs = {{QStringLiteral("统计年份"), yearText(year)}, {groupWord, chosen}};
+    doc.headings = {groupWord, QStringLiteral("盈利"), QStringLiteral("销售数量")};
+    doc.numericColumns = {false, true, true};
+    doc.rows = {{chosen, statisticsValueText(sums.profit), statisticsValueText(sums.quantity)}};
+    doc.totals = {{QStringLiteral("盈利"), statisticsValueText(sums.profit)},
+                  {QStringLiteral("销售数量"), statisticsValueText(sums.quantity)}};
+    doc.printed = QDateTime::currentDateTime();
+    return doc;
 }
 
 }  // namespace YearlyTotals

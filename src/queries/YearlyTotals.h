@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ParamQuery.h"
+#include "ReportDocument.h"
 
 #include <QString>
 #include <QVariant>
@@ -54,6 +55,21 @@ inline const QString kUpgradeNotice = QStringLiteral(
 // of purchase dates, which the date index serves. Both give the same sums.
 ParamQuery totalsQuery(StatisticsGroup group, int year, const QString &filterValue,
                        StatisticsSource source = StatisticsSource::MemberYearTotals);
+
+// The sums of 总利润 and 采购数量 of totalsQuery, each null when no purchase matches.
+struct YearSums {
+    QVariant profit;
+    QVariant quantity;
+};
+// Throws DbError.
+YearSums sums(clsCurrentDb &db, StatisticsGroup group, int year, const QString &filterValue);
+
+// The four lines of "查找" for sums already read.
+QString reportText(StatisticsGroup group, int year, const QString &filterValue, const YearSums &sums);
+
+// The printout of "查找": the window's caption (年利润统计 or 成员地区统计) with the year and the
+// chosen group, and one row: the group (or "全部类别"), 盈利 and 销售数量.
+ReportDocument document(StatisticsGroup group, int year, const QString &filterValue, const YearSums &sums);
 
 // The four lines of "查找", each ending in CR LF: "统计年份 " + year; "统计全部类别 " when
 // filterValue is empty, else the chosen-group label + filterValue; "盈利: " + the profit sum;

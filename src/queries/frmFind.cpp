@@ -4,6 +4,7 @@
 #include "DataGrid.h"
 #include "IsButton.h"
 #include "QueryFormParts.h"
+#include "ResultGridTools.h"
 #include "RequiredFields.h"
 #include "Schema.h"
 #include "UiCommon.h"
@@ -60,6 +61,8 @@ frmFind::frmFind(QWidget *parent)
     dg_->setHeaderSorting(true);
     dg_->setGeometry(twipsRect(120, 720, 11655, 5175));
     result_ = std::make_unique<GridResult>(dg_);
+    tools_ = new ResultGridTools(dg_, [this] { return ReportHeading{QStringLiteral("成员信息查找"), shownInputs_}; });
+    tools_->addSummary();
 
     connect(cmdAll_, &QPushButton::clicked, this, &frmFind::onAll);
     connect(isButton1_, &QPushButton::clicked, this, &frmFind::onFilter);
@@ -67,26 +70,33 @@ frmFind::frmFind(QWidget *parent)
 
     // Load.
     FillMdiClient(this);
-    searchSql_ = MemberSearch::all();
-    ListViewLoadData();
+    onAll();
 }
 
 frmFind::~frmFind() = default;
 
 void frmFind::ListViewLoadData()
 {
-    result_->load(searchSql_);
+    if (result_->load(searchSql_))
+        shownInputs_ = searchInputs_;
+}
+
+namespace {
+const ReportInput kAllMembers{QStringLiteral("范围"), QStringLiteral("全部成员")};
 }
 
 void frmFind::onAll()
 {
     searchSql_ = MemberSearch::all();
+    searchInputs_ = {kAllMembers};
     ListViewLoadData();
 }
 
 void frmFind::onFilter()
 {
-    searchSql_ = MemberSearch::byStructure(structure_->Text());
+    const QString structure = structure_->Text();
+    searchSql_ = MemberSearch::byStructure(structure);
+    searchInputs_ = {structure.isEmpty() ? kAllMembers : ReportInput{schema::col::MemberStructure, structure}};
     ListViewLoadData();
 }
 
@@ -95,6 +105,14 @@ void frmFind::onFind()
     if (!CheckRequiredFields(this))
         return;
     searchSql_ = MemberSearch::find(selectedField(), usrText1_->Text(), structure_->Text());
+    searchInputs_.clear();
+    for (const QRadioButton *option : optOp_)
+        if (option->isChecked()) {
+            searchInputs_ << ReportInput{option->text().trimmed(), usrText1_->Text()};
+            break;
+        }
+    if (!structure_->Text().isEmpty())
+        searchInputs_ << ReportInput{schema::col::MemberStructure, structure_->Text()};
     ListViewLoadData();
 }
 

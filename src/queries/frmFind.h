@@ -2,6 +2,7 @@
 
 #include "GridResult.h"
 #include "MemberSearch.h"
+#include "ReportDocument.h"
 
 #include <QDialog>
 #include <memory>
@@ -13,6 +14,7 @@ class QRadioButton;
 namespace velmora {
 
 class DataGrid;
+class ResultGridTools;
 class UsrText;
 class usrCombo;
 
@@ -36,6 +38,7 @@ public:
     QRadioButton *OptOp(int index) const { return optOp_[index]; }
     DataGrid *dg() const { return dg_; }
     Recordset *searchRs() const { return result_->recordset(); }
+    ResultGridTools *gridTools() const { return tools_; }
 
 private:
     void onAll();
@@ -51,7 +54,10 @@ private:
     QRadioButton *optOp_[3];
     DataGrid *dg_;
     ParamQuery searchSql_;
+    QList<ReportInput> searchInputs_;  // what searchSql_ looks for, as a printout names it
+    QList<ReportInput> shownInputs_;   // what chose the rows shown
     std::unique_ptr<GridResult> result_;
+    ResultGridTools *tools_;
 };
 
 }  // namespace velmora

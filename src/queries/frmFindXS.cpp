@@ -6,6 +6,7 @@
 #include "EvaluationSearch.h"
 #include "IsButton.h"
 #include "QueryFormParts.h"
+#include "ResultGridTools.h"
 #include "Schema.h"
 #include "UiCommon.h"
 #include "usrCombo.h"
@@ -46,19 +47,36 @@ frmFindXS::frmFindXS(QWidget *parent) : QDialog(parent)
     dg_->setToolTip(QStringLiteral("双击显示会员对应信息"));
     dg_->setGeometry(twipsRect(240, 720, 11295, 5175));
     result_ = std::make_unique<GridResult>(dg_);
+    tools_ = new ResultGridTools(dg_, [this] { return ReportHeading{QStringLiteral("员工评价查询"), shownInputs_}; });
+    tools_->addSummary();
 
-    connect(cmdAll_, &QPushButton::clicked, this, [this] { result_->load(EvaluationSearch::all()); });
-    connect(isButton1_, &QPushButton::clicked, this,
-            [this] { result_->load(EvaluationSearch::ofMonth(picker_->Value(), structure_->Text())); });
-    connect(cmdFind_, &QPushButton::clicked, this, [this] {
-        result_->load(EvaluationSearch::ofMember(picker_->Value(), structure_->Text(), text2_->text()));
+    const ReportInput all{QStringLiteral("范围"), QStringLiteral("全部评价")};
+    const auto monthInputs = [this] {
+        QList<ReportInput> in{{QStringLiteral("年月"), picker_->Value().toString(QStringLiteral("yyyy-MM"))}};
+        if (!structure_->Text().isEmpty())
+            in << ReportInput{schema::col::MemberStructure, structure_->Text()};
+        return in;
+    };
+    connect(cmdAll_, &QPushButton::clicked, this, [this, all] { showRows(EvaluationSearch::all(), {all}); });
+    connect(isButton1_, &QPushButton::clicked, this, [this, monthInputs] {
+        showRows(EvaluationSearch::ofMonth(picker_->Value(), structure_->Text()), monthInputs());
+    });
+    connect(cmdFind_, &QPushButton::clicked, this, [this, monthInputs] {
+        showRows(EvaluationSearch::ofMember(picker_->Value(), structure_->Text(), text2_->text()),
+             monthInputs() << ReportInput{schema::col::MemberName, text2_->text()});
     });
 
     // Load: only the year and the month are shown; the day is kept but never used.
     picker_->setDisplayFormat(QStringLiteral("yyyy-MM"));
-    result_->load(EvaluationSearch::all());
+    showRows(EvaluationSearch::all(), {all});
 }
 
 frmFindXS::~frmFindXS() = default;
+
+void frmFindXS::showRows(const ParamQuery &q, const QList<ReportInput> &inputs)
+{
+    if (result_->load(q))
+        shownInputs_ = inputs;
+}
 
 }  // namespace velmora

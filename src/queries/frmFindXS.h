@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridResult.h"
+#include "ReportDocument.h"
 
 #include <QDialog>
 #include <memory>
@@ -12,6 +13,7 @@ namespace velmora {
 
 class DataGrid;
 class DatePicker;
+class ResultGridTools;
 class usrCombo;
 
 // The evaluation search "员工评价查询": all evaluations, those of the picked month (optionally of
@@ -31,8 +33,12 @@ public:
     QPushButton *cmdAll() const { return cmdAll_; }
     DataGrid *dg() const { return dg_; }
     Recordset *shownRecordset() const { return result_->recordset(); }
+    ResultGridTools *gridTools() const { return tools_; }
 
 private:
+    // Shows q's rows; inputs name what chose them.
+    void showRows(const ParamQuery &q, const QList<ReportInput> &inputs);
+
     QLineEdit *text2_;
     usrCombo *structure_;
     DatePicker *picker_;
@@ -41,6 +47,8 @@ private:
     QPushButton *cmdAll_;
     DataGrid *dg_;
     std::unique_ptr<GridResult> result_;
+    ResultGridTools *tools_;
+    QList<ReportInput> shownInputs_;
 };
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 #include "DbError.h"
 #include "IsButton.h"
 #include "QueryFormParts.h"
+#include "ResultGridTools.h"
 #include "Recordset.h"
 #include "Schema.h"
 #include "StatisticsForms.h"
@@ -67,11 +68,18 @@ frmTJ::frmTJ(StatisticsGroup group, QWidget *parent) : QDialog(parent), group_(g
     purchases_->setHeaderSorting(true);
     purchases_->setToolTip(QStringLiteral("双击显示会员对应信息"));
     purchases_->setGeometry(twipsRect(1320, 3000, 9495, 2055));
+    tools_ = new ResultGridTools(purchases_, [this] {
+        return ReportHeading{caption_ + QStringLiteral(" 日志"),
+                             {{group_ == StatisticsGroup::ByStructure ? QStringLiteral("销售渠道") : QStringLiteral("地区"),
+                               shownGroup_}}};
+    });
+    tools_->setSummedColumns({col::TotalProfit, col::Quantity});
 
     text_ = new StatisticsNoteBox(this);
     text_->setObjectName(QStringLiteral("Text1"));
     text_->setText(QString::fromUtf8(layout.initialText));
     text_->setGeometry(twipsRect(1800, 5160, 7815, 1575));
+    text_->setPrintout([this] { return printout_; });
 
     picker_ = new DatePicker(this);
     picker_->setObjectName(QStringLiteral("DTPicker1"));
@@ -133,6 +141,7 @@ void frmTJ::chooseGroup(const QString &name)
                                 {name});
         purchases_->setRecordset(rows.get());
         purchaseRows_ = std::move(rows);
+        shownGroup_ = name;
     } catch (const DbError &) {
         // The lower grid keeps what it showed; the choice of the group still counts.
     }
@@ -143,7 +152,10 @@ void frmTJ::onFind()
 {
     WaitCursor wait;
     try {
-        text_->setText(YearlyTotals::report(gDb(), group_, picker_->Value().year(), filterValue_));
+        const int year = picker_->Value().year();
+        const YearlyTotals::YearSums sums = YearlyTotals::sums(gDb(), group_, year, filterValue_);
+        text_->setText(YearlyTotals::reportText(group_, year, filterValue_, sums));
+        printout_ = YearlyTotals::document(group_, year, filterValue_, sums);
         if (YearlyTotals::takeUpgradeNotice(gDb())) {
             wait.restore();
             ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);

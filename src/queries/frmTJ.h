@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -14,6 +15,7 @@ class DataGrid;
 class DatePicker;
 class IsButton;
 class Recordset;
+class ResultGridTools;
 class StatisticsNoteBox;
 
 // The yearly totals over the purchase log, one implementation for the twins: frmTJ "年利润统计"
@@ -41,6 +43,10 @@ public:
     IsButton *cmdFind() const { return find_; }
     IsButton *isButton1() const { return all_; }
     QPushButton *Command1() const { return close_; }
+    // The lower grid's context menu.
+    ResultGridTools *gridTools() const { return tools_; }
+    // The printout of the last "查找"; nothing before the first.
+    std::optional<ReportDocument> printout() const { return printout_; }
 
 private:
     // The current row of dg became name's row: its purchases go to DataGrid1 (a failure leaves
@@ -62,6 +68,9 @@ private:
     QPushButton *close_;
     std::unique_ptr<Recordset> groupRows_;
     std::unique_ptr<Recordset> purchaseRows_;
+    QString shownGroup_;  // the group whose purchases DataGrid1 shows
+    ResultGridTools *tools_;
+    std::optional<ReportDocument> printout_;
 };
 
 }  // namespace velmora

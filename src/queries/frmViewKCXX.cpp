@@ -57,6 +57,7 @@ frmViewKCXX::frmViewKCXX(QWidget *parent) : QDialog(parent)
     note_->setObjectName(QStringLiteral("txtNote"));
     note_->setText(QStringLiteral("Note"));
     note_->setGeometry(twipsRect(360, 1560, 10095, 5175));
+    note_->setPrintout([this] { return printout_; });
 
     connect(byStructure_, &QPushButton::clicked, this, [this] { report(EliminationFilter::ByStructure); });
     connect(byRegion_, &QPushButton::clicked, this, [this] { report(EliminationFilter::ByRegion); });
@@ -81,7 +82,10 @@ void frmViewKCXX::report(EliminationFilter filter)
         return;
     WaitCursor wait;
     try {
-        note_->setText(EliminationReport::run(gDb(), filter, name, picker_->Value().year()));
+        const int year = picker_->Value().year();
+        const QList<EliminatedMember> members = EliminationReport::eliminated(gDb(), filter, name, year);
+        note_->setText(EliminationReport::text(filter, year, members));
+        printout_ = EliminationReport::document(filter, name, year, members);
         if (YearlyTotals::takeUpgradeNotice(gDb())) {
             wait.restore();
             ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class QPushButton;
 
@@ -39,6 +40,8 @@ public:
     QPushButton *Command3() const { return byStructure_; }
     QPushButton *Command4() const { return byRegion_; }
     StatisticsNoteBox *txtNote() const { return note_; }
+    // The printout of the report shown; nothing before the first.
+    std::optional<ReportDocument> printout() const { return printout_; }
 
 private:
     void report(EliminationFilter filter);
@@ -50,6 +53,7 @@ private:
     QPushButton *byRegion_;
     QPushButton *back_;
     StatisticsNoteBox *note_;
+    std::optional<ReportDocument> printout_;
 };
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include "DatePicker.h"
 #include "DbError.h"
 #include "QueryFormParts.h"
+#include "ResultGridTools.h"
 #include "Recordset.h"
 #include "Schema.h"
 #include "SpreadsheetExport.h"
@@ -18,18 +19,17 @@ namespace {
 
 struct ViewLayout {
     const char *objectName;
-    const char *caption;
     QRect gridPlace;  // twips
 };
 
 ViewLayout layoutOf(PurchaseLogKind kind)
 {
     switch (kind) {
-    case PurchaseLogKind::All: return {"frmViewPJ", "物流统计查询", {0, 720, 10575, 6135}};
-    case PurchaseLogKind::ByStructure: return {"frmViewPJ1", "资金流流统计查询", {120, 960, 10575, 5895}};
-    case PurchaseLogKind::ByRegion: return {"frmViewPJ2", "信息流统计查询", {120, 840, 10575, 6015}};
+    case PurchaseLogKind::All: return {"frmViewPJ", {0, 720, 10575, 6135}};
+    case PurchaseLogKind::ByStructure: return {"frmViewPJ1", {120, 960, 10575, 5895}};
+    case PurchaseLogKind::ByRegion: return {"frmViewPJ2", {120, 840, 10575, 6015}};
     }
-    return {"frmViewPJ", "物流统计查询", {0, 720, 10575, 6135}};
+    return {"frmViewPJ", {0, 720, 10575, 6135}};
 }
 
 // The date both pickers start at in every view.
@@ -40,7 +40,7 @@ const QDate kStartDate(2009, 5, 27);
 frmViewPJ::frmViewPJ(PurchaseLogKind kind, QWidget *parent) : QDialog(parent), kind_(kind)
 {
     const ViewLayout layout = layoutOf(kind);
-    caption_ = QString::fromUtf8(layout.caption);
+    caption_ = PurchaseLogQuery::caption(kind);
     setObjectName(QString::fromLatin1(layout.objectName));
     setWindowTitle(caption_);
     resize(twipsToPixels(10620), twipsToPixels(7125));
@@ -81,6 +81,9 @@ frmViewPJ::frmViewPJ(PurchaseLogKind kind, QWidget *parent) : QDialog(parent), k
     const QRect g = layout.gridPlace;
     grid_->setGeometry(twipsRect(g.x(), g.y(), g.width(), g.height()));
     result_ = std::make_unique<GridResult>(grid_);
+    tools_ = new ResultGridTools(grid_, [this] { return ReportHeading{caption_, shownInputs_}; });
+    tools_->setSummedColumns(PurchaseLogQuery::summedColumns());
+    tools_->addSummary();
 
     connect(query_, &QPushButton::clicked, this, &frmViewPJ::onQuery);
     connect(back_, &QPushButton::clicked, this, &frmViewPJ::onBack);
@@ -96,12 +99,15 @@ frmViewPJ::~frmViewPJ() = default;
 void frmViewPJ::onQuery()
 {
     const QString value = filter_ ? filter_->Text() : QString();
-    result_->load(PurchaseLogQuery::query(kind_, PurchaseDays{from_->Value(), to_->Value()}, value));
+    const PurchaseDays days{from_->Value(), to_->Value()};
+    if (result_->load(PurchaseLogQuery::query(kind_, days, value)))
+        shownInputs_ = PurchaseLogQuery::inputs(kind_, days, value);
 }
 
 void frmViewPJ::onBack()
 {
-    result_->load(PurchaseLogQuery::query(kind_));
+    if (result_->load(PurchaseLogQuery::query(kind_)))
+        shownInputs_ = PurchaseLogQuery::inputs(kind_);
 }
 
 void frmViewPJ::onPrint()

@@ -12,6 +12,7 @@ namespace velmora {
 
 class DataGrid;
 class DatePicker;
+class ResultGridTools;
 class usrCombo;
 
 // The purchase log views, one implementation for the three: "物流统计查询" (frmViewPJ, every
@@ -40,6 +41,8 @@ public:
     usrCombo *filterBox() const { return filter_; }
     DataGrid *DataGrid1() const { return grid_; }
     Recordset *shownRecordset() const { return result_->recordset(); }
+    // The grid's context menu and the count and sums below it.
+    ResultGridTools *gridTools() const { return tools_; }
 
 private:
     void onQuery();
@@ -57,6 +60,8 @@ private:
     usrCombo *filter_ = nullptr;
     DataGrid *grid_;
     std::unique_ptr<GridResult> result_;
+    ResultGridTools *tools_;
+    QList<ReportInput> shownInputs_;  // what chose the rows shown
 };
 
 }  // namespace velmora

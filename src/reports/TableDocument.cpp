@@ -1,0 +1,80 @@
+#include "TableDocument.h"
+
+#include "TableText.h"
+
+namespace velmora {
+namespace {
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+QList<ReportInput> tableTotals(const QStringList &headings, int rows, const CellValue &value,
+                               const QStringList &summedColumns)
+{
+    QList<ReportInput> totals{rowCountTotal(rows)};
+    for (const QString &name : summedColumns) {
+        const int c = int(headings.indexOf(name));
+        if (c < 0)
+            continue;
+        qint64 whole = 0;
+        double fraction = 0;
+        bool fractional = false;
+        for (int r = 0; r < rows; ++r) {
+            const QVariant v = value(r, c);
+            if (v.isNull() || !isNumber(v))
+                continue;
+            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+                fractional = true;
+            fraction += v.toDouble();
+            if (!fractional)
+                whole += v.toLongLong();
+        }
+        totals << ReportInput{name + QStringLiteral("合计"),
+                              fractional ? cellText(fraction) : QString::number(whole)};
+    }
+    return totals;
+}
+
+ReportDocument tableDocument(const ReportHeading &heading, const QStringList &headings, int rows,
+                             const CellValue &value, const QStringList &summedColumns)
+{
+    ReportDocument doc;
+    doc.title = heading.title;
+    doc.inputs = heading.inputs;
+    doc.headings = headings;
+    const int columns = int(headings.size());
+    QList<bool> seenNumber(columns, false), seenOther(columns, false);
+    doc.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QStringList cells;
+        cells.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = value(r, c);
+            if (!v.isNull())
+                (isNumber(v) ? seenNumber : seenOther)[c] = true;
+            cells << cellText(v);
+        }
+        doc.rows << cells;
+    }
+    for (int c = 0; c < columns; ++c)
+        doc.numericColumns << (seenNumber[c] && !seenOther[c]);
+    doc.totals = tableTotals(headings, rows, value, summedColumns);
+    doc.printed = QDateTime::currentDateTime();
+    return doc;
+}
+
+}  // namespace velmora

@@ -1,0 +1,52 @@
+// velmora-print: writes a printout as a PDF file. It reads the document (JSON, as
+// ReportDocument::toJson writes it) on its standard input and paints it with the same code as
+// the windows' print preview, so that velmora-admin, which loads no graphical library, writes the
+// same documents. Runs on the offscreen platform: no display is needed.
+//
+//   velmora-print --pdf OUT.pdf < document.json
+
+#include "ReportDocument.h"
+#include "ReportPainter.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <cstdio>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+void err(const QString &text) { std::fputs(("velmora-print: " + text + "\n").toUtf8().constData(), stderr); }
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 2 || args[0] != QLatin1String("--pdf") || args[1].isEmpty()) {
+        err(QStringLiteral("usage: velmora-print --pdf OUT.pdf < document.json"));
+        return kExitUsage;
+    }
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        err(QStringLiteral("cannot read the standard input"));
+        return kExitFailed;
+    }
+    QString problem;
+    const auto doc = velmora::ReportDocument::fromJson(in.readAll(), &problem);
+    if (!doc) {
+        err(QStringLiteral("the input is no report document: ") + problem);
+        return kExitFailed;
+    }
+    problem = velmora::writeReportPdf(*doc, args[1]);
+    if (!problem.isEmpty()) {
+        err(problem);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
