@@ -8,7 +8,7 @@
 #include "frmFindXS.h"
 #include "frmTJ.h"
 #include "frmViewPJ.h"
-#include "tst_search_fixture.h"
+#include "tst_resultgrid_fixture.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -18,38 +18,6 @@ using namespace velmora;
 using namespace velmora::testing;
 
 namespace {
-
-// Six purchases whose IDs name them. 王五 has no structure and 无名 is no member, so their
-// structure (and 无名's profit) is null; purchase 5 has no date.
-void addSortFixture(TestDb &db)
-{
-    db.insert("渠道结构", {{"渠道结构", "金牌代理"}, {"每台利润", 100}});
-    db.insert("渠道结构", {{"渠道结构", "银牌代理"}, {"每台利润", 50}});
-    db.insert("成员", {{"成员名称", "张三"}, {"结构名称", "金牌代理"}, {"地区", "华东"}});
-    db.insert("成员", {{"成员名称", "李四"}, {"结构名称", "银牌代理"}, {"地区", "华北"}});
-    db.insert("成员", {{"成员名称", "阿明"}, {"结构名称", "金牌代理"}, {"地区", "华东"}});
-    db.insert("成员", {{"成员名称", "王五"}, {"地区", "西南"}});
-    db.insert("地区", {{"地区", "华北"}});
-    db.insert("地区", {{"地区", "华东"}});
-    const struct {
-        const char *member;
-        int quantity;
-        QVariant date;
-    } rows[] = {{"张三", 10, "2010-03-01 08:00:00"}, {"李四", 9, "2009-12-31 23:59:59"},
-                {"阿明", 100, "2010-03-01 07:59:00"}, {"王五", 9, "2010-01-15 12:00:00"},
-                {"张三", 20, QVariant()},             {"无名", 5, "2011-01-01 00:00:00"}};
-    for (const auto &r : rows)
-        db.insert("物流", {{"成员名称", QString::fromUtf8(r.member)}, {"采购数量", r.quantity}, {"进货日期", r.date}});
-}
-
-void clickHeading(QTableView *grid, const QString &column)
-{
-    QHeaderView *h = grid->horizontalHeader();
-    const int c = gridHeader(grid).indexOf(column);
-    QVERIFY2(c >= 0, qPrintable(column));
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                      QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
-}
 
 const QStringList kQueryOrder{"1", "2", "3", "4", "5", "6"};
 
