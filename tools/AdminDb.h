@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -16,7 +18,7 @@ public:
     // Throws DbError with the reason.
     static AdminDb openExisting(const QString &path);
 
-    bool onServer() const;
+    const sqldialect::Engine &engine() const;
     // Undoes createNew after a failure: removes the file, or drops what was created on the server.
     void discardNew(const QString &path);
 
@@ -34,20 +36,6 @@ private:
     AdminDb(QSqlDatabase db, QString connectionName);
     QSqlDatabase db_;
     QString connectionName_;
-};
-
-// Rolls the transaction back when it goes out of scope without commit(); throws DbError.
-class Transaction {
-public:
-    explicit Transaction(QSqlDatabase &db);
-    ~Transaction();
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-    void commit();
-
-private:
-    QSqlDatabase &db_;
-    bool done_ = false;
 };
 
 }  // namespace velmora::admin

@@ -3,6 +3,7 @@
 #include "AdminDb.h"
 #include "DbError.h"
 #include "Schema.h"
+#include "WriteTransaction.h"
 
 #include <QDate>
 #include <QSet>
@@ -193,7 +194,8 @@ void generateChannel(QSqlDatabase &db, const ChannelSize &size)
     if (size.members < 1 || size.purchases < 0 || size.years < 1 || size.evaluations < 0)
         throw DbError(QStringLiteral("the sizes must be positive"));
     Random rnd(size.seed);
-    Transaction tx(db);
+    WriteTransaction tx(db);
+    tx.begin();
     // The per-member-per-year table is filled once at the end rather than by a trigger per row.
     schema::suspendMemberYearTotals(db);
 

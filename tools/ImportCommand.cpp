@@ -9,6 +9,7 @@
 #include "PasswordInput.h"
 #include "Passwords.h"
 #include "Schema.h"
+#include "ServerAddress.h"
 #include "SqlDialect.h"
 
 #include <QFileInfo>

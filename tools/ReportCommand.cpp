@@ -7,6 +7,7 @@
 #include "DbError.h"
 #include "EliminationReport.h"
 #include "PdfHelper.h"
+#include "ServerAddress.h"
 #include "SqlDialect.h"
 #include "YearlyTotals.h"
 

@@ -9,9 +9,11 @@
 #include "Passwords.h"
 #include "ReportCommand.h"
 #include "Schema.h"
+#include "ServerAddress.h"
 #include "SqlDialect.h"
 #include "UpgradeCommand.h"
 #include "Version.h"
+#include "WriteTransaction.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -280,8 +282,8 @@ int cmdUserPasswd(const QStringList &args)
         WriteTransaction tx(db);
         tx.begin();
         const int changed = admin.exec(
-            QStringLiteral("UPDATE tblUser SET Password = ? WHERE %1").arg(sqldialect::exactTextEquals(db, QStringLiteral("UserName"))),
-            {hash, sqldialect::exactTextValue(db, stored)});
+            QStringLiteral("UPDATE tblUser SET Password = ? WHERE %1").arg(admin.engine().exactTextEquals(QStringLiteral("UserName"))),
+            {hash, admin.engine().exactTextValue(stored)});
         if (changed != 1) {
             err(QStringLiteral("velmora-admin: the user \"%1\" was changed or removed meanwhile; nothing was changed\n")
                     .arg(stored));
@@ -300,7 +302,7 @@ int cmdUserList(const QStringList &args)
     AdminDb admin = AdminDb::openExisting(a.words[0]);
     QSqlQuery q(admin.db());
     admin.prepare(q, QStringLiteral("SELECT UserName, UserLevel, Password FROM tblUser ORDER BY %1")
-                         .arg(admin.onServer() ? QStringLiteral("ctid") : QStringLiteral("rowid")));
+                         .arg(admin.engine().entryOrderColumn()));
     if (!q.exec())
         throw DbError(q.lastError().text());
     out(QStringLiteral("user\tlevel\tpassword\n"));
@@ -321,7 +323,8 @@ int cmdUserRehash(const QStringList &args)
     AdminDb admin = AdminDb::openExisting(a.words[0]);
     QStringList names;
     {
-        Transaction tx(admin.db());
+        WriteTransaction tx(admin.db());
+        tx.begin();
         struct Row {
             QString name;
             QString plain;
@@ -330,9 +333,8 @@ int cmdUserRehash(const QStringList &args)
         QSqlQuery q(admin.db());
         // Read and rewritten in one transaction that holds the write lock (SQLite) or the rows'
         // locks (FOR UPDATE), so no other change comes between.
-        admin.prepare(q, admin.onServer()
-                             ? QStringLiteral("SELECT UserName, Password FROM tblUser ORDER BY ctid FOR UPDATE")
-                             : QStringLiteral("SELECT UserName, Password FROM tblUser ORDER BY rowid"));
+        admin.prepare(q, QStringLiteral("SELECT UserName, Password FROM tblUser ORDER BY %1%2")
+                             .arg(admin.engine().entryOrderColumn(), admin.engine().lockingRead()));
         if (!q.exec())
             throw DbError(q.lastError().text());
         while (q.next()) {

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "Prompt.h"
 #include "Settings.h"
+#include "ServerAddress.h"
 #include "SqlDialect.h"
 
 #include <QFileInfo>
@@ -136,8 +137,9 @@ void clsCurrentDb::ExeSql(const QString &sSql, const QVariantList &params)
     QSqlDatabase db = connection();
     QSqlQuery q(db);
     if (!sqldialect::execute(db, q, sSql, params)) {
-        if (sqldialect::isBusy(q.lastError()))
-            throw DbError(describeWriteError(q.lastError()));
+        const sqldialect::Engine &engine = sqldialect::engineOf(db);
+        if (engine.isBusy(q.lastError()))
+            throw DbError(engine.describeWriteError(q.lastError()));
         throw DbError(QStringLiteral("语句无法执行:%1").arg(q.lastError().text()));
     }
 }

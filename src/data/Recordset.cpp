@@ -6,6 +6,7 @@
 #include "RecordsetStorage.h"
 #include "SqlDialect.h"
 #include "StoredText.h"
+#include "WriteTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -283,6 +284,7 @@ void Recordset::UpdateBatch()
 QString Recordset::rowCondition(const QSqlDatabase &db, int row, const std::vector<int> &fields,
                                 QVariantList &binds) const
 {
+    const sqldialect::Engine &engine = sqldialect::engineOf(db);
     QStringList parts;
     if (d->keyField >= 0) {
         parts << sqldialect::quoteIdentifier(d->fields[d->keyField].name) + QStringLiteral(" = ?");
@@ -297,10 +299,10 @@ QString Recordset::rowCondition(const QSqlDatabase &db, int row, const std::vect
         const QString column = sqldialect::quoteIdentifier(d->fields[f].name);
         const QVariant original = d->raw(row, f);
         if (FieldKind(f) == ColumnKind::Text && (original.isNull() || original.typeId() == QMetaType::QString)) {
-            parts << sqldialect::exactTextEquals(db, column);
-            binds << sqldialect::exactTextValue(db, original);
+            parts << engine.exactTextEquals(column);
+            binds << engine.exactTextValue(original);
         } else {
-            parts << sqldialect::nullSafeEquals(db, column);
+            parts << engine.nullSafeEquals(column);
             binds << original;
         }
     }
@@ -322,6 +324,7 @@ void Recordset::saveCurrentRow()
     if (row < 0)
         return;
     QSqlDatabase db = openConnection(d->connectionName);
+    const sqldialect::Engine &engine = sqldialect::engineOf(db);
     const QString table = sqldialect::quoteIdentifier(d->baseTable);
     // Text the engine would not store exactly as it stands is refused before anything is written.
     for (const auto &[field, value] : d->buffer) {
@@ -335,8 +338,8 @@ void Recordset::saveCurrentRow()
                               .arg(name)
                               .arg(at + 1)
                               .arg(QString::number(text.at(at).unicode(), 16).toUpper()));
-        if (sqldialect::isPostgres(db) && text.contains(QChar(QChar::Null)))
-            throw DbError(QStringLiteral("“%1”的文本含有空字符(U+0000),数据库服务器不能保存,未保存任何内容。").arg(name));
+        if (auto refused = engine.refusedText(text, name))
+            throw DbError(*refused);
     }
     emit WillChangeRecord();
 
@@ -357,14 +360,14 @@ void Recordset::saveCurrentRow()
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        sql = sqldialect::insertReturning(db, sql, d->keyField >= 0 ? d->fields[d->keyField].name : QString());
+        sql = engine.insertReturning(sql, d->keyField >= 0 ? d->fields[d->keyField].name : QString());
         if (!sqldialect::prepare(db, q, sql))
             tx.fail(q);
         for (const auto &[field, value] : d->buffer)
-            q.addBindValue(sqldialect::toDriver(db, value));
+            q.addBindValue(engine.toDriver(value));
         if (!q.exec())
             tx.fail(q);
-        id = sqldialect::lastInsertId(db, q);
+        id = engine.lastInsertId(q);
         q.finish();
     } else {
         std::vector<int> changed;

@@ -4,9 +4,8 @@
 #include "RowReader.h"
 #include "Schema.h"
 #include "SingleTableQuery.h"
-#include "SqlDialect.h"
+#include "Engine.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace velmora {
@@ -43,22 +42,6 @@ ColumnStore::Repr reprOfKind(Recordset::ColumnKind kind)
 }
 
 bool isIdColumn(const QString &name) { return name.compare(schema::col::ID, Qt::CaseInsensitive) == 0; }
-
-// The query as it is run. SQLite reads a table in the order of its IDs. PostgreSQL returns rows in
-// the order they lie on disk, where a changed row moves to the end: the set asks for the SQLite
-// order, so that a table reads the same on both engines (and a refreshed window keeps its rows in
-// place). Only rows as they stand: an aggregate or DISTINCT has no row order to keep.
-QString queryToRun(const QSqlDatabase &db, const QString &sql, const std::optional<SingleTableQuery> &single,
-                   bool tableHasId)
-{
-    static const QRegularExpression ordered(QStringLiteral(R"(\b(order\s+by|limit|offset|fetch)\b)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression distinct(QStringLiteral(R"(\bdistinct\b)"), QRegularExpression::CaseInsensitiveOption);
-    if (single && tableHasId && sqldialect::isPostgres(db) && !ordered.match(sql).hasMatch()
-        && !single->selectList.contains(QLatin1Char('(')) && !distinct.match(single->selectList).hasMatch())
-        return sql + QStringLiteral(" ORDER BY ") + sqldialect::quoteIdentifier(schema::col::ID);
-    return sql;
-}
 
 // The fields of a result with the column names names: a column of the base table (tableCols) takes
 // its declared type, a date column of the schema is a date wherever it comes from. *key is the
@@ -113,12 +96,16 @@ void RecordsetStorage::clearRows()
 void RecordsetStorage::load(const QSqlDatabase &db)
 {
     const std::optional<SingleTableQuery> single = parseSingleTable(sql);
+    const sqldialect::Engine &engine = sqldialect::engineOf(db);
     const QList<sqldialect::TableColumn> tableCols =
-        single ? sqldialect::tableColumns(db, single->table) : QList<sqldialect::TableColumn>();
+        single ? engine.tableColumns(db, single->table) : QList<sqldialect::TableColumn>();
     const bool tableHasId = std::any_of(tableCols.begin(), tableCols.end(),
                                         [](const sqldialect::TableColumn &c) { return isIdColumn(c.name); });
 
-    std::unique_ptr<RowReader> reader = startReading(db, queryToRun(db, sql, single, tableHasId), params);
+    // A table reads in the order of its IDs on every engine, so a refreshed window keeps its rows
+    // in place.
+    const QString run = single ? engine.inIdOrder(sql, single->selectList, tableHasId) : sql;
+    std::unique_ptr<RowReader> reader = startReading(db, run, params);
     int newKey = -1;
     std::vector<Field> newFields = describeFields(reader->columnNames(), tableCols, &newKey);
 
@@ -141,15 +128,16 @@ void RecordsetStorage::load(const QSqlDatabase &db)
     keyField = newKey;
     writable = single.has_value() && !tableCols.isEmpty() && (newKey >= 0 || !tableHasId);
     baseTable = single ? single->table : QString();
-    if (single && sqldialect::isPostgres(db)) {
-        // Written without quotes, a mixed-case name stands for the table of that spelling.
-        const QString real = sqldialect::tableName(db, single->table);
+    if (!tableCols.isEmpty()) {
+        // The table's own spelling: PostgreSQL takes a mixed-case name quoted only as spelled.
+        const QString real = engine.tableName(db, single->table);
         if (!real.isEmpty())
             baseTable = real;
     }
     sourceText = single ? single->source : QString();
     selectList = single ? single->selectList : QString();
 }
+
 std::optional<QVariantList> RecordsetStorage::readRow(const QSqlDatabase &db, const QVariant &id) const
 {
     if (keyField < 0)

@@ -2,7 +2,6 @@
 
 #include "DbError.h"
 #include "SqlDialect.h"
-#include "SqliteRowReader.h"
 
 #include <QSqlError>
 #include <QSqlField>
@@ -12,16 +11,17 @@
 namespace velmora {
 namespace {
 
-// Any engine through QtSql, forward only, each value as the set keeps it (sqldialect::fromDriver).
+// Any engine through QtSql, forward only, each value as the set keeps it (Engine::fromDriver).
 class QueryRowReader : public RowReader {
 public:
-    QueryRowReader(const QSqlDatabase &db, const QString &sql, const QVariantList &params) : db_(db), q_(db)
+    QueryRowReader(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+        : engine_(sqldialect::engineOf(db)), q_(db)
     {
         q_.setForwardOnly(true);
-        sqldialect::prepareForReading(db_, q_);
-        if (!sqldialect::prepare(db_, q_, sql))
+        engine_.prepareForReading(q_);
+        if (!sqldialect::prepare(db, q_, sql))
             throw DbError(QStringLiteral("查询无法执行:%1").arg(q_.lastError().text()));
-        sqldialect::bindAll(db_, q_, params);
+        sqldialect::bindAll(db, q_, params);
         if (!q_.exec())
             throw DbError(QStringLiteral("查询无法执行:%1").arg(q_.lastError().text()));
         rec_ = q_.record();
@@ -44,7 +44,7 @@ public:
         std::size_t rows = 0;
         while (q_.next()) {
             for (int i = 0; i < n; ++i)
-                columns[i].append(sqldialect::fromDriver(db_, q_.value(i), driverTypes[i]), pool);
+                columns[i].append(engine_.fromDriver(q_.value(i), driverTypes[i]), pool);
             ++rows;
         }
         const bool failed = q_.lastError().isValid();
@@ -59,7 +59,7 @@ public:
     QString errorText() const override { return error_; }
 
 private:
-    QSqlDatabase db_;
+    const sqldialect::Engine &engine_;
     QSqlQuery q_;
     QSqlRecord rec_;
     QString error_;
@@ -69,8 +69,8 @@ private:
 
 std::unique_ptr<RowReader> startReading(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    if (auto direct = startSqliteRowReader(db, sql, params))
-        return direct;
+    if (auto fast = sqldialect::engineOf(db).startFastReader(db, sql, params))
+        return fast;
     return std::make_unique<QueryRowReader>(db, sql, params);
 }
 

@@ -1,7 +1,9 @@
 #include "Schema.h"
 
 #include "DbError.h"
+#include "Engine.h"
 #include "SqlDialect.h"
+#include "WriteTransaction.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -9,34 +11,6 @@
 
 namespace velmora::schema {
 namespace {
-
-// Rolls the transaction back when it goes out of scope without commit().
-class TransactionGuard {
-public:
-    explicit TransactionGuard(QSqlDatabase &db) : db_(db)
-    {
-        if (!db_.transaction())
-            throw DbError(QStringLiteral("无法开始事务: %1").arg(db_.lastError().text()));
-    }
-    ~TransactionGuard()
-    {
-        if (!done_)
-            db_.rollback();
-    }
-    TransactionGuard(const TransactionGuard &) = delete;
-    TransactionGuard &operator=(const TransactionGuard &) = delete;
-
-    void commit()
-    {
-        if (!db_.commit())
-            throw DbError(QStringLiteral("无法提交事务: %1").arg(db_.lastError().text()));
-        done_ = true;
-    }
-
-private:
-    QSqlDatabase &db_;
-    bool done_ = false;
-};
 
 // A stored date is exactly "YYYY-MM-DD HH:MM:SS" and a real moment: the round trip through
 // datetime(..., '+0 days') normalises 2010-02-30 or 24:00:00 to another text and gives null for
@@ -98,10 +72,10 @@ QString postgresLogView()
 // Triggers on 物流 keep it exact for every write, also by other programs. On SQLite they use only
 // built-in SQL and no conflict clause of their own (a conflict clause of the statement that fires
 // them would replace it), so any SQLite program can write the file.
-QStringList memberYearStatements(sqldialect::Engine engine)
+QStringList memberYearStatements(sqldialect::Engine::Kind engine)
 {
     QStringList s;
-    if (engine == sqldialect::Engine::Sqlite) {
+    if (engine == sqldialect::Engine::Kind::Sqlite) {
         s << QStringLiteral(
             "CREATE TABLE 成员年度采购 ("
             " 成员名称 TEXT COLLATE NOCASE NOT NULL,"
@@ -283,7 +257,7 @@ QStringList sqliteStatements()
     s << QStringLiteral("CREATE INDEX 成员_名称 ON 成员 (成员名称)");
     s << QStringLiteral("CREATE INDEX 渠道结构_名称 ON 渠道结构 (渠道结构)");
     s << QStringLiteral("CREATE INDEX 成员评价_成员 ON 成员评价 (成员名称)");
-    s << memberYearStatements(sqldialect::Engine::Sqlite);
+    s << memberYearStatements(sqldialect::Engine::Kind::Sqlite);
     return s;
 }
 
@@ -388,7 +362,7 @@ QStringList postgresStatements()
     s << QStringLiteral("CREATE INDEX \"成员_名称\" ON \"成员\" (\"成员名称\")");
     s << QStringLiteral("CREATE INDEX \"渠道结构_名称\" ON \"渠道结构\" (\"渠道结构\")");
     s << QStringLiteral("CREATE INDEX \"成员评价_成员\" ON \"成员评价\" (\"成员名称\")");
-    s << memberYearStatements(sqldialect::Engine::Postgres);
+    s << memberYearStatements(sqldialect::Engine::Kind::Postgres);
     return s;
 }
 
@@ -396,18 +370,21 @@ QStringList postgresStatements()
 
 QStringList statements(const QSqlDatabase &db)
 {
-    return sqldialect::isPostgres(db) ? postgresStatements() : sqliteStatements();
+    switch (sqldialect::engineOf(db).kind()) {
+    case sqldialect::Engine::Kind::Sqlite: return sqliteStatements();
+    case sqldialect::Engine::Kind::Postgres: return postgresStatements();
+    }
+    return {};
 }
 
 void create(QSqlDatabase &db)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库没有打开,无法建立数据表"));
-    if (db.driverName() != QLatin1String("QSQLITE") && db.driverName() != QLatin1String("QPSQL"))
-        throw DbError(QStringLiteral("不支持的数据库类型: %1").arg(db.driverName()));
-
-    TransactionGuard tx(db);
-    for (const QString &sql : statements(db)) {
+    const QStringList all = statements(db);  // throws for an engine Velmora does not use
+    WriteTransaction tx(db);
+    tx.begin();
+    for (const QString &sql : all) {
         QSqlQuery q(db);
         if (!q.exec(sql))
             throw DbError(QStringLiteral("建立数据表失败: %1\n%2").arg(q.lastError().text(), sql));
@@ -415,7 +392,7 @@ void create(QSqlDatabase &db)
     tx.commit();
 }
 
-bool hasVelmoraTables(QSqlDatabase &db) { return sqldialect::hasVelmoraTables(db); }
+bool hasVelmoraTables(QSqlDatabase &db) { return sqldialect::engineOf(db).hasVelmoraTables(db); }
 
 namespace {
 
@@ -443,6 +420,11 @@ bool isMemberYearObject(const SchemaObject &o)
     return o.name == tbl::MemberYearTotals || o.name.startsWith(QStringLiteral("物流_成员年度"));
 }
 
+bool onPostgres(const QSqlDatabase &db)
+{
+    return sqldialect::engineOf(db).kind() == sqldialect::Engine::Kind::Postgres;
+}
+
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {})
 {
     QSqlQuery q(db);
@@ -454,7 +436,7 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &pa
 bool exists(const QSqlDatabase &db, const QString &kind, const QString &name)
 {
     QString sql;
-    if (!sqldialect::isPostgres(db)) {
+    if (!onPostgres(db)) {
         sql = QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?");
         QSqlQuery q = run(db, sql, {kind.toLower(), name});
         return q.next();
@@ -473,7 +455,7 @@ bool exists(const QSqlDatabase &db, const QString &kind, const QString &name)
 // PostgreSQL; empty when there is no such view.
 QString viewDefinition(const QSqlDatabase &db, const QString &name)
 {
-    QSqlQuery q = sqldialect::isPostgres(db)
+    QSqlQuery q = onPostgres(db)
                       ? run(db, QStringLiteral("SELECT pg_get_viewdef(c.oid) FROM pg_class AS c WHERE c.relkind = 'v'"
                                                " AND c.relnamespace = current_schema()::regnamespace AND c.relname = ?"),
                             {name})
@@ -483,7 +465,7 @@ QString viewDefinition(const QSqlDatabase &db, const QString &name)
 
 QString yearOf(const QSqlDatabase &db, const QString &column)
 {
-    return sqldialect::isPostgres(db) ? QStringLiteral("CAST(extract(year FROM %1) AS integer)").arg(column)
+    return onPostgres(db) ? QStringLiteral("CAST(extract(year FROM %1) AS integer)").arg(column)
                                       : QStringLiteral("CAST(substr(%1, 1, 4) AS INTEGER)").arg(column);
 }
 
@@ -517,13 +499,14 @@ bool hasMemberYearTotals(const QSqlDatabase &db)
 
 QStringList upgrade(QSqlDatabase &db)
 {
-    TransactionGuard tx(db);
+    WriteTransaction tx(db);
+    tx.begin();
     QStringList done;
     bool refill = false;
     for (const SchemaObject &o : schemaObjects(db)) {
         if (o.kind == QLatin1String("VIEW")) {
             const QString before = viewDefinition(db, o.name);
-            if (!sqldialect::isPostgres(db) && before == o.sql)
+            if (!onPostgres(db) && before == o.sql)
                 continue;
             if (!before.isEmpty())
                 run(db, QStringLiteral("DROP VIEW %1").arg(sqldialect::quoteIdentifier(o.name)));
@@ -560,7 +543,7 @@ void suspendMemberYearTotals(QSqlDatabase &db)
 {
     for (const SchemaObject &o : schemaObjects(db))
         if (o.kind == QLatin1String("TRIGGER") && isMemberYearObject(o))
-            run(db, sqldialect::isPostgres(db) ? QStringLiteral("DROP TRIGGER \"%1\" ON \"物流\"").arg(o.name)
+            run(db, onPostgres(db) ? QStringLiteral("DROP TRIGGER \"%1\" ON \"物流\"").arg(o.name)
                                                : QStringLiteral("DROP TRIGGER \"%1\"").arg(o.name));
 }
 
@@ -574,7 +557,7 @@ void resumeMemberYearTotals(QSqlDatabase &db)
 
 MemberYearComparison compareMemberYearTotals(const QSqlDatabase &db, int limit)
 {
-    const QString differs = sqldialect::isPostgres(db) ? QStringLiteral("IS DISTINCT FROM") : QStringLiteral("IS NOT");
+    const QString differs = onPostgres(db) ? QStringLiteral("IS DISTINCT FROM") : QStringLiteral("IS NOT");
     const QString sql =
         QStringLiteral(
             "WITH scan AS (%1)"

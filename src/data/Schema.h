@@ -16,6 +16,12 @@ inline const QString Evaluation = QStringLiteral("成员评价");
 inline const QString Region = QStringLiteral("地区");
 // Each member's purchases of each year, summed; kept by triggers on 物流.
 inline const QString MemberYearTotals = QStringLiteral("成员年度采购");
+// The tables every Velmora database has, also one made by an earlier version.
+inline const QStringList &required()
+{
+    static const QStringList tables{User, Structure, Member, Purchase, Evaluation, Region};
+    return tables;
+}
 }  // namespace tbl
 
 namespace view {

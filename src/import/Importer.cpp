@@ -5,6 +5,7 @@
 #include "Passwords.h"
 #include "Schema.h"
 #include "SqlDialect.h"
+#include "WriteTransaction.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -145,7 +146,7 @@ qint64 rowsIn(QSqlDatabase &db, const QString &table)
     QSqlQuery q(db);
     if (!sqldialect::execute(db, q, QStringLiteral("SELECT count(*) FROM %1").arg(sqldialect::quoteIdentifier(table)), {})
         || !q.next())
-        throw DbError(describeWriteError(q.lastError()));
+        throw DbError(sqldialect::engineOf(db).describeWriteError(q.lastError()));
     return q.value(0).toLongLong();
 }
 
@@ -169,7 +170,7 @@ public:
         }
         for (const TablePlan &t : tables_)
             if (t.columns.size() > 0 && sameName(t.columns.first().name, schema::col::ID))
-                if (auto why = sqldialect::continueIdsAfterLargest(db_, t.target))
+                if (auto why = sqldialect::engineOf(db_).continueIdsAfterLargest(db_, t.target))
                     throw DbError(*why);
         tx.commit();
         result_.imported = true;
@@ -187,7 +188,7 @@ private:
             for (const QString &s : sourceTables)
                 if (sameName(s, target) && t.source.isEmpty())
                     t.source = s;
-            const QList<sqldialect::TableColumn> targetColumns = sqldialect::tableColumns(db_, target);
+            const QList<sqldialect::TableColumn> targetColumns = sqldialect::engineOf(db_).tableColumns(db_, target);
             if (targetColumns.isEmpty())
                 throw DbError(QStringLiteral("the target database lacks the table %1").arg(target));
             if (t.source.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "Recordset.h"
 #include "Schema.h"
+#include "SqlDialect.h"
 #include "YearlyTotals.h"
 
 #include <QSqlError>
@@ -95,18 +96,19 @@ QVariant EliminationLog::purchasesOfYear(const QVariant &memberName)
                                           .arg(col::Quantity, tbl::MemberYearTotals, col::MemberName, col::Year)
                                     : QStringLiteral("select sum(%1) from %2 where %3 = ? and %4 >= ? and %4 < ?")
                                           .arg(col::Quantity, tbl::Purchase, col::MemberName, col::PurchaseDate);
-        if (!q->prepare(sql))
+        if (!sqldialect::prepare(conn, *q, sql))
             throw DbError(QStringLiteral("查询无法执行:%1").arg(q->lastError().text()));
         q->setForwardOnly(true);
         sum_ = std::move(q);
     }
-    sum_->bindValue(0, memberName.isNull() ? QVariant(QMetaType(QMetaType::QString)) : memberName);
+    const sqldialect::Engine &engine = sqldialect::engineOf(db_.connection());
+    sum_->bindValue(0, memberName.isNull() ? QVariant(QMetaType(QMetaType::QString)) : engine.toDriver(memberName));
     if (summed_) {
         sum_->bindValue(1, year_);
     } else {
         const PurchaseYearRange range = purchaseYearRange(year_);
-        sum_->bindValue(1, range.first);
-        sum_->bindValue(2, range.end);
+        sum_->bindValue(1, engine.toDriver(range.first));
+        sum_->bindValue(2, engine.toDriver(range.end));
     }
     if (!sum_->exec())
         throw DbError(QStringLiteral("查询无法执行:%1").arg(sum_->lastError().text()));

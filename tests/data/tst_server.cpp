@@ -5,6 +5,7 @@
 #include "ScriptedPrompt.h"
 #include "Schema.h"
 #include "Settings.h"
+#include "ServerAddress.h"
 #include "SqlDialect.h"
 #include "TestDb.h"
 #include "TestHelpers.h"

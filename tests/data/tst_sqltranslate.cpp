@@ -1,4 +1,4 @@
-#include "SqlDialect.h"
+#include "Engine.h"
 #include "TestRegistry.h"
 
 #include <QTest>
@@ -28,8 +28,8 @@ private slots:
     {
         QFETCH(QString, sql);
         QFETCH(QString, expected);
-        QCOMPARE(sqldialect::translate(sqldialect::Engine::Postgres, sql), expected);
-        QCOMPARE(sqldialect::translate(sqldialect::Engine::Sqlite, sql), sql);
+        QCOMPARE(sqldialect::postgresEngine().translate(sql), expected);
+        QCOMPARE(sqldialect::sqliteEngine().translate(sql), sql);
     }
 };
 

@@ -62,7 +62,7 @@ QList<QVariantList> rowsOf(QSqlDatabase db, const QString &table, const QString 
         QVariantList row;
         for (int i = 0; i < q.record().count(); ++i)
             row << (q.isNull(i) ? QVariant()  // apart from every value, empty text included
-                                : sqldialect::fromDriver(db, q.value(i), q.record().field(i).metaType().id()));
+                                : sqldialect::engineOf(db).fromDriver(q.value(i), q.record().field(i).metaType().id()));
         rows << row;
     }
     return rows;

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "Schema.h"
 #include "Settings.h"
+#include "ServerAddress.h"
 #include "SqlDialect.h"
 
 #include <QProcess>
@@ -201,7 +202,7 @@ void TestDb::exec(const QString &sql, const QVariantList &params)
 QStringList TestDb::columnNames(const QString &table)
 {
     QStringList names;
-    for (const auto &c : sqldialect::tableColumns(raw(), table))
+    for (const auto &c : sqldialect::engineOf(raw()).tableColumns(raw(), table))
         names << c.name;
     return names;
 }
@@ -210,13 +211,13 @@ QVariant TestDb::scalar(const QString &sql, const QVariantList &params)
 {
     QSqlDatabase db = raw();
     QSqlQuery q(db);
-    sqldialect::prepareForReading(db, q);
+    sqldialect::engineOf(db).prepareForReading(q);
     if (!sqldialect::prepare(db, q, sql))
         fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
     sqldialect::bindAll(db, q, params);
     if (!q.exec())
         fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
-    QVariant v = q.next() ? sqldialect::fromDriver(db, q.value(0), q.record().field(0).metaType().id()) : QVariant();
+    QVariant v = q.next() ? sqldialect::engineOf(db).fromDriver(q.value(0), q.record().field(0).metaType().id()) : QVariant();
     q.finish();
     return v;
 }
@@ -237,9 +238,9 @@ QVariant TestDb::insert(const QString &table, const Values &values)
         : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
               .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     bool hasId = false;
-    for (const auto &c : sqldialect::tableColumns(db, table))
+    for (const auto &c : sqldialect::engineOf(db).tableColumns(db, table))
         hasId = hasId || c.name == schema::col::ID;
-    sql = sqldialect::insertReturning(db, sql, hasId ? schema::col::ID : QString());
+    sql = sqldialect::engineOf(db).insertReturning(sql, hasId ? schema::col::ID : QString());
     if (!sqldialect::prepare(db, q, sql))
         fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
     sqldialect::bindAll(db, q, params);
@@ -247,14 +248,14 @@ QVariant TestDb::insert(const QString &table, const Values &values)
         fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
     if (!hasId)
         return QVariant();
-    return sqldialect::lastInsertId(db, q);
+    return sqldialect::engineOf(db).lastInsertId(q);
 }
 
 QString TestDb::independentQuery(const QString &sql) const
 {
     if (address_.isEmpty())
         return sqlite3(path(), sql);
-    const QString translated = sqldialect::translate(sqldialect::Engine::Postgres, sql);
+    const QString translated = sqldialect::postgresEngine().translate(sql);
     QProcess p;
     p.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
                                      QStringLiteral("-t"), QStringLiteral("-F"), QStringLiteral("|"),

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QString>
+#include <QTemporaryFile>
+#include <optional>
+
+namespace velmora {
+
+// Sets *error (when given) to reason; returns false.
+bool failWith(QString *error, const QString &reason);
+
+// A backup copy written beside its target under a name of its own, so that the target is either
+// the old file or the whole new copy, never half of one. The part is removed again unless
+// replaceTarget() succeeds.
+class BackupPart {
+public:
+    // Why target cannot be replaced by a file (its folder is missing, it is a folder), or nothing.
+    static std::optional<QString> checkTarget(const QString &target);
+
+    // Creates the empty part beside target; false with *error on failure.
+    bool create(const QString &target, QString *error);
+    QString fileName() const { return name_; }
+    void setPermissions(QFileDevice::Permissions permissions) { file_.setPermissions(permissions); }
+    // Renames the part over target; false with *error on failure (the part is then removed).
+    bool replaceTarget(QString *error);
+
+private:
+    QString target_;
+    QString name_;
+    QTemporaryFile file_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,53 @@
+#include "Engine.h"
+
+#include "DbError.h"
+#include "PostgresEngine.h"
+#include "ServerAddress.h"
+#include "SqliteEngine.h"
+
+namespace velmora::sqldialect {
+
+const Engine &sqliteEngine()
+{
+    static const SqliteEngine engine;
+    return engine;
+}
+
+const Engine &postgresEngine()
+{
+    static const PostgresEngine engine;
+    return engine;
+}
+
+const Engine &engineOf(const QSqlDatabase &db)
+{
+    const QString driver = db.driverName();
+    if (driver == sqliteEngine().driverName())
+        return sqliteEngine();
+    if (driver == postgresEngine().driverName())
+        return postgresEngine();
+    throw DbError(QStringLiteral("不支持的数据库类型: %1").arg(driver));
+}
+
+const Engine &engineForLocation(const QString &location)
+{
+    return isServerAddress(location) ? postgresEngine() : sqliteEngine();
+}
+
+QString Engine::describeWriteError(const QSqlError &error) const
+{
+    if (isBusy(error))
+        return QStringLiteral("数据库正被其他用户或程序使用(已锁定),等待后仍无法写入,请稍后重试。");
+    if (isReadOnly(error))
+        return QStringLiteral("数据库文件是只读的(没有写入权限),未保存任何内容。");
+    return QStringLiteral("保存失败:%1").arg(error.text());
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+}  // namespace velmora::sqldialect

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "RowReader.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+namespace velmora::sqldialect {
+
+struct TableColumn {
+    QString name;
+    QString declaredType;  // upper case: INTEGER, REAL, TEXT, TIMESTAMP, ...
+};
+
+// Everything that differs between the database engines: SQLite (QSQLITE) for a database file,
+// PostgreSQL (QPSQL) for a server address "postgresql://user@host:port/dbname". Code above this
+// interface never asks which engine it talks to. The implementations hold no state.
+class Engine {
+public:
+    enum class Kind { Sqlite, Postgres };
+
+    virtual ~Engine() = default;
+    virtual Kind kind() const = 0;
+    // The QtSql driver of the engine.
+    virtual QString driverName() const = 0;
+
+    // --- Connecting
+
+    // Why location cannot be opened as a Velmora database, found without opening it (a file: its
+    // type, permissions and first bytes; an address: its form); nothing when it looks openable.
+    virtual std::optional<QString> precheck(const QString &location) const = 0;
+    // Opens the existing Velmora database at location on connectionName (added here), with the
+    // engine's timeouts and functions; nothing is written before it is known to hold Velmora's
+    // tables. Returns the reason on failure (the connection is then removed again).
+    virtual std::optional<QString> open(const QString &location, const QString &connectionName) const = 0;
+    // Opens location on connectionName for creating the schema in it: a file that must not exist
+    // yet (made here, never overwriting one), or a server database that must exist and be empty.
+    // Returns the reason on failure.
+    virtual std::optional<QString> openNew(const QString &location, const QString &connectionName) const = 0;
+    // Undoes openNew after a failure: removes the file, or drops what was created on the server.
+    virtual void discardNew(QSqlDatabase &db, const QString &location) const = 0;
+    // Makes year() and month() callable on an open connection (SQLite registers them on every
+    // connection; PostgreSQL has them in the schema). False when that fails.
+    virtual bool registerFunctions(QSqlDatabase &db) const = 0;
+
+    // --- SQL text
+
+    // The SQL text as the engine must receive it (see PostgresEngine).
+    virtual QString translate(const QString &sql) const = 0;
+    // True when sql without parameters has to run unprepared (PostgreSQL prepares only queries
+    // and row changes, not CREATE, DROP, ...).
+    virtual bool runsUnprepared(const QString &sql) const = 0;
+    // Starts a write transaction that holds the write lock from its start (SQLite: BEGIN
+    // IMMEDIATE; PostgreSQL locks rows as they are written, waiting at most the lock timeout).
+    virtual QString beginWriteSql() const = 0;
+    // "a IS ?" or "a IS NOT DISTINCT FROM ?": equal also when both are null.
+    virtual QString nullSafeEquals(const QString &quotedColumn) const = 0;
+    // The same for a text column, comparing exactly (byte for byte) whatever the column's
+    // case-blind rule; the value to bind is exactTextValue(text) (SQLite: the stored bytes of a
+    // text as read, values::storedUtf8OfText; PostgreSQL: the text).
+    virtual QString exactTextEquals(const QString &quotedColumn) const = 0;
+    virtual QVariant exactTextValue(const QVariant &text) const = 0;
+    // The INSERT statement insertSql, extended to return the new row's ID where the engine needs
+    // that (PostgreSQL: RETURNING); idColumn empty: the table has no ID.
+    virtual QString insertReturning(const QString &insertSql, const QString &idColumn) const = 0;
+    // The id the database gave the row the last INSERT of q added (after insertReturning()).
+    virtual QVariant lastInsertId(QSqlQuery &q) const = 0;
+    // The clause after a query of a write transaction that locks the rows it reads (PostgreSQL:
+    // " FOR UPDATE"; SQLite's write transaction holds the whole file from its start: empty).
+    virtual QString lockingRead() const = 0;
+    // The column that orders a table's rows as they were entered ("rowid", "ctid").
+    virtual QString entryOrderColumn() const = 0;
+    // The query of a set that reads one table as it stands, in the order SQLite gives its rows
+    // (by ID), so that a table reads the same on both engines. sql is unchanged where it orders
+    // itself, has no row order (an aggregate, DISTINCT) or the table has no ID.
+    virtual QString inIdOrder(const QString &sql, const QString &selectList, bool tableHasId) const = 0;
+
+    // --- Values
+
+    // A value bound to a parameter as the engine compares it.
+    virtual QVariant toDriver(const QVariant &value) const = 0;
+    // A value read as the set keeps it, the same on both engines: dates as the stored text
+    // "yyyy-MM-dd HH:mm:ss", sums of whole numbers as whole numbers, integers as qlonglong.
+    // fieldType is the driver's type of the column.
+    virtual QVariant fromDriver(const QVariant &value, int fieldType) const = 0;
+    // Sets what a query needs before it runs (PostgreSQL: numeric sums as exact text).
+    virtual void prepareForReading(QSqlQuery &q) const = 0;
+    // Why text cannot be saved into column of this engine, or nothing when it can.
+    virtual std::optional<QString> refusedText(const QString &text, const QString &column) const = 0;
+    // A reader faster than QtSql for sql on db, or null where QtSql is to read it.
+    virtual std::unique_ptr<RowReader> startFastReader(const QSqlDatabase &db, const QString &sql,
+                                                       const QVariantList &params) const = 0;
+
+    // --- Errors
+
+    // True when the error means another connection holds the lock (or, on PostgreSQL, a deadlock
+    // or serialization failure): retrying later helps.
+    virtual bool isBusy(const QSqlError &error) const = 0;
+    // True when the error means the database cannot be written by this user.
+    virtual bool isReadOnly(const QSqlError &error) const = 0;
+    // The description of a failed write for the user: a busy database, a read-only one, or what
+    // the database said.
+    QString describeWriteError(const QSqlError &error) const;
+
+    // --- The catalogue
+
+    // The real name of table (looked up without regard to case), or empty when there is no such table.
+    virtual QString tableName(const QSqlDatabase &db, const QString &table) const = 0;
+    // The columns of table in table order; empty when it is not a table (a view or nothing).
+    virtual QList<TableColumn> tableColumns(const QSqlDatabase &db, const QString &table) const = 0;
+    // True when db holds Velmora's tables.
+    virtual bool hasVelmoraTables(const QSqlDatabase &db) const = 0;
+    // After rows were added with IDs of their own: the IDs the database gives new rows of table
+    // continue after the largest ID in it. Returns the reason on failure.
+    virtual std::optional<QString> continueIdsAfterLargest(QSqlDatabase &db, const QString &table) const = 0;
+
+    // --- Backup
+
+    // Where the backup of location made at now goes.
+    virtual QString backupTarget(const QString &location, const QDateTime &now) const = 0;
+    // Copies the database at location to target, whole and consistent, written under a
+    // temporary name beside target and checked before it replaces target. On failure nothing is
+    // left at target or beside it, and *error (when given) holds the reason in Chinese.
+    virtual bool backup(const QString &location, const QString &target, QString *error) const = 0;
+};
+
+const Engine &sqliteEngine();
+const Engine &postgresEngine();
+// The engine of an open connection; throws DbError for a driver Velmora does not use.
+const Engine &engineOf(const QSqlDatabase &db);
+// The engine a location is opened with: a server address or a file.
+const Engine &engineForLocation(const QString &location);
+
+}  // namespace velmora::sqldialect
+
+namespace velmora::sqldialect {
+
+// name as a quoted identifier (both engines quote with double quotes).
+QString quoteIdentifier(const QString &name);
+
+}  // namespace velmora::sqldialect

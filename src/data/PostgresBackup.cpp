@@ -1,0 +1,109 @@
+#include "Backup.h"
+#include "BackupPart.h"
+#include "PostgresEngine.h"
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace velmora {
+namespace {
+
+// Runs program with args to its end while the window keeps being drawn; false when it could not
+// start. *out and *err receive its output.
+bool runTool(const QString &program, const QStringList &args, int *exitCode, QByteArray *out, QByteArray *err)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(10000))
+        return false;
+    while (!p.waitForFinished(100)) {
+        if (p.state() == QProcess::NotRunning)
+            break;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    *out = p.readAllStandardOutput();
+    *err = p.readAllStandardError();
+    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return true;
+}
+
+// The first lines of a tool's error output, for a message.
+QString toolMessage(const QByteArray &err)
+{
+    QStringList lines = QString::fromLocal8Bit(err).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() > 4)
+        lines = lines.mid(0, 4);
+    return lines.join(QLatin1Char(' '));
+}
+
+// A database name as a part of a file name: characters a file name cannot hold become "_".
+QString fileNamePart(const QString &name)
+{
+    QString s;
+    for (QChar c : name)
+        s += (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) ? QLatin1Char('_') : c;
+    if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String(".."))
+        s = QStringLiteral("velmora");
+    return s;
+}
+
+}  // namespace
+
+bool backupServerDatabase(const QString &address, const QString &target, QString *error)
+{
+    QString why;
+    auto a = sqldialect::parseServerAddress(address, &why);
+    if (!a)
+        return failWith(error, why);
+    if (a->hasPassword)
+        return failWith(error, QStringLiteral("服务器地址中不能写密码,密码只从 libpq 的密码文件读取"));
+    const QString dumpTool = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    const QString listTool = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
+    if (dumpTool.isEmpty() || listTool.isEmpty())
+        return failWith(error, QStringLiteral("找不到 PostgreSQL 的备份程序 pg_dump / pg_restore,请安装 postgresql-client"));
+
+    if (auto reason = BackupPart::checkTarget(target))
+        return failWith(error, *reason);
+    BackupPart part;
+    if (!part.create(target, error))
+        return false;
+    const QString partName = part.fileName();
+
+    a = sqldialect::PostgresEngine::withConnectTimeout(*a);
+    int code = 0;
+    QByteArray out, err;
+    // An argument list, no shell: the address and the file name reach pg_dump as they are.
+    if (!runTool(dumpTool, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                            QStringLiteral("--file=") + partName, QStringLiteral("--dbname=") + a->uri()},
+                 &code, &out, &err))
+        return failWith(error, QStringLiteral("无法启动 pg_dump"));
+    if (code != 0)
+        return failWith(error, QStringLiteral("pg_dump 没有完成备份 (%1)").arg(toolMessage(err)));
+    if (!runTool(listTool, {QStringLiteral("--list"), partName}, &code, &out, &err) || code != 0)
+        return failWith(error, QStringLiteral("备份文件无法读回,备份不完整 (%1)").arg(toolMessage(err)));
+
+    return part.replaceTarget(error);
+}
+
+namespace sqldialect {
+
+QString PostgresEngine::backupTarget(const QString &location, const QDateTime &now) const
+{
+    const auto a = parseServerAddress(location);
+    return AppFolder() + backupFileName(fileNamePart(a ? a->database : QString()), now);
+}
+
+bool PostgresEngine::backup(const QString &location, const QString &target, QString *error) const
+{
+    return backupServerDatabase(location, target, error);
+}
+
+}  // namespace sqldialect
+}  // namespace velmora

@@ -1,0 +1,320 @@
+#include "PostgresEngine.h"
+
+#include "Schema.h"
+#include "ServerAddress.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace velmora::sqldialect {
+namespace {
+
+// A write waits this long for a row another user's transaction holds, then reports the lock.
+constexpr int kLockTimeoutMs = 5000;
+
+// Why a PostgreSQL connection failed, in words the user understands, with the server's text.
+QString describeConnectError(const ServerAddress &a, const QString &driverText)
+{
+    const QString t = driverText;
+    QString words;
+    if (t.contains(QLatin1String("no password supplied")) || t.contains(QLatin1String("fe_sendauth")))
+        words = QStringLiteral("服务器要求密码,但密码文件(~/.pgpass 或 PGPASSFILE 指定的文件)中没有用户 %1 在这台服务器上的密码")
+                    .arg(a.user.isEmpty() ? QStringLiteral("(默认用户)") : a.user);
+    else if (t.contains(QLatin1String("password authentication failed")))
+        words = QStringLiteral("密码文件中用户 %1 的密码不对").arg(a.user);
+    else if (t.contains(QLatin1String("does not exist")) && t.contains(QLatin1String("database")))
+        words = QStringLiteral("服务器上没有数据库 %1").arg(a.database);
+    else if (t.contains(QLatin1String("Connection refused")) || t.contains(QLatin1String("could not connect"))
+             || t.contains(QLatin1String("timeout expired")) || t.contains(QLatin1String("could not translate host name")))
+        words = QStringLiteral("连接不上服务器(地址或端口不对,或服务器没有运行)");
+    else if (t.contains(QLatin1String("no pg_hba.conf entry")))
+        words = QStringLiteral("服务器不允许从这台电脑连接");
+    else
+        words = QStringLiteral("服务器拒绝了连接");
+    return QStringLiteral("%1 (%2)").arg(words, t.trimmed());
+}
+
+enum class ServerContent { Velmora, Empty };
+
+std::optional<QString> openServer(const Engine &engine, const QString &location, const QString &connectionName,
+                                  ServerContent expected)
+{
+    QString why;
+    const std::optional<ServerAddress> a = parseServerAddress(location, &why);
+    if (!a)
+        return why;
+    if (a->hasPassword)
+        return QStringLiteral("服务器地址中不能写密码。密码只从 libpq 的密码文件(~/.pgpass 或 PGPASSFILE 指定的文件)读取,"
+                              "请从地址中删去密码,并把它写入密码文件");
+    if (!QSqlDatabase::isDriverAvailable(engine.driverName()))
+        return QStringLiteral("缺少 PostgreSQL 数据库驱动 (QPSQL),请安装 libqt6sql6-psql");
+
+    std::optional<QString> failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(engine.driverName(), connectionName);
+        db.setHostName(a->host);
+        db.setPort(a->port);
+        db.setDatabaseName(a->database);
+        db.setUserName(a->user);
+        db.setConnectOptions(PostgresEngine::withConnectTimeout(*a).options.join(QLatin1Char(';')));
+        if (!db.open()) {
+            failure = describeConnectError(*a, db.lastError().text());
+        } else {
+            QSqlQuery setup(db);
+            if (!setup.exec(QStringLiteral("SET lock_timeout = %1").arg(kLockTimeoutMs)))
+                failure = QStringLiteral("无法设置锁等待时间 (%1)").arg(setup.lastError().text());
+            else if (expected == ServerContent::Velmora && !engine.hasVelmoraTables(db))
+                failure = QStringLiteral("服务器上的数据库 %1 不含 Velmora 数据(缺少 Velmora 的数据表)").arg(a->database);
+            else if (expected == ServerContent::Empty) {
+                QSqlQuery q(db);
+                if (!q.exec(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
+                    || !q.next())
+                    failure = QStringLiteral("无法读取数据库 %1 的数据表 (%2)").arg(a->database, q.lastError().text());
+                else if (q.value(0).toLongLong() > 0)
+                    failure = QStringLiteral("服务器上的数据库 %1 不是空的(已有 %2 个数据表或视图),没有改动它")
+                                  .arg(a->database)
+                                  .arg(q.value(0).toLongLong());
+            }
+            if (failure)
+                db.close();
+        }
+    }
+    if (failure)
+        QSqlDatabase::removeDatabase(connectionName);
+    return failure;
+}
+
+// The declared type of a PostgreSQL column in the words the SQLite schema uses.
+QString declaredTypeOf(const QString &udtName)
+{
+    const QString t = udtName.toLower();
+    if (t == QLatin1String("int2") || t == QLatin1String("int4") || t == QLatin1String("int8"))
+        return QStringLiteral("INTEGER");
+    if (t == QLatin1String("float4") || t == QLatin1String("float8") || t == QLatin1String("numeric"))
+        return QStringLiteral("REAL");
+    if (t == QLatin1String("citext") || t == QLatin1String("text") || t == QLatin1String("varchar")
+        || t == QLatin1String("bpchar"))
+        return QStringLiteral("TEXT");
+    if (t.startsWith(QLatin1String("timestamp")) || t == QLatin1String("date"))
+        return QStringLiteral("TIMESTAMP");
+    return t.toUpper();
+}
+
+}  // namespace
+
+ServerAddress PostgresEngine::withConnectTimeout(ServerAddress address)
+{
+    bool hasTimeout = false;
+    for (const QString &o : address.options)
+        hasTimeout = hasTimeout || o.startsWith(QLatin1String("connect_timeout="));
+    if (!hasTimeout)
+        address.options << QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds);
+    return address;
+}
+
+std::optional<QString> PostgresEngine::precheck(const QString &location) const
+{
+    QString why;
+    const auto a = parseServerAddress(location, &why);
+    if (!a)
+        return why;
+    if (a->hasPassword)
+        return QStringLiteral("服务器地址中不能写密码,密码只从 libpq 的密码文件读取");
+    return std::nullopt;
+}
+
+std::optional<QString> PostgresEngine::open(const QString &location, const QString &connectionName) const
+{
+    return openServer(*this, location, connectionName, ServerContent::Velmora);
+}
+
+std::optional<QString> PostgresEngine::openNew(const QString &location, const QString &connectionName) const
+{
+    return openServer(*this, location, connectionName, ServerContent::Empty);
+}
+
+void PostgresEngine::discardNew(QSqlDatabase &db, const QString &) const
+{
+    // The database was empty before: everything the schema made in it goes again (citext stays,
+    // other databases may use it).
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("ROLLBACK"));
+    for (const QString &t : schema::tbl::required() + QStringList{schema::tbl::MemberYearTotals})
+        q.exec(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(quoteIdentifier(t)));
+    for (const char *f : {"year(timestamp)", "month(timestamp)", "\"物流_成员年度\"()", "\"物流_成员年度_清空\"()"})
+        q.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1").arg(QString::fromUtf8(f)));
+}
+
+QString PostgresEngine::insertReturning(const QString &insertSql, const QString &idColumn) const
+{
+    if (idColumn.isEmpty())
+        return insertSql;
+    return insertSql + QStringLiteral(" RETURNING ") + quoteIdentifier(idColumn);
+}
+
+QVariant PostgresEngine::lastInsertId(QSqlQuery &q) const
+{
+    QVariant id;
+    if (q.isSelect() && q.next())
+        id = fromDriver(q.value(0), q.record().field(0).metaType().id());
+    return id;
+}
+
+QString PostgresEngine::inIdOrder(const QString &sql, const QString &selectList, bool tableHasId) const
+{
+    // PostgreSQL returns rows in the order they lie on disk, where a changed row moves to the end.
+    static const QRegularExpression ordered(QStringLiteral(R"(\b(order\s+by|limit|offset|fetch)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression distinct(QStringLiteral(R"(\bdistinct\b)"), QRegularExpression::CaseInsensitiveOption);
+    if (!tableHasId || ordered.match(sql).hasMatch() || selectList.contains(QLatin1Char('('))
+        || distinct.match(selectList).hasMatch())
+        return sql;
+    return sql + QStringLiteral(" ORDER BY ") + quoteIdentifier(schema::col::ID);
+}
+
+QVariant PostgresEngine::toDriver(const QVariant &value) const
+{
+    if (value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        // The server holds no text with NUL in it (a save of one is refused before it is sent),
+        // and the driver would cut the statement at the NUL. As a search or login value such a
+        // text matches nothing: it is sent with a noncharacter that no typed text holds.
+        QString text = value.toString();
+        if (!text.contains(QChar(QChar::Null)))
+            return value;
+        text.replace(QChar(QChar::Null), QChar(0xFFFF));
+        return QVariant(text);
+    }
+    case QMetaType::QDateTime:
+        return QVariant(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    case QMetaType::QDate:
+        return QVariant(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    default:
+        return value;
+    }
+}
+
+QVariant PostgresEngine::fromDriver(const QVariant &value, int fieldType) const
+{
+    if (value.isNull())
+        return QVariant();
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        // A timestamp without time zone is a wall-clock time. Whatever time zone the driver labels
+        // it with, its fields in that zone are the stored ones: no conversion.
+        return QVariant(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    case QMetaType::QDate:
+        return QVariant(value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QVariant(value.toLongLong());
+    case QMetaType::QString:
+        if (fieldType == QMetaType::Double) {
+            // A numeric value (a sum of whole numbers) read as its exact text.
+            const QString text = value.toString();
+            bool ok = false;
+            if (!text.contains(QLatin1Char('.'))) {
+                const qlonglong whole = text.toLongLong(&ok);
+                if (ok)
+                    return QVariant(whole);
+            } else {
+                QString t = text;
+                while (t.endsWith(QLatin1Char('0')))
+                    t.chop(1);
+                if (t.endsWith(QLatin1Char('.'))) {
+                    const qlonglong whole = t.chopped(1).toLongLong(&ok);
+                    if (ok)
+                        return QVariant(whole);
+                }
+            }
+            const double d = text.toDouble(&ok);
+            return ok ? QVariant(d) : value;
+        }
+        return value;
+    default:
+        return value;
+    }
+}
+
+std::optional<QString> PostgresEngine::refusedText(const QString &text, const QString &column) const
+{
+    if (text.contains(QChar(QChar::Null)))
+        return QStringLiteral("“%1”的文本含有空字符(U+0000),数据库服务器不能保存,未保存任何内容。").arg(column);
+    return std::nullopt;
+}
+
+bool PostgresEngine::isBusy(const QSqlError &error) const
+{
+    // lock_not_available (the lock timeout), deadlock_detected, serialization_failure.
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001");
+}
+
+bool PostgresEngine::isReadOnly(const QSqlError &) const { return false; }
+
+QString PostgresEngine::tableName(const QSqlDatabase &db, const QString &table) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()"
+                             " AND table_type = 'BASE TABLE' AND lower(table_name) = lower(?)"
+                             " ORDER BY table_name = ? DESC"));
+    q.addBindValue(table);
+    q.addBindValue(table);
+    if (!q.exec() || !q.next())
+        return QString();
+    return q.value(0).toString();
+}
+
+QList<TableColumn> PostgresEngine::tableColumns(const QSqlDatabase &db, const QString &table) const
+{
+    QList<TableColumn> cols;
+    const QString realName = tableName(db, table);
+    if (realName.isEmpty())
+        return cols;
+    QSqlQuery info(db);
+    info.prepare(QStringLiteral("SELECT column_name, udt_name FROM information_schema.columns"
+                                " WHERE table_schema = current_schema() AND table_name = ? ORDER BY ordinal_position"));
+    info.addBindValue(realName);
+    if (!info.exec())
+        return cols;
+    while (info.next())
+        cols.push_back({info.value(0).toString(), declaredTypeOf(info.value(1).toString())});
+    return cols;
+}
+
+bool PostgresEngine::hasVelmoraTables(const QSqlDatabase &db) const
+{
+    for (const QString &t : schema::tbl::required()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema()"
+                                 " AND table_type = 'BASE TABLE' AND table_name = ?"));
+        q.addBindValue(t);
+        if (!q.exec() || !q.next())
+            return false;
+    }
+    return true;
+}
+
+
+std::optional<QString> PostgresEngine::continueIdsAfterLargest(QSqlDatabase &db, const QString &table) const
+{
+    const QString quoted = quoteIdentifier(table);
+    QSqlQuery q(db);
+    // setval with the third argument true: the next ID is the largest plus one; an empty table
+    // leaves the sequence where it is.
+    q.prepare(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'ID'), m, true)"
+                             " FROM (SELECT max(\"ID\") AS m FROM %1) AS largest WHERE m IS NOT NULL")
+                  .arg(quoted));
+    q.addBindValue(quoted);
+    if (!q.exec())
+        return q.lastError().text();
+    return std::nullopt;
+}
+
+}  // namespace velmora::sqldialect

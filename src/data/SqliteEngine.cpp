@@ -1,0 +1,281 @@
+#include "SqliteEngine.h"
+
+#include "Schema.h"
+#include "SqliteRowReader.h"
+#include "StoredText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QUrl>
+#include <algorithm>
+
+#include <sqlite3.h>
+
+namespace velmora::sqldialect {
+namespace {
+
+// A statement waits this long for another connection's lock, then reports the database busy.
+constexpr int kBusyTimeoutMs = 5000;
+
+// Reads the leading "YYYY-MM" of a stored date text; false when the text does not start so.
+bool yearMonthOf(const unsigned char *text, int len, int &year, int &month)
+{
+    int i = 0;
+    while (i < len && text[i] == ' ')
+        ++i;
+    int y = 0, digits = 0;
+    while (i < len && text[i] >= '0' && text[i] <= '9' && digits < 4) {
+        y = y * 10 + (text[i] - '0');
+        ++i;
+        ++digits;
+    }
+    if (digits != 4 || i >= len || (text[i] != '-' && text[i] != '/'))
+        return false;
+    ++i;
+    int m = 0;
+    digits = 0;
+    while (i < len && text[i] >= '0' && text[i] <= '9' && digits < 2) {
+        m = m * 10 + (text[i] - '0');
+        ++i;
+        ++digits;
+    }
+    if (digits == 0 || m < 1 || m > 12)
+        return false;
+    year = y;
+    month = m;
+    return true;
+}
+
+void datePart(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool wantYear)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const unsigned char *text = sqlite3_value_text(argv[0]);
+    int len = sqlite3_value_bytes(argv[0]);
+    int year = 0, month = 0;
+    if (!text || !yearMonthOf(text, len, year, month)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int(ctx, wantYear ? year : month);
+}
+
+void sqlYear(sqlite3_context *ctx, int argc, sqlite3_value **argv) { datePart(ctx, argc, argv, true); }
+void sqlMonth(sqlite3_context *ctx, int argc, sqlite3_value **argv) { datePart(ctx, argc, argv, false); }
+
+sqlite3 *handleOf(QSqlDatabase &db)
+{
+    QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// The SQLite result code of a QSQLITE error (its primary code: extended codes keep it in the low
+// byte), or -1 when the error has none.
+int resultCode(const QSqlError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    return numeric ? (code & 0xFF) : -1;
+}
+
+}  // namespace
+
+std::optional<QString> SqliteEngine::precheck(const QString &location) const
+{
+    if (location.trimmed().isEmpty())
+        return QStringLiteral("没有找到数据库文件");
+    QFileInfo info(location);
+    if (!info.exists())
+        return QStringLiteral("文件不存在");
+    if (info.isDir())
+        return QStringLiteral("这是一个文件夹,不是数据库文件");
+    QFile f(location);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("没有读取该文件的权限");
+    const QByteArray head = f.read(100);
+    f.close();
+    if (head.isEmpty())
+        return QStringLiteral("文件是空的,不含 Velmora 数据");
+    if (head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return std::nullopt;
+    const QByteArray jetTag = head.mid(4, 15);
+    if (jetTag == "Standard Jet DB" || jetTag == "Standard ACE DB")
+        return QStringLiteral("这是旧的 Access (Jet) 格式数据库,本程序只能打开 SQLite 数据库,请先转换");
+    return QStringLiteral("这不是 SQLite 数据库文件(文件已损坏或格式不对)");
+}
+
+std::optional<QString> SqliteEngine::open(const QString &location, const QString &connectionName) const
+{
+    if (auto reason = precheck(location))
+        return reason;
+
+    std::optional<QString> failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driverName(), connectionName);
+        const QString absolute = QFileInfo(location).absoluteFilePath();
+        const QString uri = QStringLiteral("file:")
+            + QString::fromLatin1(QUrl::toPercentEncoding(absolute, "/")) + QStringLiteral("?mode=rw");
+        db.setDatabaseName(uri);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else {
+            // Reading the table list is the first real access: it fails for a damaged file.
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+                failure = isBusy(probe.lastError())
+                    ? QStringLiteral("数据库文件正被其他程序独占使用(已锁定),请稍后再试")
+                    : QStringLiteral("文件已损坏或不是数据库 (%1)").arg(probe.lastError().text());
+            } else {
+                probe.finish();
+                if (!hasVelmoraTables(db)) {
+                    failure = QStringLiteral("该文件是 SQLite 数据库,但不含 Velmora 数据(缺少 Velmora 的数据表)");
+                } else if (!registerFunctions(db)) {
+                    failure = QStringLiteral("无法在连接上注册 year() 和 month()");
+                } else {
+                    QSqlQuery journal(db);
+                    if (!journal.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
+                        failure = QStringLiteral("无法设置日志模式 (%1)").arg(journal.lastError().text());
+                    // The engine's own page cache (2 MiB by default) holds the pages a window or a
+                    // statistic reads again: sized for the file, up to 64 MiB. Pages are read with
+                    // plain reads, never memory-mapped: a file on a network share, or one that
+                    // another program shortens, would end a mapped read with a crash.
+                    const qint64 kib = std::clamp<qint64>(QFileInfo(absolute).size() / 1024, 2048, 65536);
+                    QSqlQuery cache(db);
+                    if (!failure && !cache.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kib)))
+                        failure = QStringLiteral("无法设置缓存大小 (%1)").arg(cache.lastError().text());
+                }
+            }
+            if (failure)
+                db.close();
+        }
+    }
+    if (failure)
+        QSqlDatabase::removeDatabase(connectionName);
+    return failure;
+}
+
+std::optional<QString> SqliteEngine::openNew(const QString &location, const QString &connectionName) const
+{
+    QFileInfo info(location);
+    if (info.exists() || info.isSymLink())
+        return QStringLiteral("it exists already; it is left as it is");
+    // NewOnly refuses a file that appeared meanwhile; SQLite accepts the empty file as a database.
+    QFile file(location);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return file.errorString();
+    file.close();
+
+    std::optional<QString> failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driverName(), connectionName);
+        db.setDatabaseName(QFileInfo(location).absoluteFilePath());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        if (!db.open())
+            failure = db.lastError().text();
+        else if (!registerFunctions(db))
+            failure = QStringLiteral("year() and month() cannot be registered");
+        if (failure)
+            db.close();
+    }
+    if (failure) {
+        QSqlDatabase::removeDatabase(connectionName);
+        QFile::remove(location);
+    }
+    return failure;
+}
+
+void SqliteEngine::discardNew(QSqlDatabase &db, const QString &location) const
+{
+    db.close();
+    QFile::remove(location);
+}
+
+bool SqliteEngine::registerFunctions(QSqlDatabase &db) const
+{
+    sqlite3 *h = handleOf(db);
+    if (!h)
+        return false;
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    return sqlite3_create_function_v2(h, "year", 1, flags, nullptr, sqlYear, nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_create_function_v2(h, "month", 1, flags, nullptr, sqlMonth, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::unique_ptr<RowReader> SqliteEngine::startFastReader(const QSqlDatabase &db, const QString &sql,
+                                                         const QVariantList &params) const
+{
+    return startSqliteRowReader(db, sql, params);
+}
+
+QVariant SqliteEngine::exactTextValue(const QVariant &text) const
+{
+    if (text.isNull())
+        return text;
+    const QString t = text.toString();
+    return QVariant(values::storedUtf8OfText(t).value_or(t.toUtf8()));
+}
+
+bool SqliteEngine::isBusy(const QSqlError &error) const
+{
+    const int code = resultCode(error);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return true;
+    const QString text = error.text();
+    return text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
+}
+
+bool SqliteEngine::isReadOnly(const QSqlError &error) const
+{
+    // SQLITE_READONLY and its extended codes: the file or its folder cannot be written by this user.
+    return resultCode(error) == SQLITE_READONLY || error.text().contains(QLatin1String("readonly database"));
+}
+
+QString SqliteEngine::tableName(const QSqlDatabase &db, const QString &table) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"
+                             " ORDER BY name = ? DESC"));
+    q.addBindValue(table);
+    q.addBindValue(table);
+    if (!q.exec() || !q.next())
+        return QString();
+    return q.value(0).toString();
+}
+
+QList<TableColumn> SqliteEngine::tableColumns(const QSqlDatabase &db, const QString &table) const
+{
+    QList<TableColumn> cols;
+    QSqlQuery isTable(db);
+    isTable.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+    isTable.addBindValue(table);
+    if (!isTable.exec() || !isTable.next())
+        return cols;
+    const QString realName = isTable.value(0).toString();
+    isTable.finish();
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(realName))))
+        return cols;
+    while (info.next())
+        cols.push_back({info.value(1).toString(), info.value(2).toString().trimmed().toUpper()});
+    return cols;
+}
+
+bool SqliteEngine::hasVelmoraTables(const QSqlDatabase &db) const
+{
+    for (const QString &t : schema::tbl::required()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+        q.addBindValue(t);
+        if (!q.exec() || !q.next())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace velmora::sqldialect

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Engine.h"
+
+namespace velmora::sqldialect {
+
+// A database file of SQLite 3, opened through QSQLITE in rollback-journal mode with a busy
+// timeout, with year() and month() registered on every connection. Its backup is SQLite's online
+// backup (SqliteBackup.cpp).
+class SqliteEngine final : public Engine {
+public:
+    Kind kind() const override { return Kind::Sqlite; }
+    QString driverName() const override { return QStringLiteral("QSQLITE"); }
+
+    std::optional<QString> precheck(const QString &location) const override;
+    std::optional<QString> open(const QString &location, const QString &connectionName) const override;
+    std::optional<QString> openNew(const QString &location, const QString &connectionName) const override;
+    void discardNew(QSqlDatabase &db, const QString &location) const override;
+    bool registerFunctions(QSqlDatabase &db) const override;
+
+    QString translate(const QString &sql) const override { return sql; }
+    bool runsUnprepared(const QString &) const override { return false; }
+    QString beginWriteSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString nullSafeEquals(const QString &quotedColumn) const override { return quotedColumn + QStringLiteral(" IS ?"); }
+    QString exactTextEquals(const QString &quotedColumn) const override
+    {
+        return QStringLiteral("CAST(%1 AS BLOB) IS ?").arg(quotedColumn);
+    }
+    QVariant exactTextValue(const QVariant &text) const override;
+    QString insertReturning(const QString &insertSql, const QString &) const override { return insertSql; }
+    QVariant lastInsertId(QSqlQuery &q) const override { return q.lastInsertId(); }
+    QString lockingRead() const override { return QString(); }
+    QString entryOrderColumn() const override { return QStringLiteral("rowid"); }
+    QString inIdOrder(const QString &sql, const QString &, bool) const override { return sql; }
+
+    QVariant toDriver(const QVariant &value) const override { return value; }
+    QVariant fromDriver(const QVariant &value, int) const override { return value; }
+    void prepareForReading(QSqlQuery &) const override {}
+    std::optional<QString> refusedText(const QString &, const QString &) const override { return std::nullopt; }
+    std::unique_ptr<RowReader> startFastReader(const QSqlDatabase &db, const QString &sql,
+                                               const QVariantList &params) const override;
+
+    bool isBusy(const QSqlError &error) const override;
+    bool isReadOnly(const QSqlError &error) const override;
+
+    QString tableName(const QSqlDatabase &db, const QString &table) const override;
+    QList<TableColumn> tableColumns(const QSqlDatabase &db, const QString &table) const override;
+    bool hasVelmoraTables(const QSqlDatabase &db) const override;
+    // AUTOINCREMENT remembers the largest ID ever inserted: nothing to do.
+    std::optional<QString> continueIdsAfterLargest(QSqlDatabase &, const QString &) const override
+    {
+        return std::nullopt;
+    }
+
+    QString backupTarget(const QString &location, const QDateTime &now) const override;
+    bool backup(const QString &location, const QString &target, QString *error) const override;
+};
+
+}  // namespace velmora::sqldialect
