@@ -160,12 +160,10 @@ int runImportCommand(const QStringList &args)
         import::ImportOptions options;
         options.skipBadRows = skipBadRows;
         if (stderrIsTerminal()) {
-            options.progress = [](const QString &table, qint64 done, std::optional<qint64> total) {
+            options.progress = [](const QString &table, qint64 done, std::optional<qint64> total, bool finished) {
                 const QString line = total ? QStringLiteral("\r%1: %2 of %3 rows").arg(table).arg(done).arg(*total)
                                            : QStringLiteral("\r%1: %2 rows").arg(table).arg(done);
-                err(line + QStringLiteral("\x1b[K"));
-                if (total ? done >= *total : false)
-                    err(QStringLiteral("\n"));
+                err(line + QStringLiteral("\x1b[K") + (finished ? QStringLiteral("\n") : QString()));
             };
         }
         import::ImportResult result;

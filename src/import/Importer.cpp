@@ -265,7 +265,7 @@ private:
         while (t.reader->next(values, &problem)) {
             ++count.read;
             if (options_.progress && count.read % kProgressEvery == 0)
-                options_.progress(t.target, count.read, total);
+                options_.progress(t.target, count.read, total, false);
             const qint64 row = count.read;
             if (!problem.isEmpty()) {
                 result_.badRows << BadRow{t.target, row, QString(), QString(), problem};
@@ -309,7 +309,7 @@ private:
         if (isUsers)
             importUsers(t, users, insertSql, count, tx);
         if (options_.progress)
-            options_.progress(t.target, count.read, total);
+            options_.progress(t.target, count.read, total, true);
         result_.counts << count;
     }
 

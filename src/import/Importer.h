@@ -15,8 +15,8 @@ struct ImportOptions {
     // Import the rows that fit and list the others, instead of importing nothing.
     bool skipBadRows = false;
     // Called as a table's rows are read: the table, the rows read so far and, when the source
-    // knows it, the table's row count. Called once more with done == the final count.
-    std::function<void(const QString &table, qint64 done, std::optional<qint64> total)> progress;
+    // knows it, the table's row count; finished on the last call for the table.
+    std::function<void(const QString &table, qint64 done, std::optional<qint64> total, bool finished)> progress;
 };
 
 // How the old tables and columns meet Velmora's (names compared without regard to letter case).
