@@ -10,7 +10,7 @@ packages=(
   postgresql postgresql-contrib
   libxlsxwriter-dev libsodium-dev
   mdbtools mdbtools-dev libzip-dev
-  fonts-noto-cjk fonts-dejavu-core
+  fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
   python3-openpyxl poppler-utils
   clang libclang-rt-14-dev
   dpkg-dev lintian appstream desktop-file-utils xvfb

@@ -26,7 +26,9 @@ bool KeyPreview::eventFilter(QObject *watched, QEvent *e)
         break;
     }
     case QEvent::KeyRelease:
-        seen_ = nullptr;
+        // Keys of another window in it (a message box raised by the window) are not its own.
+        if (static_cast<QWidget *>(watched)->window() == window_)
+            seen_ = nullptr;
         break;
     case QEvent::KeyPress: {
         auto *w = static_cast<QWidget *>(watched);

@@ -11,7 +11,7 @@ namespace velmora {
 // Lets a window see every key press in it before the control that has the focus, exactly once per
 // key press: a key that the control passes on to its parents is not seen again, even when the
 // window's handling showed a message box in between. The key is never consumed. Keys of popups
-// (a pick list's open list) belong to the popup, not to the window.
+// (a pick list's open list) and of windows it raised (a message box) are not the window's.
 class KeyPreview : public QObject {
     Q_OBJECT
 public:

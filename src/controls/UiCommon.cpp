@@ -7,12 +7,16 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <QTranslator>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
@@ -35,12 +39,25 @@ QPointer<QMdiArea> &mdiArea()
     return area;
 }
 
+// The window that raises a box: the modal window in front, else the active window, else the main
+// window. The box is centred on it and stays above it.
+QWidget *raisingWindow()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    if (QMdiArea *area = mdiArea(); area && area->window()->isVisible())
+        return area->window();
+    return nullptr;
+}
+
 // The message boxes, input box, beep and end of the program of the running program.
 class QtPrompt : public Prompt {
 public:
     MsgResult messageBox(const QString &text, MsgStyle style, const QString &caption) override
     {
-        QMessageBox box;
+        QMessageBox box(raisingWindow());
         box.setWindowTitle(caption);
         box.setText(text);
         switch (style) {
@@ -64,7 +81,7 @@ public:
                                     const QString &defaultText) override
     {
         bool ok = false;
-        QString text = QInputDialog::getText(nullptr, title, promptText, QLineEdit::Normal, defaultText, &ok);
+        QString text = QInputDialog::getText(raisingWindow(), title, promptText, QLineEdit::Normal, defaultText, &ok);
         if (!ok)
             return std::nullopt;
         return text;
@@ -132,13 +149,19 @@ void FillMdiClient(QWidget *form)
     if (!form)
         return;
     QMdiArea *area = mdiArea();
-    QSize size = area ? area->viewport()->size() : form->size();
-    QWidget *target = form;
-    if (area)
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
-            target = sub;
-    target->move(0, 0);
-    target->resize(size);
+    if (!area) {
+        form->move(0, 0);
+        return;
+    }
+    QWidget *client = area->viewport();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
+        sub->move(0, 0);
+        sub->resize(client->size());
+        return;
+    }
+    // A window of its own lies over the client area, below the main window's menu bar.
+    form->move(client->isVisible() ? client->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0));
+    form->resize(client->size());
 }
 
 void ShowErrorBox(const QString &description)
@@ -160,6 +183,13 @@ void WaitCursor::restore()
     if (active_)
         QGuiApplication::restoreOverrideCursor();
     active_ = false;
+}
+
+void showAsStars(QLineEdit *box)
+{
+    box->setEchoMode(QLineEdit::Password);
+    // The style's own mask character is a dot.
+    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 }
 
 void markLoadFailed(QWidget *form) { form->setProperty("velmoraLoadFailed", true); }
@@ -193,6 +223,17 @@ void installQtPrompt()
 void initUi()
 {
     setCaptionStamper(&StampFormCaptions);
+
+    // The interface is Simplified Chinese whatever the system's language: Qt's own texts (确定,
+    // 取消, 是, 否, the calendar) from Qt's translation, dates and calendars in the Chinese locale.
+    // Without the translation file the buttons stay in English; nothing else changes.
+    const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    QLocale::setDefault(chinese);
+    static QTranslator qtTexts;
+    if (qtTexts.isEmpty()
+        && qtTexts.load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
 
     // 宋体 and Verdana are not on Linux; without help Han characters take Japanese glyph shapes.
     const QStringList cjkSans{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),

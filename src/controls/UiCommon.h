@@ -4,8 +4,9 @@
 #include <QRect>
 #include <QString>
 
-class QWidget;
+class QLineEdit;
 class QMdiArea;
+class QWidget;
 
 namespace velmora {
 
@@ -29,7 +30,8 @@ void SetTopmost(QWidget *window, int mode);
 // The main window's client area, registered by the main window (nullptr when there is none).
 void setMdiClient(QMdiArea *area);
 QMdiArea *mdiClient();
-// Moves form to (0, 0) and gives it the size of the main window's client area.
+// Gives form the size of the main window's client area and places it there: a child window at
+// (0, 0) inside it, a window of its own over it. Without a main window form only moves to (0, 0).
 void FillMdiClient(QWidget *form);
 
 // The error box of the record and query windows: the description, OK only, captioned "Velmora".
@@ -38,6 +40,9 @@ void ShowErrorBox(const QString &description);
 // Colour from a stored 0x00BBGGRR value; a system-colour reference (high bit set) maps to the
 // palette (0x80000005 window background, 0x80000008 window text).
 QColor colorFromOle(quint32 ole);
+
+// Makes box a password box that shows "*" for each character.
+void showAsStars(QLineEdit *box);
 
 // A form whose Load failed (its table could not be opened, say) marks itself so that the menu
 // does not show it; the form has already shown the error box.
@@ -58,8 +63,8 @@ private:
     bool active_ = false;
 };
 
-// Installs the caption stamper and the font substitutions. Called once by the program at start-up
-// and by the widget tests.
+// Installs the caption stamper, the font substitutions, Qt's Chinese texts and the Chinese locale.
+// Called once by the program at start-up and by the widget tests.
 void initUi();
 // Makes the prompt show real message and input boxes, beep and end the process. Only the program
 // calls it; tests keep their scripted prompt.

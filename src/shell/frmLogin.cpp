@@ -79,7 +79,7 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customize
     txtPws_ = new QLineEdit(this);
     txtPws_->setObjectName(QStringLiteral("txtPws"));
     txtPws_->setGeometry(twipsRect(1680, 480, 2295, 300));
-    txtPws_->setEchoMode(QLineEdit::Password);
+    showAsStars(txtPws_);
     txtPws_->installEventFilter(this);
 
     isbOk_ = new IsButton(QStringLiteral("登陆"), this);

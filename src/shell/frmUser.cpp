@@ -44,7 +44,7 @@ frmUser::frmUser(QWidget *parent) : QWidget(parent)
         l->adjustSize();
         auto *box = new QLineEdit(frame);
         box->setObjectName(QStringLiteral("txtPws1_%1").arg(r.index));
-        box->setEchoMode(QLineEdit::Password);
+        showAsStars(box);
         box->setGeometry(twipsRect(1440, r.boxTop, 1695, 300));
         box->setProperty("Tag", QStringLiteral("1"));
         boxes_[r.index] = box;

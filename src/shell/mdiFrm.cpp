@@ -71,9 +71,12 @@ mdiFrm::mdiFrm(QWidget *parent) : QMainWindow(parent)
     area_->setBackground(QColor(0xEF, 0xEF, 0xEF));
     setCentralWidget(area_);
     setMdiClient(area_);
-    move(twipsToPixels(1950), twipsToPixels(1395));
-    resize(twipsToPixels(MdiClientWidthTwips), twipsToPixels(MdiClientHeightTwips) + menuBar()->sizeHint().height());
     buildMenus();
+    // The client area, inside the menu bar and the area's frame, has the designed size.
+    const int frame = 2 * area_->frameWidth();
+    move(twipsToPixels(1950), twipsToPixels(1395));
+    resize(twipsToPixels(MdiClientWidthTwips) + frame,
+           twipsToPixels(MdiClientHeightTwips) + frame + menuBar()->sizeHint().height());
 }
 
 mdiFrm::~mdiFrm()

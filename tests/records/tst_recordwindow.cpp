@@ -156,6 +156,20 @@ private slots:
         QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("0"));
     }
 
+    // The program's own error box comes up over the window that raised it, centred on it.
+    void errorBoxIsCentredOnTheWindow()
+    {
+        RecordFixture f;
+        auto w = openWindow<frm渠道结构>();
+        w->move(240, 160);
+        RealMessageBoxes boxes;
+        click(w.get(), "cmdFirst");  // an empty table has no first record
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].parentWindow.data(), w.get());
+        const QPoint offset = boxes.boxes[0].frame.center() - w->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
+    }
+
     void nextPastTheEndBeepsAndStaysOnLast()
     {
         RecordFixture f;

@@ -1,10 +1,14 @@
 #include "Common.h"
+#include "DatePicker.h"
+#include "RealMessageBoxes.h"
 #include "ScriptedPrompt.h"
 #include "TestRegistry.h"
 #include "WidgetHelpers.h"
 #include "UiCommon.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QToolButton>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -71,6 +75,28 @@ private slots:
         QCOMPARE(p->calls.size(), 1);
         QCOMPARE(p->calls[0].caption, QStringLiteral(" 设计制作Orlenne 演示版本"));
         QCOMPARE(p->calls[0].style, MsgStyle::YesNoQuestion);
+    }
+
+    // Qt's own texts and the calendars are Chinese whatever the system's language.
+    void qtTextsAndCalendarsAreChinese()
+    {
+        RealMessageBoxes boxes;
+        ShowMessage(QStringLiteral("好"), MsgStyle::Information);
+        boxes.answerNext(QMessageBox::No);
+        ShowMessage(QStringLiteral("问"), MsgStyle::YesNoQuestion);
+        boxes.answerNext(QMessageBox::Cancel);
+        prompt().inputBox(QStringLiteral("位置"), AppTitle(), QString());
+        QCOMPARE(boxes.boxes.size(), 3);
+        QCOMPARE(boxes.boxes[0].buttons, QStringList({"确定"}));
+        QCOMPARE(boxes.boxes[1].buttons, QStringList({"是(&Y)", "否(&N)"}));  // with their access keys
+        QCOMPARE(boxes.boxes[2].buttons, QStringList({"确定", "取消"}));
+
+        DatePicker picker;
+        picker.setValue(QDate(2009, 5, 26));
+        auto *month = picker.calendarWidget()->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        QCOMPARE(month->text(), QStringLiteral("五月"));
+        QCOMPARE(picker.calendarWidget()->locale().dayName(1, QLocale::ShortFormat), QStringLiteral("周一"));
     }
 
     // 15 twips a pixel at 96 dpi, rounded half away from zero.

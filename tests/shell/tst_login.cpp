@@ -9,6 +9,7 @@
 #include "UiCommon.h"
 #include "UsrText.h"
 #include "frmLogin.h"
+#include "frmUser.h"
 
 #include <QApplication>
 #include <QFile>
@@ -42,6 +43,21 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("用户登陆- 设计制作Orlenne 演示版本"));
         QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(form.txtPws()->echoMode(), QLineEdit::Password);
+    }
+
+    // The login's password box and the three of the password change show "*" for each character.
+    void passwordBoxesShowStars()
+    {
+        ShellFixture fx;
+        fx.addUser(QStringLiteral("wang"), QStringLiteral("pw"));
+        gUserName = QStringLiteral("wang");
+        frmLogin login;
+        frmUser change;
+        for (QLineEdit *box : {login.txtPws(), change.txtPws1(0), change.txtPws1(1), change.txtPws1(2)}) {
+            QTest::keyClicks(box, QStringLiteral("ab1"));
+            QCOMPARE(box->text(), QStringLiteral("ab1"));
+            QCOMPARE(box->displayText(), QStringLiteral("***"));
+        }
     }
 
     void tenFailuresEndTheProgram()

@@ -65,6 +65,17 @@ private slots:
         QCOMPARE(frame.client()->background().color(), QColor(239, 239, 239));
     }
 
+    // The client area (inside the menu bar and the area's frame) has its designed size, so the
+    // forms that fill it get the whole of it.
+    void clientAreaHasItsDesignedSize()
+    {
+        mdiFrm frame;
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QCOMPARE(frame.client()->viewport()->size(),
+                 QSize(twipsToPixels(MdiClientWidthTwips), twipsToPixels(MdiClientHeightTwips)));
+    }
+
     // Every menu item but the three commands opens a form; all are enabled.
     void everyMenuItemOpensAFormOrRunsACommand()
     {

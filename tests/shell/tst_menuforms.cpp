@@ -75,6 +75,42 @@ private slots:
         QVERIFY(frame.windowTitle().contains(AppTitle()));
     }
 
+    // The windows that take the size of the client area lie over it, below the menu bar.
+    void windowsOfTheClientAreaSizeLieOverIt_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("渠道结构 (modal)") << QStringLiteral("mnu_AddFolder");
+        QTest::newRow("成员信息查找 (modal)") << QStringLiteral("渠道成员查询");
+        QTest::newRow("成员评价 (modeless)") << QStringLiteral("成员评价管理");
+    }
+    void windowsOfTheClientAreaSizeLieOverIt()
+    {
+        QFETCH(QString, item);
+        TestDb db;
+        LoggedIn login;
+        mdiFrm frame;
+        frame.move(300, 200);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const QRect client(frame.client()->viewport()->mapToGlobal(QPoint(0, 0)), frame.client()->viewport()->size());
+        QRect placed;  // the frame's top-left and the size inside it
+        auto measure = [&](QWidget *form) {
+            placed = QRect(form->frameGeometry().topLeft(), form->size());
+            form->close();
+        };
+        QTimer::singleShot(0, [&] {
+            if (QWidget *form = QApplication::activeModalWidget())
+                measure(form);
+        });
+        frame.menuItem(item)->trigger();
+        if (QWidget *form = frame.openForm(item))  // the modeless one stays open
+            measure(form);
+        QCOMPARE(placed.topLeft(), client.topLeft());
+        QVERIFY2(placed.top() > frame.menuWidget()->mapToGlobal(QPoint(0, 0)).y() + frame.menuWidget()->height() - 1,
+                 "the window covers the menu bar");
+        QCOMPARE(placed.size(), client.size());
+    }
+
     void evaluationsWindowIsModelessAndKeptOnce()
     {
         TestDb db;

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -12,12 +14,14 @@
 #include <QTimer>
 #include <QVector>
 #include <deque>
+#include <optional>
 
 namespace velmora::testing {
 
-// The program's own message boxes, for a test that needs what a real modal box does: it takes the
-// focus from the window that raised it and has a place on the screen. Every box that comes up is
-// recorded and answered with the next button queued, else with its default button (Enter).
+// The program's own message boxes and input box, for a test that needs what a real modal box does:
+// it takes the focus from the window that raised it, has a place on the screen and buttons with
+// captions. Every box that comes up is recorded and answered with the next button queued, else
+// with its default button (Enter); an input box is cancelled by a queued Cancel, else accepted.
 class RealMessageBoxes {
 public:
     struct Box {
@@ -55,29 +59,34 @@ public:
 private:
     void answerOpenBox()
     {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || answered_.contains(box))
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        auto *input = qobject_cast<QInputDialog *>(dialog);
+        if ((!box && !input) || !dialog->isVisible() || answered_.contains(dialog))
             return;
-        answered_ << box;
-        Box seen{box->text(), box->frameGeometry(), {}, box->parentWidget() ? box->parentWidget()->window() : nullptr};
-        for (QAbstractButton *b : box->buttons())
+        answered_ << dialog;
+        QWidget *parent = dialog->parentWidget();
+        Box seen{box ? box->text() : input->labelText(), dialog->frameGeometry(), {},
+                 parent ? parent->window() : nullptr};
+        for (QAbstractButton *b : dialog->findChild<QDialogButtonBox *>()->buttons())
             seen.buttons << b->text();
         boxes << seen;
-        if (!answers_.empty()) {
-            QAbstractButton *b = box->button(answers_.front());
+        const auto answer = answers_.empty() ? std::nullopt : std::optional(answers_.front());
+        if (answer)
             answers_.pop_front();
-            if (b) {
-                b->click();
-                return;
-            }
+        if (input && answer == QMessageBox::Cancel) {
+            input->reject();
+        } else if (box && answer && box->button(*answer)) {
+            box->button(*answer)->click();
+        } else {
+            QTest::keyClick(dialog, Qt::Key_Return);
         }
-        QTest::keyClick(box, Qt::Key_Return);
     }
 
     Prompt *previous_;
     QTimer timer_;
     std::deque<QMessageBox::StandardButton> answers_;
-    QList<QPointer<QMessageBox>> answered_;
+    QList<QPointer<QDialog>> answered_;
 };
 
 }  // namespace velmora::testing
