@@ -81,7 +81,9 @@ desktop-file-validate /usr/share/applications/org.velmora.Velmora.desktop || fai
 
 home="$work/home"
 mkdir -p "$home"
-run_user() { env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 "$@"; }
+# The programs run without this script's lock descriptor, so none of them can hold the lock.
+user_env=(env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8)
+run_user() { "${user_env[@]}" "$@" 9>&-; }
 
 got=$(run_user /usr/bin/velmora-admin --version)
 [ "$got" = "velmora-admin $version" ] || fail "velmora-admin --version printed \"$got\", not \"velmora-admin $version\""
@@ -93,8 +95,10 @@ grep -q '^admin password: ' "$work/init.log" || fail "init printed no password"
 mkdir -p "$home/.config/Velmora"
 printf '[UserDefault]\r\nDataBaseFilePath=%s\r\n' "$home/Data.mdb" >"$home/.config/Velmora/UserDefault.ini"
 
-run_user QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='velmora.startup.info=true' /usr/bin/velmora \
-  >"$work/velmora.log" 2>&1 &
+# A simple command in the background: $! is the program itself (env execs it), so the kill below
+# reaches it and no copy outlives the run.
+"${user_env[@]}" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='velmora.startup.info=true' /usr/bin/velmora \
+  >"$work/velmora.log" 2>&1 9>&- &
 app_pid=$!
 for _ in $(seq 1 300); do
   grep -q 'login window shown' "$work/velmora.log" && break
