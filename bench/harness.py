@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Runs every benchmark beside its reference and prints one table.
 
-Each operation runs through the program's own code (a bench program linking the program's
-libraries) and through its reference; the two alternate, program first, and the table shows the
-median of the runs, their ratio, the target and the peak memory (maximum resident set size, as
-the kernel reports it for each finished process). Before the timed runs each pair is run once and
-their results are compared: the same row count and sums, the same member list, the same cells.
+Each operation is what a user does in the program's windows (velmora-bench-ui drives the real
+menus and buttons) or the program's start (velmora-bench-startup); its reference is the strongest
+alternative for the same answer: the count and the first page in sqlite3 for a window, the
+per-member-per-year table in sqlite3 for a statistic, a bare libxlsxwriter program for the export,
+a minimal Qt window for the start. Program and references alternate, program first; the table
+shows medians with min and max, the longest time the window thread was blocked, peak memory, the
+targets and whether they hold. Before the timed runs each pair runs once and their results are
+compared: the same row count and sums, the same member list, the same cells.
 
-    harness.py --bin DIR --data DIR [--runs N] [--markdown FILE]   full sizes
-    harness.py --smoke --bin DIR --data DIR                        tiny sets, results only
+    harness.py --bin DIR --data DIR [--runs N] [--sets 1m,10m] [--only REGEX] [--markdown FILE]
+    harness.py --smoke --bin DIR --data DIR                tiny set, results only
 
 --smoke checks that every bench runs and agrees with its reference; it prints no timings worth
 reading and asserts nothing about them.
@@ -29,19 +32,21 @@ import zipfile
 from xml.etree import ElementTree
 
 SQLITE = shutil.which("sqlite3") or "/usr/bin/sqlite3"
-PYTHON = "/usr/bin/python3"  # the interpreter that imports the distribution's openpyxl
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+# Every set has members who rarely order (--dormant), so the elimination list is never empty.
 FULL_SETS = {
-    # A third of the members in each of the two largest structures: 10,000 members each.
-    "channel-1m": dict(members=33334, purchases=1_000_000, years=3, seed=9),
-    "channel-100k": dict(members=3334, purchases=100_000, years=3, seed=9),
+    "1m": dict(members=10_000, purchases=1_000_000, years=3, seed=9, dormant=5),
+    "10m": dict(members=50_000, purchases=10_000_000, years=10, seed=9, dormant=5),
 }
-SMOKE_SETS = {
-    "channel-1m": dict(members=60, purchases=3000, years=3, seed=9),
-    "channel-100k": dict(members=40, purchases=500, years=3, seed=9),
-}
-YEAR = 2009  # the middle one of the generated years, 2008 to 2010
+SMOKE_SETS = {"1m": dict(members=60, purchases=3000, years=3, seed=9, dormant=20)}
+YEAR = 2009  # the second of the generated years, which start in 2008
+FIRST_PAGE = 50  # rows of the count-and-first-page reference: more than any grid shows at once
+
+# The targets of the window operations (first page shown after the click).
+WINDOW_MS, WINDOW_RATIO = 150, 2.0
+BLOCKED_MS = 50
+PURCHASES_WINDOW_MB = 200
 
 
 class Failure(Exception):
@@ -62,12 +67,10 @@ class Result:
 
 
 RECORDED = None  # while a list, every command run is appended to it
-
-
 GNU_TIME = "/usr/bin/time"
 
 
-def run(cmd, env=None, stdout_to=None, timeout=600):
+def run(cmd, env=None, stdout_to=None, timeout=900):
     """Runs cmd, returns a Result. stdout_to: None to capture, or a path (e.g. /dev/null).
 
     The peak memory comes from GNU time, which starts cmd from its own small process: a process
@@ -129,16 +132,19 @@ def same(what, program, reference):
         raise Failure(f"{what}: the program gives {program!r}, the reference {reference!r}")
 
 
+def quoted(text):
+    return "'" + text.replace("'", "''") + "'"
+
+
 # ---------------------------------------------------------------- data sets
 
 def ensure_set(bindir, datadir, name, size):
     """Generates the set once; a changed size, generator or schema makes it again. Returns (path,
     admin password)."""
     os.makedirs(datadir, exist_ok=True)
-    db = os.path.join(datadir, name + ".db")
-    stamp = os.path.join(datadir, name + ".args")
+    base = os.path.join(datadir, f"channel-{name}")
+    db, stamp, secret = base + ".db", base + ".args", base + ".password"
     wanted = " ".join(f"--{k} {v}" for k, v in size.items())
-    # A set made by another generator or schema is made again.
     digest = hashlib.sha1()
     for source in ("tools/ChannelGenerator.cpp", "src/data/Schema.cpp"):
         path = os.path.join(HERE, "..", source)
@@ -146,68 +152,52 @@ def ensure_set(bindir, datadir, name, size):
             digest.update(open(path, "rb").read())
     stamp_text = f"{wanted} {digest.hexdigest()}"
     if os.path.exists(db) and os.path.exists(stamp) and open(stamp).read().strip() == stamp_text:
-        return db, open(os.path.join(datadir, name + ".password")).read().strip()
-    for suffix in (".db", ".args", ".password"):
-        if os.path.exists(os.path.join(datadir, name + suffix)):
-            os.remove(os.path.join(datadir, name + suffix))
-    print(f"generating {name} ({wanted}) ...", file=sys.stderr, flush=True)
-    res = run([os.path.join(bindir, "velmora-admin"), "generate", *wanted.split(), db], timeout=3600)
+        return db, open(secret).read().strip()
+    for path in (db, stamp, secret):
+        if os.path.exists(path):
+            os.remove(path)
+    print(f"generating channel-{name} ({wanted}) ...", file=sys.stderr, flush=True)
+    res = run([os.path.join(bindir, "velmora-admin"), "generate", *wanted.split(), db], timeout=7200)
     m = re.search(r"admin password: (\S+)", res.stdout)
     if not m:
         raise Failure("velmora-admin generate printed no password")
-    with open(os.path.join(datadir, name + ".password"), "w") as f:
+    with open(secret, "w") as f:
         f.write(m.group(1) + "\n")
     with open(stamp, "w") as f:
         f.write(stamp_text + "\n")
     return db, m.group(1)
 
 
-def table_bytes(db, table):
-    """The bytes of the table's b-tree pages in the file (not its indexes), from dbstat."""
-    rows = sqlite_rows(db, f"select sum(pgsize) from dbstat where name = '{table}'")
-    return int(rows[0][0])
-
-
 # ---------------------------------------------------------------- operations
 
 class Operation:
-    """A program command and its references, with how each is timed and how results compare."""
+    """A program command and its references, how results compare, and the targets.
 
-    def __init__(self, name, target, program, references, verify, notes=None, excluding=None, memory_bound=None):
+    targets: "ratio" (the program's median within that many times the reference's), "ms" (the
+    program's median at most), "blocked_ms" (the longest block of the window thread in any run at
+    most), "peak_mb" (the program's peak memory at most), "progress" (the program reported that it
+    showed progress)."""
+
+    def __init__(self, set_name, name, program, references, verify, targets, notes=None, excluding=None):
+        self.set_name = set_name
         self.name = name
-        self.target = target          # (kind, bound): ("ratio", 2.0) or ("faster", 5.0)
-        self.program = program        # () -> Result, ms
-        self.references = references  # [(label, () -> (Result, ms), target)]
+        self.program = program        # () -> (Result, ms)
+        self.references = references  # [(label, () -> (Result, ms), targets or None)]
         self.verify = verify          # (program Result, [reference Result]) -> None
-        self.commands = []            # the commands of one program run and one of each reference
+        self.targets = targets
+        self.commands = []
         self.notes = notes            # ({key: median over the program's runs}) -> text, or None
         # (key, what): a further row with the program's time less its own report key in each run,
-        # for a cost that is set on purpose and not by the program's speed. The target then binds
-        # that row; the row of the whole time is shown beside it.
+        # for a cost that is set on purpose and not by the program's speed; that row binds.
         self.excluding = excluding
-        self.memory_bound = memory_bound  # (bytes, what): the program's peak must stay within
 
 
-def elimination_sql(structure, year):
-    first, end = f"{year:04d}-01-01 00:00:00", f"{year + 1:04d}-01-01 00:00:00"
-    return (
-        "select m.成员名称 from v物流成员 as m left join"
-        " (select 成员名称, sum(采购数量) as s from 物流"
-        f"  where 进货日期 >= '{first}' and 进货日期 < '{end}' group by 成员名称) as p"
-        " on p.成员名称 = m.成员名称"
-        f" where m.结构名称 = '{structure}' and m.年 = {year} and coalesce(p.s, 0) < m.年销售底线"
-    )
-
-
-def printed_sql(bench, *args):
-    return run([bench, "--sql", *args]).keys["sql"]
-
-
-def read_cells(path):
-    """Every cell of the first sheet of an .xlsx as (row, column) -> text; inline and shared
-    strings compare the same, numbers as number_text."""
+def cell_digest(path):
+    """A digest of every cell of the first sheet of an .xlsx in order: (reference, text), inline
+    and shared strings alike, numbers as number_text. Streams the sheet."""
     ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
-    cells = {}
+    digest = hashlib.sha1()
+    cells = 0
     with zipfile.ZipFile(path) as z:
         shared = []
         if "xl/sharedStrings.xml" in z.namelist():
@@ -216,6 +206,9 @@ def read_cells(path):
         sheets = sorted(n for n in z.namelist() if re.match(r"xl/worksheets/sheet\d+\.xml$", n))
         with z.open(sheets[0]) as sheet:
             for _, c in ElementTree.iterparse(sheet):
+                if c.tag == ns + "row":
+                    c.clear()
+                    continue
                 if c.tag != ns + "c":
                     continue
                 kind = c.get("t", "n")
@@ -228,153 +221,159 @@ def read_cells(path):
                     continue
                 else:
                     value = number_text(v.text)
-                cells[c.get("r")] = value
-                c.clear()
-    return cells
+                digest.update(f"{c.get('r')}\t{value}\n".encode())
+                cells += 1
+    return cells, digest.hexdigest()
 
 
-def operations(bindir, sets, tmp, gui_env):
-    bench = os.path.join(bindir, "velmora-bench")
-    big, password = sets["channel-1m"]
-    small, _ = sets["channel-100k"]
-    structure = sqlite_rows(big, "select 结构名称 from 成员 group by 1 order by count(*) desc, 1 limit 1")[0][0]
-    members_of_structure = int(sqlite_rows(big, f"select count(*) from 成员 where 结构名称 = '{structure}'")[0][0])
-    purchases = int(sqlite_rows(big, "select count(*) from 物流")[0][0])
+def set_operations(bindir, set_name, db, tmp, gui_env):
+    ui = os.path.join(bindir, "velmora-bench-ui")
+    folder = os.path.join(tmp, f"program-{set_name}")
+    os.makedirs(folder, exist_ok=True)
+    os.symlink(os.path.abspath(db), os.path.join(folder, "Data.mdb"))
+    structure = sqlite_rows(db, "select 结构名称 from 成员 group by 1 order by count(*) desc, 1 limit 1")[0][0]
+    purchases = int(sqlite_rows(db, "select count(*) from 物流")[0][0])
+    members = int(sqlite_rows(db, f"select count(*) from 成员 where 结构名称 = {quoted(structure)}")[0][0])
     ops = []
 
-    def program(cmd, key="time_ms", env=None):
+    def program(*args):
         def go():
-            res = run(cmd, env=env)
-            return res, res.ms(key)
+            res = run([ui, folder, *args], env=gui_env)
+            return res, res.ms("time_ms")
         return go
 
-    def reference_cli(db, sql):
+    def reference_cli(sql):
         def go():
             res = run([SQLITE, "-readonly", db, sql], stdout_to=os.devnull)
             return res, res.wall_ms
         return go
 
-    # 1. The purchases window's set in its grid.
-    def verify_grid(p, refs):
-        count, ids, quantity = sqlite_rows(big, "select count(*), total(ID), total(采购数量) from 物流")[0]
-        same("rows", p.keys["rows"], count)
-        same("rows in the grid's model", p.keys["model_rows"], count)
-        same("sum of ID", p.keys["sum_ID"], number_text(ids))
-        same("sum of 采购数量", p.keys["sum_采购数量"], number_text(quantity))
-    table_bytes_in_file = table_bytes(big, "物流")
-    memory_bound = (3 * table_bytes_in_file, f"3x the table's {table_bytes_in_file / 1e6:.1f} MB in the file")
+    def count_and_page(count_sql, page_sql):
+        return ("count + first page in sqlite3", reference_cli(f"{count_sql}; {page_sql} limit {FIRST_PAGE}"), None)
+
+    def verify_sums(source, columns):
+        def verify(p, refs):
+            sums = ", ".join(f"total({c})" for c in columns)
+            got = sqlite_rows(db, f"select count(*), {sums} from {source}")[0]
+            same("rows", p.keys["rows"], got[0])
+            for c, value in zip(columns, got[1:]):
+                same(f"sum of {c}", p.keys[f"sum_{c}"], number_text(value))
+        return verify
+
+    window_targets = dict(ms=WINDOW_MS, ratio=WINDOW_RATIO, blocked_ms=BLOCKED_MS)
+
+    # The purchase log windows open on the whole log; the view has one row per purchase.
+    logs = [("物流", "frmViewPJ", "物流统计 (frmViewPJ, every column)", "*", ["ID", "采购数量", "总利润"]),
+            ("资金流", "frmViewPJ1", "资金流 (frmViewPJ1)", "总利润, 每台利润, 采购数量, 进货日期, 结构名称", ["采购数量", "总利润"]),
+            ("信息流", "frmViewPJ2", "信息流 (frmViewPJ2)", "总利润, 每台利润, 采购数量, 进货日期, 地区", ["采购数量", "总利润"])]
+    for item, window, title, columns, sums in logs:
+        ops.append(Operation(
+            set_name, f"open {title}: the whole log, {purchases:,} rows",
+            program("open", item, window, "DataGrid1"),
+            [count_and_page("select count(*) from 物流", f"select {columns} from v物流Log")],
+            verify_sums("v物流Log", sums), window_targets))
+
+    records = [("mnu_AddFolder", "frm渠道结构", "渠道结构"), ("渠道成员管理", "frm成员", "成员"),
+               ("成员进货", "frm物流", "物流"), ("成员评价管理", "frm成员评价", "成员评价")]
+    for item, window, table in records:
+        rows = int(sqlite_rows(db, f"select count(*) from {table}")[0][0])
+        targets = dict(window_targets)
+        if table == "物流":
+            targets["peak_mb"] = PURCHASES_WINDOW_MB
+        ops.append(Operation(
+            set_name, f"open the record window {window} ({rows:,} rows)",
+            program("open", item, window, "grdDataGrid"),
+            [count_and_page(f"select count(*) from {table}", f"select * from {table}")],
+            verify_sums(table, ["ID"]), targets))
+
     ops.append(Operation(
-        f"open select * from 物流 ({purchases:,} rows) into the grid",
-        ("ratio", 2.0),
-        program([bench, "grid", big], env=gui_env),
-        [("sqlite3 select * from 物流 > /dev/null", reference_cli(big, "select * from 物流"), None)],
-        verify_grid,
-        memory_bound=memory_bound))
+        set_name, f"刷新 in frm物流 ({purchases:,} rows)", program("refresh"),
+        [count_and_page("select count(*) from 物流", "select * from 物流")],
+        verify_sums("物流", ["ID"]), window_targets))
 
-    # The same set as the whole purchases window opens it: grid, bound boxes, pick list of members.
-    folder = os.path.join(tmp, "program-folder")
-    os.makedirs(folder, exist_ok=True)
-    os.symlink(os.path.abspath(big), os.path.join(folder, "Data.mdb"))
-
-    def verify_window(p, refs):
-        count, ids, quantity = sqlite_rows(big, "select count(*), total(ID), total(采购数量) from 物流")[0]
+    def verify_last(p, refs):
+        count, last = sqlite_rows(db, "select count(*), max(ID) from 物流")[0]
         same("rows", p.keys["rows"], count)
-        same("sum of ID", p.keys["sum_ID"], number_text(ids))
+        same("the last row's ID", p.keys["last_ID"], last)
     ops.append(Operation(
-        f"open the purchases window (frm物流) whole over {purchases:,} rows",
-        ("ratio", 2.0),
-        program([bench, "window", folder], env=gui_env),
-        [("sqlite3 select * from 物流 > /dev/null", reference_cli(big, "select * from 物流"), None)],
-        verify_window,
-        memory_bound=memory_bound))
+        set_name, f"Ctrl+End in frm物流 ({purchases:,} rows)", program("last"),
+        [("count + last page in sqlite3",
+          reference_cli(f"select count(*) from 物流; select * from 物流 order by ID desc limit {FIRST_PAGE}"), None)],
+        verify_last, window_targets))
 
-    # 2. The purchase log of one structure over one year.
-    days = (f"{YEAR}-01-01", f"{YEAR}-12-31")
-    log_sql = printed_sql(bench, "purchase-log", big, structure, *days)
-
-    def verify_log(p, refs):
-        count, profit, quantity = sqlite_rows(
-            big, f"select count(*), total(总利润), total(采购数量) from ({log_sql})")[0]
-        same("rows", p.keys["rows"], count)
-        same("sum of 总利润", p.keys["sum_总利润"], number_text(profit))
-        same("sum of 采购数量", p.keys["sum_采购数量"], number_text(quantity))
+    group_rows = int(sqlite_rows(db, f"select count(*) from v物流Log where 结构名称 = {quoted(structure)}")[0][0])
     ops.append(Operation(
-        f"purchase log of {structure}, {days[0]} to {days[1]}",
-        ("ratio", 1.5),
-        program([bench, "purchase-log", big, structure, *days]),
-        [("the same SQL in sqlite3", reference_cli(big, log_sql), None)],
-        verify_log))
+        set_name, f"click {structure} in 年利润统计: its {group_rows:,} purchases of every year",
+        program("group", structure),
+        [count_and_page(f"select count(*) from v物流Log where 结构名称 = {quoted(structure)}",
+                        f"select * from v物流Log where 结构名称 = {quoted(structure)}")],
+        verify_sums(f"v物流Log where 结构名称 = {quoted(structure)}", ["ID", "采购数量"]), window_targets))
 
-    # 3. The elimination report of the largest structure.
-    elim_sql = elimination_sql(structure, YEAR)
+    # The statistics: their reference reads the per-member-per-year table with SQL of its own.
+    yearly_sql = (
+        "select sum(q * p), sum(q) from (select t.采购数量 as q,"
+        " (select 每台利润 from 渠道结构 where ID = (select min(ID) from 渠道结构 where 渠道结构 = m.结构名称)) as p"
+        " from 成员年度采购 as t join 成员 as m on m.ID = (select min(ID) from 成员 where 成员名称 = t.成员名称)"
+        f" where t.年 = {YEAR} and m.结构名称 is not null)")
+
+    def verify_yearly(p, refs):
+        profit, quantity = sqlite_rows(db, yearly_sql)[0]
+        text = p.keys["text"]
+        same("profit", re.search(r"盈利: ([^|]*)", text).group(1), number_text(profit))
+        same("quantity", re.search(r"销售数量: ([^|]*)", text).group(1), number_text(quantity))
+    ops.append(Operation(
+        set_name, f"yearly totals of all structures, {YEAR} (年利润统计, 全部)", program("yearly", str(YEAR)),
+        [("the per-member-per-year table in sqlite3", reference_cli(yearly_sql), None)],
+        verify_yearly, dict(ms=300, ratio=1.5, blocked_ms=BLOCKED_MS)))
+
+    elimination_sql = (
+        "select m.成员名称 from v物流成员 as m left join 成员年度采购 as t"
+        f" on t.成员名称 = m.成员名称 and t.年 = {YEAR}"
+        f" where m.结构名称 = {quoted(structure)} and m.年 = {YEAR} and coalesce(t.采购数量, 0) < m.年销售底线")
 
     def verify_elimination(p, refs):
-        names = sorted(r[0] for r in sqlite_rows(big, elim_sql))
+        names = sorted(r[0] for r in sqlite_rows(db, elimination_sql))
+        if not names:
+            raise Failure("the elimination list is empty: the set has nobody below the floor")
         same("members listed", p.keys["members"], str(len(names)))
         same("the members listed", p.keys["members_sha1"], hashlib.sha1("\n".join(names).encode()).hexdigest())
     ops.append(Operation(
-        f"elimination report of {structure} ({members_of_structure:,} members), {YEAR}",
-        ("ratio", 2.0),
-        program([bench, "elimination", big, structure, str(YEAR)]),
-        [("one grouped query in sqlite3", reference_cli(big, elim_sql), None)],
-        verify_elimination))
+        set_name, f"elimination list of {structure} ({members:,} members), {YEAR} (成员淘汰统计, 类别统计)",
+        program("elimination", structure, str(YEAR)),
+        [("the per-member-per-year table in sqlite3", reference_cli(elimination_sql), None)],
+        verify_elimination, dict(ms=100, ratio=1.5, blocked_ms=BLOCKED_MS)))
 
-    # 4. The yearly totals of all groups.
-    yearly_sql = printed_sql(bench, "yearly", big, str(YEAR))
-
-    def verify_yearly(p, refs):
-        profit, quantity = sqlite_rows(big, yearly_sql)[0]
-        same("profit", p.keys["profit"], number_text(profit))
-        same("quantity", p.keys["quantity"], number_text(quantity))
-    ops.append(Operation(
-        f"yearly totals of all structures, {YEAR}",
-        ("ratio", 1.5),
-        program([bench, "yearly", big, str(YEAR)]),
-        [("the same sums in sqlite3", reference_cli(big, yearly_sql), None)],
-        verify_yearly))
-
-    # 5. The spreadsheet export of the 资金流 view's rows.
-    export_sql = printed_sql(bench, "export", small)
-    export_rows = int(sqlite_rows(small, f"select count(*) from ({export_sql})")[0][0])
-    export_env = dict(os.environ, TMPDIR=tmp)
+    export_sql = ("select 总利润, 每台利润, 采购数量, 进货日期, 结构名称 from v物流Log"
+                  f" where 进货日期 between '{YEAR}-01-01 00:00:00' and '{YEAR}-12-31 23:59:00'")
+    export_rows = int(sqlite_rows(db, f"select count(*) from ({export_sql})")[0][0])
     written = {}
 
     def export_program():
-        res = run([bench, "export", small], env=export_env)
+        res = run([ui, folder, "export", str(YEAR)], env=dict(gui_env, TMPDIR=tmp))
         written["program"] = res.keys["path"]
         return res, res.ms("time_ms")
 
-    def export_reference(label, cmd):
-        def go():
-            out = os.path.join(tmp, label + ".xlsx")
-            res = run(cmd + [out])
-            written[label] = out
-            return res, res.ms("time_ms")
-        return go
+    def export_reference():
+        out = os.path.join(tmp, "libxlsxwriter.xlsx")
+        res = run([os.path.join(bindir, "xlsx-reference"), "--stream", db, export_sql, out])
+        written["reference"] = out
+        return res, res.ms("time_ms")
 
     def verify_export(p, refs):
-        program_cells = read_cells(written["program"])
-        same("rows written", p.keys["rows"], str(export_rows))
-        for label in ("libxlsxwriter", "openpyxl"):
-            if label in written:
-                reference_cells = read_cells(written[label])
-                if program_cells != reference_cells:
-                    diff = sorted(set(program_cells.items()) ^ set(reference_cells.items()))[:5]
-                    raise Failure(f"the program's cells differ from {label}'s: {diff}")
+        same("rows exported", p.keys["rows"], str(export_rows))
+        same("the cells", cell_digest(written["program"]), cell_digest(written["reference"]))
     ops.append(Operation(
-        f"export {export_rows:,} rows x 5 columns to .xlsx",
-        ("ratio", 1.3),
+        set_name, f"export {YEAR}'s log from 资金流 (打印): {export_rows:,} rows x 5 columns",
         export_program,
-        [("minimal C program with libxlsxwriter",
-          export_reference("libxlsxwriter", [os.path.join(bindir, "xlsx-reference"), small, export_sql]),
-          ("ratio", 1.3)),
-         ("openpyxl, write-only",
-          export_reference("openpyxl", [PYTHON, os.path.relpath(os.path.join(HERE, "openpyxl_reference.py")),
-                                         small, export_sql]),
-          ("faster", 5.0))],
-        verify_export))
+        [("bare libxlsxwriter program, reading and writing", export_reference, None)],
+        verify_export, dict(ratio=1.1, blocked_ms=BLOCKED_MS, progress=True)))
+    return ops
 
-    # 6. The program's start: to the login window, and on to the main window.
+
+def startup_operations(bindir, db, password, tmp, gui_env):
+    folder = os.path.join(tmp, "program-startup")
+    os.makedirs(folder, exist_ok=True)
+    os.symlink(os.path.abspath(db), os.path.join(folder, "Data.mdb"))
     startup = os.path.join(bindir, "velmora-bench-startup")
 
     def moment(cmd, key):
@@ -384,12 +383,7 @@ def operations(bindir, sets, tmp, gui_env):
         return go
     minimal = ("minimal Qt program showing one window",
                moment([os.path.join(bindir, "bench-minimal-window")], "shown_ns"), None)
-    ops.append(Operation(
-        "start to the login window shown",
-        ("ratio", 1.5),
-        moment([startup, folder, password, "--login-only"], "login_shown_ns"),
-        [minimal],
-        lambda p, refs: None))
+
     def login_notes(m):
         return (f"the password check alone (argon2id at libsodium's interactive limits, the cost of "
                 f"the stored hash) takes {m['password_check_ms']:.1f} ms; the whole start, to the main "
@@ -398,15 +392,14 @@ def operations(bindir, sets, tmp, gui_env):
     def login_step():
         res = run([startup, folder, password], env=gui_env)
         return res, float(res.keys["login_to_main_ms"])
-    ops.append(Operation(
-        "log in: from the login window shown to the main window shown",
-        ("ratio", 1.5),
-        login_step,
-        [minimal],
-        lambda p, refs: same("password accepted", p.keys.get("password_matches"), "1"),
-        login_notes,
-        excluding=("password_check_ms", "the password check")))
-    return ops
+    return [
+        Operation("-", "start to the login window shown",
+                  moment([startup, folder, password, "--login-only"], "login_shown_ns"), [minimal],
+                  lambda p, refs: None, dict(ratio=1.3)),
+        Operation("-", "log in: from the login window shown to the main window shown", login_step, [minimal],
+                  lambda p, refs: same("password accepted", p.keys.get("password_matches"), "1"),
+                  dict(ratio=1.5), login_notes, excluding=("password_check_ms", "the password check")),
+    ]
 
 
 # ---------------------------------------------------------------- running
@@ -423,22 +416,11 @@ def shown_command(cmd, stdout_to, tmp, password):
     return line + (" > /dev/null" if stdout_to == os.devnull else "")
 
 
-def within(target, program_ms, reference_ms):
-    kind, bound = target
-    if kind == "ratio":
-        return program_ms <= bound * reference_ms
-    return reference_ms >= bound * program_ms
-
-
-def ratio_text(target, program_ms, reference_ms):
-    if target[0] == "faster":
-        return f"{reference_ms / program_ms:.2f}x faster" if program_ms else "-"
-    return f"{program_ms / reference_ms:.2f}" if reference_ms else "-"
-
-
-def target_text(target):
-    kind, bound = target
-    return f"<= {bound:g}x" if kind == "ratio" else f">= {bound:g}x faster"
+def spread(values):
+    """median (min–max) of a list of milliseconds."""
+    if not values:
+        return "-"
+    return f"{statistics.median(values):.1f} ({min(values):.1f}–{max(values):.1f})"
 
 
 def measure(op, runs):
@@ -468,7 +450,6 @@ def measure(op, runs):
             op.commands = RECORDED
             RECORDED = None
             op.verify(first_program, first_refs)
-    medians = {k: statistics.median(v) if v else 0.0 for k, v in samples.items()}
     key_medians = {}
     for key in (program_keys[0] if program_keys else {}):
         try:
@@ -476,11 +457,34 @@ def measure(op, runs):
         except (ValueError, KeyError):
             pass
     op.key_medians = key_medians
+    blocked = [float(k["blocked_ms"]) for k in program_keys if "blocked_ms" in k]
+    progress = all(k.get("progress_shown") == "1" for k in program_keys) if program_keys else False
     if op.excluding:
         key = op.excluding[0]
-        medians["program_excluding"] = statistics.median(
-            ms - float(k[key]) for ms, k in zip(samples["program"], program_keys))
-    return medians, rss
+        samples["program_excluding"] = [ms - float(k[key]) for ms, k in zip(samples["program"], program_keys)]
+    return samples, rss, blocked, progress
+
+
+def judge(targets, program, reference, blocked, peak_mb, progress):
+    """(within, target text, ratio text) for the medians of program and reference."""
+    ok, parts = True, []
+    p, r = statistics.median(program), statistics.median(reference)
+    if "ms" in targets:
+        ok &= p <= targets["ms"]
+        parts.append(f"<= {targets['ms']} ms")
+    if "ratio" in targets:
+        ok &= p <= targets["ratio"] * r
+        parts.append(f"<= {targets['ratio']:g}x")
+    if "blocked_ms" in targets:
+        ok &= bool(blocked) and max(blocked) <= targets["blocked_ms"]
+        parts.append(f"blocked <= {targets['blocked_ms']} ms")
+    if "peak_mb" in targets:
+        ok &= peak_mb <= targets["peak_mb"]
+        parts.append(f"peak <= {targets['peak_mb']} MB")
+    if targets.get("progress"):
+        ok &= progress
+        parts.append("progress shown" + ("" if progress else " (not seen)"))
+    return ok, "; ".join(parts), f"{p / r:.2f}" if r else "-"
 
 
 def start_display(kind):
@@ -514,50 +518,53 @@ def main():
     ap.add_argument("--data", required=True)
     ap.add_argument("--smoke", action="store_true")
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--sets", default=",".join(FULL_SETS))
+    ap.add_argument("--only", help="only the operations whose name matches this regular expression")
     ap.add_argument("--display", choices=("xvfb", "offscreen"), default="xvfb")
     ap.add_argument("--markdown")
     args = ap.parse_args()
 
-    runs = 1 if args.smoke else max(5, args.runs)
+    runs = 1 if args.smoke else max(1, args.runs)
     display = "offscreen" if args.smoke else args.display
-    sizes = SMOKE_SETS if args.smoke else FULL_SETS
+    sizes = SMOKE_SETS if args.smoke else {k: FULL_SETS[k] for k in args.sets.split(",")}
     if args.smoke:
         shutil.rmtree(args.data, ignore_errors=True)  # tiny sets: made afresh from today's schema
     sets = {name: ensure_set(args.bin, args.data, name, size) for name, size in sizes.items()}
     tmp = tempfile.mkdtemp(prefix="velmora-bench-")
     gui_env, server, display_text = start_display(display)
     try:
-        ops = operations(args.bin, sets, tmp, gui_env)
-        commands = []
-        notes = []
-        lines = ["| Operation | Reference | Program ms | Reference ms | Ratio | Target | Program peak MB | Reference peak MB | Within |",
-                 "|---|---|---:|---:|---:|---|---:|---:|---|"]
+        ops = []
+        for name, (db, _) in sets.items():
+            ops += set_operations(args.bin, name, db, tmp, gui_env)
+        first_db, first_password = next(iter(sets.values()))
+        ops += startup_operations(args.bin, first_db, first_password, tmp, gui_env)
+        if args.only:
+            ops = [op for op in ops if re.search(args.only, op.name)]
+        commands, notes = [], []
+        lines = ["| Set | Operation | Reference | Program ms | Reference ms | Ratio | Longest block ms | Program peak MB | Target | Within |",
+                 "|---|---|---|---:|---:|---:|---:|---:|---|---|"]
         all_within = True
         for op in ops:
-            medians, rss = measure(op, runs)
-            print(f"measured: {op.name}", file=sys.stderr, flush=True)
+            samples, rss, blocked, progress = measure(op, runs)
+            print(f"measured: {op.set_name} {op.name}", file=sys.stderr, flush=True)
             if op.notes and not args.smoke:
                 notes.append(f"{op.name}: {op.notes(op.key_medians)}")
-            commands.append(f"# {op.name}")
-            commands.extend(shown_command(c, out, tmp, sets["channel-1m"][1]) for c, out in op.commands)
-            for label, _, ref_target in op.references:
-                target = ref_target or op.target
-                rows = [(op.name, medians["program"], not op.excluding)]
+            commands.append(f"# {op.set_name}: {op.name}")
+            commands.extend(shown_command(c, out, tmp, first_password) for c, out in op.commands)
+            peak_mb = rss["program"] / 1024
+            for label, _, ref_targets in op.references:
+                targets = ref_targets or op.targets
+                rows = [(op.name, samples["program"], not op.excluding)]
                 if op.excluding:
-                    rows.append((f"{op.name}, without {op.excluding[1]}", medians["program_excluding"], True))
+                    rows.append((f"{op.name}, without {op.excluding[1]}", samples["program_excluding"], True))
                 for name, program_ms, binding in rows:
-                    ok = within(target, program_ms, medians[label])
-                    note = target_text(target)
-                    if op.memory_bound:
-                        bound, what = op.memory_bound
-                        ok = ok and rss["program"] * 1024 <= bound
-                        note += f"; peak <= {what} = {bound / 1e6:.1f} MB"
+                    ok, target, ratio = judge(targets, program_ms, samples[label], blocked, peak_mb, progress)
                     if not binding:
-                        note += " (shown; the row below binds)"
+                        target += " (shown; the row below binds)"
                     all_within = all_within and (ok or not binding)
-                    lines.append(f"| {name} | {label} | {program_ms:.1f} | {medians[label]:.1f} | "
-                                 f"{ratio_text(target, program_ms, medians[label])} | {note} | "
-                                 f"{rss['program'] / 1024:.1f} | {rss[label] / 1024:.1f} | {'yes' if ok else 'NO'} |")
+                    lines.append(f"| {op.set_name} | {name} | {label} | {spread(program_ms)} | {spread(samples[label])} | "
+                                 f"{ratio} | {max(blocked) if blocked else 0:.0f} | {peak_mb:.0f} | {target} | "
+                                 f"{'yes' if ok else '**NO**'} |")
         table = "\n".join(lines)
         if args.smoke:
             print("every bench ran and gave the same results as its reference (timings of tiny sets mean nothing)")
@@ -565,13 +572,13 @@ def main():
         print(table)
         for note in notes:
             print("\n" + note)
-        print(f"\nmedian of {runs} alternating runs; windows on {display_text}")
+        print(f"\nmedian (min–max) of {runs} alternating runs; windows on {display_text}")
         if args.markdown:
             with open(args.markdown, "w") as f:
                 f.write(table + "\n")
                 for note in notes:
                     f.write(f"\n{note}\n")
-                f.write(f"\nMedian of {runs} alternating runs each; windows on {display_text}.\n")
+                f.write(f"\nMedian (min–max) of {runs} alternating runs each; windows on {display_text}.\n")
                 f.write("\nThe commands of one run of each operation ($TMP is the runner's temporary folder):\n\n```\n")
                 f.write("\n".join(commands) + "\n```\n")
         return 0 if all_within else 1

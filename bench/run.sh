@@ -2,7 +2,7 @@
 # Builds the benchmarks in release mode under build-bench/, generates the data sets they need
 # once (kept under bench/data/), runs every operation beside its reference and prints the table.
 # The table, the machine and the commands are written to bench/RESULTS.md.
-#   bench/run.sh [--runs N] [--display xvfb|offscreen]
+#   bench/run.sh [--runs N] [--sets 1m,10m] [--only REGEX] [--display xvfb|offscreen]
 # Exits non-zero when an operation misses its target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +25,7 @@ fi
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j"${VELMORA_JOBS:-$(nproc)}" --target \
-  velmora-admin velmora-bench velmora-bench-startup bench-minimal-window xlsx-reference
+  velmora-admin velmora-bench-ui velmora-bench-startup bench-minimal-window xlsx-reference
 
 table=$(mktemp)
 trap 'rm -f "$table"' EXIT
@@ -41,7 +41,7 @@ fi
   echo "Produced by \`bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'):"
   echo "$(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p' | head -1)), $(free -g | awk '/^Mem:/ {print $2}') GB of memory,"
   echo "SQLite $(sqlite3 --version | cut -d' ' -f1), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo 6)," \
-       "libxlsxwriter $(dpkg-query -W -f='${Version}' libxlsxwriter-dev), openpyxl $(/usr/bin/python3 -c 'import openpyxl; print(openpyxl.__version__)')."
+       "libxlsxwriter $(dpkg-query -W -f='${Version}' libxlsxwriter-dev)."
   echo
   cat "$table"
   echo

@@ -1,9 +1,10 @@
 /* The reference for the spreadsheet export: the rows of a query written with libxlsxwriter and
- * nothing else. The rows are read first; what is timed is the writing of the workbook, the same
- * part that the program's export is timed for. Numbers are written as numbers, text as text,
- * nulls are left empty; the workbook uses the same constant-memory mode as the program.
+ * nothing else. Numbers are written as numbers, text as text, nulls are left empty; the workbook
+ * uses the same constant-memory mode as the program.
  *
- *   xlsx-reference DB SQL OUT.xlsx
+ *   xlsx-reference DB SQL OUT.xlsx            the rows are read first; the writing is timed
+ *   xlsx-reference --stream DB SQL OUT.xlsx   each row is written as it is read; reading and
+ *                                             writing are timed together, from the open on
  */
 
 #include <sqlite3.h>
@@ -28,10 +29,52 @@ static double now_ms(void)
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+static int stream(const char *file, const char *sql, const char *out)
+{
+    const double start = now_ms();
+    sqlite3 *db;
+    sqlite3_stmt *stmt;
+    if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY, NULL) != SQLITE_OK
+        || sqlite3_prepare_v2(db, sql, -1, &stmt, NULL) != SQLITE_OK) {
+        fprintf(stderr, "xlsx-reference: %s\n", sqlite3_errmsg(db));
+        return 1;
+    }
+    const int cols = sqlite3_column_count(stmt);
+    lxw_workbook_options options = {.constant_memory = LXW_TRUE};
+    lxw_workbook *wb = workbook_new_opt(out, &options);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, NULL);
+    for (int c = 0; c < cols; ++c)
+        worksheet_write_string(ws, 0, (lxw_col_t)c, sqlite3_column_name(stmt, c), NULL);
+    size_t rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < cols; ++c) {
+            const int type = sqlite3_column_type(stmt, c);
+            if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+                worksheet_write_number(ws, (lxw_row_t)rows, (lxw_col_t)c, sqlite3_column_double(stmt, c), NULL);
+            else if (type == SQLITE_TEXT)
+                worksheet_write_string(ws, (lxw_row_t)rows, (lxw_col_t)c, (const char *)sqlite3_column_text(stmt, c), NULL);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (workbook_close(wb) != LXW_NO_ERROR) {
+        fputs("xlsx-reference: the workbook could not be written\n", stderr);
+        return 1;
+    }
+    const double elapsed = now_ms() - start;
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    printf("time_ms=%.3f\npeak_rss_kb=%ld\nrows=%zu\ncolumns=%d\n", elapsed, usage.ru_maxrss, rows, cols);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 5 && strcmp(argv[1], "--stream") == 0)
+        return stream(argv[2], argv[3], argv[4]);
     if (argc != 4) {
-        fputs("usage: xlsx-reference DB SQL OUT.xlsx\n", stderr);
+        fputs("usage: xlsx-reference [--stream] DB SQL OUT.xlsx\n", stderr);
         return 2;
     }
     sqlite3 *db;

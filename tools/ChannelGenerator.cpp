@@ -220,6 +220,7 @@ void generateChannel(QSqlDatabase &db, const ChannelSize &size)
         // small channel has members of every structure.
         std::vector<int> dealt(structures().size(), 0);
         QSet<QString> taken;
+        Random dormantDraw(size.seed ^ 0xD0A7A47ULL);
         Inserter add(db, QStringLiteral("INSERT INTO 成员 (成员名称, 地区, 电话, 结构名称, 联系方式) VALUES (?, ?, ?, ?, ?)"));
         qint64 runningWeight = 0;
         for (int i = 0; i < size.members; ++i) {
@@ -247,7 +248,11 @@ void generateChannel(QSqlDatabase &db, const ChannelSize &size)
                 contact += QStringLiteral(", 传真 %1-%2").arg(city.areaCode, digits(rnd, 8));
             add.run({name, region.name, phone, structures()[structure].name, contact});
             members.push_back({name, structure});
-            runningWeight += structures()[structure].orderWeight;
+            // Dormant members are chosen from a stream of their own, so the rest of the channel
+            // stays as it is without them.
+            const bool dormant = size.dormantPercent > 0 && dormantDraw.chance(size.dormantPercent);
+            const int scale = size.dormantPercent == 0 ? 1 : dormant ? 1 : 100;
+            runningWeight += structures()[structure].orderWeight * scale;
             orderWeights.push_back(runningWeight);
         }
     }

@@ -13,6 +13,9 @@ struct ChannelSize {
     int firstYear = 2008;
     int evaluations = 60;
     quint64 seed = 2009;
+    // The share of members, in percent, who order a hundred times less often than others of
+    // their structure: they fall below their yearly floor and make the elimination list.
+    int dormantPercent = 0;
 };
 
 // The small channel of "init --demo": 2008 to 2010, so the forms' default dates in 2009 show data.

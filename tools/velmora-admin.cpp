@@ -46,8 +46,9 @@ const char kUsage[] =
     "      server, which must exist and be empty; the password comes from libpq's password\n"
     "      file (~/.pgpass or PGPASSFILE), never from the address.\n"
     "  Every other command takes such an address where it takes a PATH or DB.\n"
-    "  velmora-admin generate --members N --purchases M --years Y [--seed S] PATH\n"
-    "      Creates a new database like init, filled with a generated channel of that size.\n"
+    "  velmora-admin generate --members N --purchases M --years Y [--seed S] [--dormant P] PATH\n"
+    "      Creates a new database like init, filled with a generated channel of that size;\n"
+    "      P percent of the members order rarely (they make the elimination list).\n"
     "  velmora-admin user add NAME --level N DB\n"
     "  velmora-admin user passwd NAME DB\n"
     "      The password is read from the terminal without echo (twice), or as one line of\n"
@@ -174,7 +175,7 @@ int cmdInit(const QStringList &args)
 int cmdGenerate(const QStringList &args)
 {
     const QStringList valued{QStringLiteral("--members"), QStringLiteral("--purchases"), QStringLiteral("--years"),
-                             QStringLiteral("--seed"), QStringLiteral("--evaluations")};
+                             QStringLiteral("--seed"), QStringLiteral("--evaluations"), QStringLiteral("--dormant")};
     const Arguments a = Arguments::parse(args, valued, {});
     expectWords(a, 1, "generate takes one PATH");
     ChannelSize size;
@@ -183,6 +184,7 @@ int cmdGenerate(const QStringList &args)
     size.years = int(a.number(QStringLiteral("--years"), 1, 100));
     size.seed = quint64(a.number(QStringLiteral("--seed"), 0, std::numeric_limits<qint64>::max(), 1));
     size.evaluations = int(a.number(QStringLiteral("--evaluations"), 0, 100'000'000, qint64(size.members) * 2));
+    size.dormantPercent = int(a.number(QStringLiteral("--dormant"), 0, 100, 0));
     return createDatabase(a.words[0], size);
 }
 

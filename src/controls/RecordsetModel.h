@@ -27,6 +27,9 @@ public:
     void setEditable(bool editable) { editable_ = editable; }
     bool isEditable() const { return editable_; }
 
+    // True when row's values are at hand, so that data() shows them.
+    bool isFetched(int row) const { return row >= 0 && row < rows_; }
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -78,6 +78,9 @@ public:
     void Requery();
     void Close();
 
+    // True once every row of the set is known (its count is final).
+    bool isComplete() const { return true; }
+
     bool isWritable() const;
     bool hasPendingChange() const;
 

@@ -1,0 +1,431 @@
+// velmora-bench-ui: what a user does in the windows, timed in the program itself. The program
+// starts with its main window after a login (the globals set as the login sets them), and the bench
+// clicks through the real menus and buttons. A timer on the window thread, due every 10 ms, finds
+// the longest time the thread was blocked from the click to the result.
+//
+//   velmora-bench-ui FOLDER ACTION [ARGS]
+//
+// FOLDER holds Data.mdb as the program's folder does. ACTION:
+//   open MENUITEM WINDOW GRID    a window from its menu item, until GRID shows its first page;
+//                                then until every row is read ("complete")
+//   refresh                      刷新 in the purchases window, until the grid shows its first page
+//   last                         Ctrl+End in the purchases window, until the last row is current
+//                                and shown
+//   group NAME                   a click on NAME in 年利润统计's upper grid, until the lower grid
+//                                shows the first page of its purchases
+//   yearly YEAR                  全部 in 年利润统计 for YEAR, until the totals are shown
+//   elimination STRUCTURE YEAR   类别统计 in 成员淘汰统计, until the report is shown
+//   export YEAR                  查询 for YEAR in 资金流, then 打印 timed until the spreadsheet is
+//                                written; reports whether progress was shown meanwhile
+//
+// Reports key=value lines: time_ms (click to result), complete_ms where it applies, blocked_ms
+// (the longest the window thread did not run, less the timer's 10 ms), peak_rss_kb, and a digest
+// of the result (rows, sums or text) for the runner to compare with its reference.
+
+#include "BenchSupport.h"
+
+#include "CurrentDb.h"
+#include "DataGrid.h"
+#include "DatePicker.h"
+#include "LoginGlobals.h"
+#include "Recordset.h"
+#include "RecordsetModel.h"
+#include "Settings.h"
+#include "SpreadsheetExport.h"
+#include "UiCommon.h"
+#include "mdiFrm.h"
+#include "usrCombo.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+using namespace velmora;
+using namespace velmora::bench;
+
+namespace {
+
+// The longest gap between two ticks of a 10 ms timer on the window thread.
+class BlockProbe : public QObject {
+public:
+    BlockProbe()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start()
+    {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        timer_.start();
+    }
+    // The longest block so far in ms, counting the time since the last tick too.
+    double blockedMs() const
+    {
+        const qint64 longest = std::max(longest_, clock_.nsecsElapsed() - last_);
+        return std::max(0.0, double(longest) / 1e6 - 10.0);
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+// Runs check after every paint of any widget and every 5 ms, until it returns true.
+class Waiter : public QObject {
+public:
+    using Check = std::function<bool()>;
+    Waiter()
+    {
+        poll_.setInterval(5);
+        connect(&poll_, &QTimer::timeout, this, [this] { test(); });
+    }
+    void waitFor(Check check, std::function<void()> then)
+    {
+        check_ = std::move(check);
+        then_ = std::move(then);
+        pending_ = true;
+        qApp->installEventFilter(this);
+        poll_.start();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (pending_ && e->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] { test(); });
+        return false;
+    }
+
+private:
+    void test()
+    {
+        if (!pending_ || !check_())
+            return;
+        pending_ = false;
+        poll_.stop();
+        qApp->removeEventFilter(this);
+        auto then = std::move(then_);
+        then();
+    }
+    Check check_;
+    std::function<void()> then_;
+    bool pending_ = false;
+    QTimer poll_;
+};
+
+QWidget *windowNamed(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+template <typename T>
+T *childOf(const QString &window, const QString &child)
+{
+    QWidget *w = windowNamed(window);
+    return w ? w->findChild<T *>(child) : nullptr;
+}
+
+// The grid shows real rows from its first one to the bottom of its viewport.
+bool firstPageShown(DataGrid *grid)
+{
+    if (!grid || !grid->isVisible() || !grid->recordset())
+        return false;
+    const int rows = grid->model()->rowCount();
+    if (rows == 0)
+        return false;
+    const int top = std::max(0, grid->rowAt(0));
+    int bottom = grid->rowAt(grid->viewport()->height() - 1);
+    if (bottom < 0)
+        bottom = rows - 1;
+    for (int r = top; r <= bottom; ++r)
+        if (!grid->recordsetModel()->isFetched(grid->setRow(r)))
+            return false;
+    return true;
+}
+
+bool complete(DataGrid *grid)
+{
+    return grid && grid->recordset() && grid->recordset()->isComplete();
+}
+
+// Rows and column sums of a set, read after the timed part through its own storage.
+void reportSet(Recordset *rs, const QStringList &columns)
+{
+    report("rows", rs->RecordCount());
+    for (const QString &name : columns) {
+        const int f = rs->FieldIndex(name);
+        if (f < 0)
+            continue;
+        double sum = 0;
+        for (int r = 0; r < rs->RecordCount(); ++r)
+            sum += rs->ValueAt(r, f).toDouble();
+        report(QStringLiteral("sum_%1").arg(name).toUtf8().constData(), numberText(sum));
+    }
+}
+
+void finish(const BlockProbe &probe)
+{
+    report("blocked_ms", QString::number(probe.blockedMs(), 'f', 3));
+    report("peak_rss_kb", peakRssKb());
+    std::fflush(stdout);
+    // The modal windows' loops are still running: the process ends here without unwinding them.
+    _exit(0);
+}
+
+void fail(const QString &why)
+{
+    std::fprintf(stderr, "velmora-bench-ui: %s\n", why.toUtf8().constData());
+    std::fflush(stderr);
+    _exit(1);
+}
+
+struct Bench {
+    mdiFrm *main = nullptr;
+    BlockProbe probe;
+    Waiter waiter;
+    QElapsedTimer clock;
+
+    void click(QAbstractButton *b)
+    {
+        if (!b)
+            fail(QStringLiteral("no such button"));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // Opens the menu item's window later, from the event loop (a modal window runs its own).
+    void openMenu(const QString &item)
+    {
+        QAction *a = main->menuItem(item);
+        if (!a)
+            fail(QStringLiteral("no menu item %1").arg(item));
+        QTimer::singleShot(0, main, [a] { a->trigger(); });
+    }
+    void startClock()
+    {
+        probe.start();
+        clock.start();
+    }
+    void mark(const char *key) { reportMs(key, clock); }
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fputs("usage: velmora-bench-ui FOLDER ACTION [ARGS]\n", stderr);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    initUi();
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    setAppFolderOverride(args[0]);
+    const QString action = args[1];
+    gLoginOk = true;
+    gUserName = QStringLiteral("admin");
+    gUserLevel = QStringLiteral("1");
+    setSpreadsheetOpener([](const QString &) { return true; });
+
+    Bench b;
+    gDb();  // the login opened the connection
+    b.main = new mdiFrm;
+    b.main->show();
+
+    const QString purchases = QStringLiteral("frm物流");
+    const auto purchasesGrid = [purchases] { return childOf<DataGrid>(purchases, QStringLiteral("grdDataGrid")); };
+
+    QTimer::singleShot(50, [&] {
+        if (action == QLatin1String("open") && args.size() == 5) {
+            const QString window = args[3], grid = args[4];
+            b.startClock();
+            b.openMenu(args[2]);
+            b.waiter.waitFor([=] { return firstPageShown(childOf<DataGrid>(window, grid)); }, [&, window, grid] {
+                b.mark("time_ms");
+                report("first_blocked_ms", QString::number(b.probe.blockedMs(), 'f', 3));
+                b.waiter.waitFor([=] { return complete(childOf<DataGrid>(window, grid)); }, [&, window, grid] {
+                    b.mark("complete_ms");
+                    Recordset *rs = childOf<DataGrid>(window, grid)->recordset();
+                    reportSet(rs, {QStringLiteral("ID"), QStringLiteral("采购数量"), QStringLiteral("总利润")});
+                    finish(b.probe);
+                });
+            });
+        } else if ((action == QLatin1String("refresh") || action == QLatin1String("last")) && args.size() == 2) {
+            b.openMenu(QStringLiteral("成员进货"));
+            b.waiter.waitFor([=] { return firstPageShown(purchasesGrid()) && complete(purchasesGrid()); }, [&] {
+                DataGrid *grid = purchasesGrid();
+                Recordset *rs = grid->recordset();
+                if (action == QLatin1String("refresh")) {
+                    auto *resets = new int(0);
+                    QObject::connect(grid->model(), &QAbstractItemModel::modelReset, [resets] { ++*resets; });
+                    b.startClock();
+                    b.click(windowNamed(purchases)->findChild<QAbstractButton *>(QStringLiteral("cmdRefresh")));
+                    b.waiter.waitFor([=] { return *resets > 0 && firstPageShown(purchasesGrid()); }, [&] {
+                        b.mark("time_ms");
+                        b.waiter.waitFor([=] { return complete(purchasesGrid()); }, [&] {
+                            b.mark("complete_ms");
+                            reportSet(purchasesGrid()->recordset(), {QStringLiteral("ID")});
+                            finish(b.probe);
+                        });
+                    });
+                } else {
+                    b.startClock();
+                    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+                    b.waiter.waitFor(
+                        [=] {
+                            return rs->isComplete() && rs->CurrentIndex() == rs->RecordCount() - 1
+                                && firstPageShown(purchasesGrid());
+                        },
+                        [&, rs] {
+                            b.mark("time_ms");
+                            report("rows", rs->RecordCount());
+                            report("last_ID", rs->Value(QStringLiteral("ID")).toLongLong());
+                            finish(b.probe);
+                        });
+                }
+            });
+        } else if (action == QLatin1String("group") && args.size() == 3) {
+            const QString name = args[2];
+            b.openMenu(QStringLiteral("渠道利润统计"));
+            b.waiter.waitFor([] { return firstPageShown(childOf<DataGrid>(QStringLiteral("frmTJ"), QStringLiteral("dg"))); }, [&, name] {
+                DataGrid *groups = childOf<DataGrid>(QStringLiteral("frmTJ"), QStringLiteral("dg"));
+                int row = -1;
+                for (int r = 0; r < groups->model()->rowCount(); ++r)
+                    if (groups->model()->index(r, 0).data().toString() == name)
+                        row = r;
+                if (row < 0)
+                    fail(QStringLiteral("no group %1").arg(name));
+                const auto lower = [] { return childOf<DataGrid>(QStringLiteral("frmTJ"), QStringLiteral("DataGrid1")); };
+                const auto chosen = [lower, name] {
+                    DataGrid *g = lower();
+                    Recordset *rs = g ? g->recordset() : nullptr;
+                    const int f = rs ? rs->FieldIndex(QStringLiteral("结构名称")) : -1;
+                    return f >= 0 && g->model()->rowCount() > 0 && g->recordsetModel()->isFetched(0)
+                        && g->model()->index(0, f).data().toString() == name && firstPageShown(g);
+                };
+                b.startClock();
+                QTest::mouseClick(groups->viewport(), Qt::LeftButton, {}, groups->visualRect(groups->model()->index(row, 0)).center());
+                b.waiter.waitFor(chosen, [&, lower] {
+                    b.mark("time_ms");
+                    b.waiter.waitFor([lower] { return complete(lower()); }, [&, lower] {
+                        b.mark("complete_ms");
+                        reportSet(lower()->recordset(), {QStringLiteral("ID"), QStringLiteral("采购数量")});
+                        finish(b.probe);
+                    });
+                });
+            });
+        } else if (action == QLatin1String("yearly") && args.size() == 3) {
+            const int year = args[2].toInt();
+            b.openMenu(QStringLiteral("渠道利润统计"));
+            b.waiter.waitFor([] { return firstPageShown(childOf<DataGrid>(QStringLiteral("frmTJ"), QStringLiteral("dg"))); }, [&, year] {
+                childOf<DatePicker>(QStringLiteral("frmTJ"), QStringLiteral("DTPicker1"))->setValue(QDate(year, 1, 1));
+                auto *text = childOf<QWidget>(QStringLiteral("frmTJ"), QStringLiteral("Text1"));
+                const auto shown = [text, year] {
+                    const QString t = text->property("plainText").toString();
+                    return t.startsWith(QStringLiteral("统计年份 %1").arg(year)) && t.contains(QStringLiteral("销售数量: "));
+                };
+                b.startClock();
+                b.click(windowNamed(QStringLiteral("frmTJ"))->findChild<QAbstractButton *>(QStringLiteral("isButton1")));
+                b.waiter.waitFor(shown, [&, text] {
+                    b.mark("time_ms");
+                    report("text", text->property("plainText").toString().remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char('|')));
+                    finish(b.probe);
+                });
+            });
+        } else if (action == QLatin1String("elimination") && args.size() == 4) {
+            const QString structure = args[2];
+            const int year = args[3].toInt();
+            const QString window = QStringLiteral("frmViewKCXX");
+            b.openMenu(QStringLiteral("成员淘汰统计"));
+            b.waiter.waitFor([window] { return windowNamed(window) != nullptr; }, [&, structure, year, window] {
+                childOf<usrCombo>(window, QStringLiteral("结构名称"))->comboBox()->setEditText(structure);
+                childOf<DatePicker>(window, QStringLiteral("DTPicker1"))->setValue(QDate(year, 1, 1));
+                auto *note = childOf<QWidget>(window, QStringLiteral("txtNote"));
+                b.startClock();
+                b.click(windowNamed(window)->findChild<QAbstractButton *>(QStringLiteral("Command3")));
+                b.waiter.waitFor([note] { return note->property("plainText").toString().startsWith(QStringLiteral(" 按照")); },
+                                 [&, note] {
+                                     b.mark("time_ms");
+                                     const QString t = note->property("plainText").toString();
+                                     QStringList members;
+                                     for (const QString &line : t.split(QLatin1Char('\n')))
+                                         if (line.startsWith(QStringLiteral("成员名称: ")))
+                                             members << line.mid(6).remove(QLatin1Char('\r'));
+                                     members.sort();
+                                     report("members", members.size());
+                                     report("members_sha1",
+                                            QString::fromLatin1(QCryptographicHash::hash(members.join(QLatin1Char('\n')).toUtf8(),
+                                                                                         QCryptographicHash::Sha1)
+                                                                    .toHex()));
+                                     finish(b.probe);
+                                 });
+            });
+        } else if (action == QLatin1String("export") && args.size() == 3) {
+            const int year = args[2].toInt();
+            const QString window = QStringLiteral("frmViewPJ1");
+            const auto grid = [window] { return childOf<DataGrid>(window, QStringLiteral("DataGrid1")); };
+            b.openMenu(QStringLiteral("资金流"));
+            b.waiter.waitFor([grid] { return firstPageShown(grid()) && complete(grid()); }, [&, year, window, grid] {
+                childOf<DatePicker>(window, QStringLiteral("DTPicker1"))->setValue(QDate(year, 1, 1));
+                childOf<DatePicker>(window, QStringLiteral("DTPicker2"))->setValue(QDate(year, 12, 31));
+                auto *resets = new int(0);
+                QObject::connect(grid()->model(), &QAbstractItemModel::modelReset, [resets] { ++*resets; });
+                b.click(windowNamed(window)->findChild<QAbstractButton *>(QStringLiteral("Command3")));
+                b.waiter.waitFor([grid, resets] { return *resets > 0 && firstPageShown(grid()) && complete(grid()); }, [&, window, grid] {
+                    auto *written = new QString;
+                    auto *progressSeen = new bool(false);
+                    setSpreadsheetOpener([written](const QString &path) {
+                        *written = path;
+                        return true;
+                    });
+                    b.startClock();
+                    b.click(windowNamed(window)->findChild<QAbstractButton *>(QStringLiteral("Command1")));
+                    b.waiter.waitFor(
+                        [written, progressSeen] {
+                            for (QWidget *w : QApplication::allWidgets())
+                                if ((qobject_cast<QProgressBar *>(w) || qobject_cast<QProgressDialog *>(w)) && w->isVisible())
+                                    *progressSeen = true;
+                            return !written->isEmpty();
+                        },
+                        [&, written, progressSeen, grid] {
+                            b.mark("time_ms");
+                            report("path", *written);
+                            report("progress_shown", *progressSeen ? 1 : 0);
+                            reportSet(grid()->recordset(), {QStringLiteral("总利润"), QStringLiteral("采购数量")});
+                            finish(b.probe);
+                        });
+                });
+            });
+        } else {
+            fail(QStringLiteral("unknown action or arguments"));
+        }
+    });
+    QTimer::singleShot(600000, [] { fail(QStringLiteral("timed out")); });
+    return app.exec();
+}
