@@ -11,7 +11,7 @@ packages=(
   libxlsxwriter-dev libsodium-dev
   mdbtools mdbtools-dev libzip-dev
   fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
-  python3-openpyxl poppler-utils
+  python3-openpyxl poppler-utils tzdata
   clang libclang-rt-14-dev
   dpkg-dev lintian appstream desktop-file-utils xvfb
 )

@@ -7,6 +7,9 @@ namespace velmora {
 DatePicker::DatePicker(QWidget *parent) : QDateEdit(parent)
 {
     setCalendarPopup(true);
+    // A date is a wall-clock value: held in local time, a day whose midnight a daylight-saving
+    // change skips (2011-10-16 in São Paulo) would be no valid value of the box.
+    setTimeSpec(Qt::UTC);
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     connect(this, &QDateEdit::dateChanged, this, [this] {
         if (!settingValue_)

@@ -96,12 +96,22 @@ QDateTime toDateTime(PackedDateTime p)
 {
     const int s = p % 100, mi = (p / 100) % 100, h = (p / 10000) % 100;
     const int d = (p / 1000000) % 100, mo = (p / 100000000) % 100, y = int(p / 10000000000LL);
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+    return wallClock(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+QDateTime wallClock(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC);
 }
 
 QString storedText(const QDateTime &dt)
 {
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The fields as they read: toString() of a local time in a daylight-saving gap would be empty.
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (!d.isValid() || !t.isValid())
+        return QString();
+    return storedText(pack(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()));
 }
 
 std::optional<PackedDateTime> parseDateText(const QString &text)
@@ -127,14 +137,16 @@ std::optional<QDateTime> parseDateInput(const QVariant &value)
         const QDate d = value.toDate();
         if (!d.isValid())
             return std::nullopt;
-        return QDateTime(d, QTime(0, 0));
+        return wallClock(d, QTime(0, 0));
     }
     case QMetaType::QDateTime: {
+        // Its date and time as they read, in whatever zone it is labelled with: a local time in a
+        // daylight-saving gap is no valid QDateTime, yet its fields are the time the user meant.
         const QDateTime dt = value.toDateTime();
-        if (!dt.isValid())
-            return std::nullopt;
         const QTime t = dt.time();
-        return QDateTime(dt.date(), QTime(t.hour(), t.minute(), t.second()));
+        if (!dt.date().isValid() || !t.isValid())
+            return std::nullopt;
+        return wallClock(dt.date(), QTime(t.hour(), t.minute(), t.second()));
     }
     case QMetaType::QString:
         if (auto packed = parseDateText(value.toString()))

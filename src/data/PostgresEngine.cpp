@@ -1,5 +1,6 @@
 #include "PostgresEngine.h"
 
+#include "DateValue.h"
 #include "Schema.h"
 #include "ServerAddress.h"
 
@@ -190,7 +191,7 @@ QVariant PostgresEngine::toDriver(const QVariant &value) const
         return QVariant(text);
     }
     case QMetaType::QDateTime:
-        return QVariant(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return QVariant(values::storedText(value.toDateTime()));
     case QMetaType::QDate:
         return QVariant(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
     default:
@@ -205,8 +206,9 @@ QVariant PostgresEngine::fromDriver(const QVariant &value, int fieldType) const
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
         // A timestamp without time zone is a wall-clock time. Whatever time zone the driver labels
-        // it with, its fields in that zone are the stored ones: no conversion.
-        return QVariant(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        // it with, its fields in that zone are the stored ones: no conversion (and a time in a
+        // daylight-saving gap of the local zone keeps its fields).
+        return QVariant(values::storedText(value.toDateTime()));
     }
     case QMetaType::QDate:
         return QVariant(value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));

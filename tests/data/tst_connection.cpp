@@ -158,7 +158,7 @@ private slots:
         QTest::newRow("equality ignores case") << "select count(*) from tblUser where UserName = ?"
                                                << QVariantList{QStringLiteral("ADMIN")} << "1";
         QTest::newRow("a date reads as a date") << "select 进货日期 from 物流 where ID = ?" << QVariantList{1}
-                                                << "2009-03-01T00:00:00.000";
+                                                << "2009-03-01 00:00:00";
         QTest::newRow("a structure's floor") << "select 年销售底线 from 渠道结构 where 渠道结构 = ?"
                                              << QVariantList{QStringLiteral("金牌")} << "100";
     }
@@ -186,11 +186,12 @@ private slots:
         const QVariant v = QueryScalar(sql, params);
         QVERIFY(v.isValid());
         const QString text = v.isNull() ? QStringLiteral("<null>")
-                             : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs)
+                             : v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                                                   : v.toString();
         QCOMPARE(text, printed);
+        // A wall-clock value, labelled with the one zone that skips no hour.
         if (v.typeId() == QMetaType::QDateTime)
-            QCOMPARE(v.toDateTime().timeSpec(), Qt::LocalTime);
+            QCOMPARE(v.toDateTime().timeSpec(), Qt::UTC);
     }
 
     void rollbackJournalAndBusyTimeout()

@@ -8,7 +8,10 @@
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QTableView>
+
+#include <ctime>
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -310,6 +313,80 @@ private slots:
             click(w.get(), "cmdUpdate");
         QCOMPARE(f.db.sqlite3(QStringLiteral("select %1 from %2 order by ID desc limit 1").arg(column, table)),
                  QStringLiteral("2009-05-27 00:00:00"));
+    }
+
+    // Dates are wall-clock values whatever the machine's time zone: a day picked or a time typed
+    // that the zone skips at a daylight-saving change is shown, stored and kept as it is.
+    void datesStayAsTypedInEveryTimeZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("stored");  // a purchase's date before the window opens
+        QTest::addColumn<QDate>("picked");    // a day chosen in the calendar, or none
+        QTest::addColumn<QString>("typed");   // a date typed into the box, or none
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("a day São Paulo skips the midnight of, picked")
+            << QByteArray("America/Sao_Paulo") << QString() << QDate(2011, 10, 16) << QString() << "2011-10-16 00:00:00";
+        QTest::newRow("a time New York skips, typed")
+            << QByteArray("America/New_York") << QString() << QDate() << "2010-03-14 02:30" << "2010-03-14 02:30:00";
+        QTest::newRow("a time Shanghai skipped in 1988, typed")
+            << QByteArray("Asia/Shanghai") << QString() << QDate() << "1988-04-17 02:30:00" << "1988-04-17 02:30:00";
+        QTest::newRow("a stored time São Paulo skips, kept by an edit")
+            << QByteArray("America/Sao_Paulo") << "2011-10-16 00:30:00" << QDate() << QString() << "2011-10-16 00:30:00";
+        QTest::newRow("a day Shanghai skipped in 1988, picked")
+            << QByteArray("Asia/Shanghai") << QString() << QDate(1988, 4, 17) << QString() << "1988-04-17 00:00:00";
+    }
+    void datesStayAsTypedInEveryTimeZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, stored);
+        QFETCH(QDate, picked);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        const QByteArray oldZone = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const auto restoreZone = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", oldZone);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
+        RecordFixture f;
+        f.db.insert(QStringLiteral("物流"), {{QStringLiteral("采购数量"), 1},
+                                            {QStringLiteral("进货日期"), stored.isEmpty() ? QVariant() : QVariant(stored)}});
+        auto w = open(Form::Purchase);
+        QCOMPARE(fieldText(w.get(), 3), stored);
+        click(w.get(), "cmdEdit");
+        if (picked.isValid()) {
+            auto *picker = w->findChild<DatePicker *>(QStringLiteral("DTPicker1"));
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, uncoveredPoint(w.get(), picker));
+            QCalendarWidget *calendar = picker->calendarWidget();
+            QTRY_VERIFY(calendar->isVisible());
+            auto *days = calendar->findChild<QTableView *>();
+            // Month by month with the page keys, then day by day with the arrows.
+            QDate shown(calendar->yearShown(), calendar->monthShown(), 1);
+            const QDate target(picked.year(), picked.month(), 1);
+            while (shown != target) {
+                QTest::keyClick(days, shown < target ? Qt::Key_PageDown : Qt::Key_PageUp);
+                shown = QDate(calendar->yearShown(), calendar->monthShown(), 1);
+            }
+            while (calendar->selectedDate() != picked)
+                QTest::keyClick(days, calendar->selectedDate() < picked ? Qt::Key_Right : Qt::Key_Left);
+            QTest::keyClick(days, Qt::Key_Return);
+            QTRY_VERIFY(!calendar->isVisible());
+            QCOMPARE(picker->Value(), picked);
+        }
+        if (!typed.isEmpty())
+            replaceText(field(w.get(), 3), typed);
+        replaceText(field(w.get(), 1), QStringLiteral("7"));
+        if (picked.isValid())
+            QCOMPARE(fieldText(w.get(), 3), saved);
+        click(w.get(), "cmdUpdate");
+        QVERIFY2(f.errorBoxes().isEmpty(), qPrintable(f.errorBoxes().join(QLatin1Char('\n'))));
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 采购数量, 进货日期 from 物流")), QStringLiteral("7|") + saved);
+        QCOMPARE(fieldText(w.get(), 3), saved);
     }
 
     void evaluationsOpenBesideOtherWindows()
