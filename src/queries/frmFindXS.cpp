@@ -6,6 +6,7 @@
 #include "EvaluationSearch.h"
 #include "IsButton.h"
 #include "QueryFormParts.h"
+#include "frmMemberInfo.h"
 #include "ResultGridTools.h"
 #include "Schema.h"
 #include "UiCommon.h"
@@ -45,6 +46,7 @@ frmFindXS::frmFindXS(QWidget *parent) : QDialog(parent)
     dg_->setObjectName(QStringLiteral("dg"));
     dg_->setHeaderSorting(true);
     dg_->setToolTip(QStringLiteral("双击显示会员对应信息"));
+    showMemberOnDoubleClick(dg_);
     dg_->setGeometry(twipsRect(240, 720, 11295, 5175));
     result_ = std::make_unique<GridResult>(dg_);
     tools_ = new ResultGridTools(dg_, [this] { return ReportHeading{QStringLiteral("员工评价查询"), shownInputs_}; });

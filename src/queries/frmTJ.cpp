@@ -8,6 +8,7 @@
 #include "DbError.h"
 #include "IsButton.h"
 #include "QueryFormParts.h"
+#include "frmMemberInfo.h"
 #include "ResultGridTools.h"
 #include "Recordset.h"
 #include "Schema.h"
@@ -67,6 +68,7 @@ frmTJ::frmTJ(StatisticsGroup group, QWidget *parent) : QDialog(parent), group_(g
     purchases_->setObjectName(QStringLiteral("DataGrid1"));
     purchases_->setHeaderSorting(true);
     purchases_->setToolTip(QStringLiteral("双击显示会员对应信息"));
+    showMemberOnDoubleClick(purchases_);
     purchases_->setGeometry(twipsRect(1320, 3000, 9495, 2055));
     tools_ = new ResultGridTools(purchases_, [this] {
         return ReportHeading{caption_ + QStringLiteral(" 日志"),

@@ -1,0 +1,96 @@
+#include "ScriptedPrompt.h"
+
+#include "DatePicker.h"
+#include "TestRegistry.h"
+#include "UiCommon.h"
+#include "frmFindXS.h"
+#include "frmMemberInfo.h"
+#include "frmTJ.h"
+#include "tst_resultgrid_fixture.h"
+
+#include <QLineEdit>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+void doubleClickRow(QTableView *grid, int row)
+{
+    const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+}
+
+frmMemberInfo *shownMemberWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *info = qobject_cast<frmMemberInfo *>(w); info && info->isVisible())
+            return info;
+    return nullptr;
+}
+
+}  // namespace
+
+class TstMemberInfo : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initUi(); }
+    void cleanup()
+    {
+        const QString stray = strayWindows();
+        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("windows left: ") + stray));
+    }
+
+    // A double click on a purchase of the yearly statistics' lower grid, sorted, shows the member
+    // of the row clicked with its floor and this year's purchases against it; Escape closes it.
+    void doubleClickShowsTheMember()
+    {
+        ScopedScriptedPrompt prompts;
+        QueryFixture fx;
+        addSortFixture(*fx.db);
+        const int year = QDate::currentDate().year();
+        for (int quantity : {12, 18})
+            fx.db->insert("物流", {{"成员名称", "张三"}, {"采购数量", quantity},
+                                   {"进货日期", QStringLiteral("%1-01-02 10:00:00").arg(year)}});
+        frmTJ form(StatisticsGroup::ByStructure);
+        QVERIFY(showActive(&form));
+        clickRow(form.dg(), 0);  // 金牌代理: purchases 1, 3, 5 and this year's two
+        clickHeading(form.DataGrid1(), "成员名称");
+        QCOMPARE(gridColumn(form.DataGrid1(), "成员名称"), (QStringList{"阿明", "张三", "张三", "张三", "张三"}));
+        doubleClickRow(form.DataGrid1(), 1);
+        frmMemberInfo *info = shownMemberWindow();
+        QVERIFY(info);
+        QVERIFY(info->windowTitle().startsWith(QStringLiteral("会员信息")));
+        const QList<std::pair<QString, QString>> expected{
+            {"成员名称", "张三"}, {"地区", "华东"},       {"电话", "010-1"},
+            {"结构名称", "金牌代理"}, {"联系方式", ""},  {"年销售底线", "50"},
+            {QStringLiteral("%1年采购数量").arg(year), "30"}, {"完成底线", "60%"}};
+        for (const auto &[label, text] : expected) {
+            QLineEdit *box = info->field(label);
+            QVERIFY2(box, qPrintable(label));
+            QCOMPARE(box->text(), text);
+            QVERIFY(box->isReadOnly());
+        }
+        QTest::keyClick(info, Qt::Key_Escape);
+        QTRY_VERIFY(!shownMemberWindow());
+        QCOMPARE(prompts->calls.size(), 0);
+    }
+
+    // An evaluation of a name that no member has: a message, no window.
+    void unknownMemberIsSaid()
+    {
+        ScopedScriptedPrompt prompts;
+        QueryFixture fx;
+        addSortFixture(*fx.db);
+        fx.db->insert("成员评价", {{"成员名称", "无名"}, {"日期", "2010-03-01 00:00:00"}, {"评价信息", "好"}});
+        frmFindXS form;
+        QVERIFY(showActive(&form));
+        prompts->expectMessage(QStringLiteral("成员表中没有名为“无名”的成员。"));
+        doubleClickRow(form.dg(), 0);
+        QVERIFY(!shownMemberWindow());
+    }
+};
+
+VELMORA_TEST_CLASS(TstMemberInfo)
+#include "tst_memberinfo.moc"
