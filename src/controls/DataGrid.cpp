@@ -60,27 +60,9 @@ void DataGrid::setHeaderSorting(bool on)
         sorted_ = new SortedRowsModel(this);
         sorted_->setSourceModel(model_);
         setModel(sorted_);
-        header->setSectionsClickable(true);
-        header->setSortIndicator(-1, Qt::AscendingOrder);
-        header->setSortIndicatorShown(true);
-        // The heading's click sets the indicator (ascending first, then reversing); the rows follow.
-        connect(header, &QHeaderView::sortIndicatorChanged, sorted_, [this](int column, Qt::SortOrder order) {
-            if (column < 0) {
-                sorted_->clearSort();
-                return;
-            }
-            WaitCursor busy;
-            sorted_->sort(column, order);
-            if (currentIndex().isValid())
-                scrollTo(currentIndex());
-        });
-        // A new set shows its rows unsorted, without the arrow.
-        connect(sorted_, &SortedRowsModel::orderChanged, header, [this, header] {
-            if (!sorted_->isSorted() && header->sortIndicatorSection() >= 0)
-                header->setSortIndicator(-1, Qt::AscendingOrder);
-        });
+        sortOnHeadingClicks(this, sorted_);
     } else {
-        disconnect(header, &QHeaderView::sortIndicatorChanged, sorted_, nullptr);
+        disconnect(header, nullptr, sorted_, nullptr);
         setModel(model_);
         header->setSortIndicatorShown(false);
         delete sorted_;

@@ -3,12 +3,16 @@
 #include <QAbstractProxyModel>
 #include <vector>
 
+class QTableView;
+
 namespace velmora {
 
 // The role under which the program's table models give a cell's typed value: numbers as numbers,
 // dates as QDateTime, text as QString, null as a null QVariant. Sorting and the copied, exported
 // and printed texts read it; a model without it is read by its display text.
 inline constexpr int ValueRole = Qt::UserRole + 1;
+// True on the cells of a row that is marked (shown and printed in red).
+inline constexpr int FlaggedRole = Qt::UserRole + 2;
 
 // The rows of a flat table model shown in the order of one column, without touching the model:
 // a permutation computed from that column's values (ValueRole). Numbers sort as numbers, dates by
@@ -71,5 +75,15 @@ private:
     bool resetting_ = false;       // a structural change while sorted is being turned into a reset
     QList<QMetaObject::Connection> connections_;
 };
+
+}  // namespace velmora
+
+namespace velmora {
+
+// Makes a click on one of view's column headings sort rows (the model view shows) by that
+// column, a second click reverse it, with the heading's arrow; when rows goes back to its model's
+// order (a new query) the arrow goes. Sorting shows the busy cursor and keeps the current row in
+// sight.
+void sortOnHeadingClicks(QTableView *view, SortedRowsModel *rows);
 
 }  // namespace velmora

@@ -133,6 +133,8 @@ bool ResultGridTools::isTextAt(int row, int column) const
 
 QList<ReportInput> ResultGridTools::totals() const
 {
+    if (totals_)
+        return totals_();
     const QAbstractItemModel *m = grid_->model();
     return tableTotals(headingsOf(m), m->rowCount(), [m](int r, int c) { return valueAt(m, r, c); }, summed_);
 }
@@ -190,8 +192,12 @@ QByteArray ResultGridTools::csvBytes() const
 ReportDocument ResultGridTools::document() const
 {
     const QAbstractItemModel *m = grid_->model();
-    return tableDocument(heading_(), headingsOf(m), m->rowCount(), [m](int r, int c) { return valueAt(m, r, c); },
-                         summed_);
+    ReportDocument doc = tableDocument(
+        heading_(), headingsOf(m), m->rowCount(), [m](int r, int c) { return valueAt(m, r, c); }, summed_,
+        [m](int r) { return m->index(r, 0).data(FlaggedRole).toBool(); });
+    if (totals_)
+        doc.totals = totals_();
+    return doc;
 }
 
 void ResultGridTools::copy()

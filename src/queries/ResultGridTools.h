@@ -30,6 +30,10 @@ public:
     // the grid's place and kept up to date with its rows. Created once.
     QLabel *addSummary();
     QLabel *summary() const { return summary_; }
+    // Replaces the count and sums of the summary line and the printout (a window with totals of
+    // its own). Call refreshSummary() when they change.
+    void setTotals(std::function<QList<ReportInput>()> totals) { totals_ = std::move(totals); updateSummary(); }
+    void refreshSummary() { updateSummary(); }
 
     // "共 6 条" and one "总利润合计: 13450" per summed column; sums of no rows are 0.
     QList<ReportInput> totals() const;
@@ -71,6 +75,7 @@ private:
     QTableView *grid_;
     std::function<ReportHeading()> heading_;
     QStringList summed_;
+    std::function<QList<ReportInput>()> totals_;
     QLabel *summary_ = nullptr;
     QAction *copy_;
     QAction *csv_;

@@ -1,7 +1,9 @@
 #include "StatisticsForms.h"
 
 #include "ReportOutput.h"
+#include "frmEliminationWarning.h"
 #include "frmTJ.h"
+#include "frmTrend.h"
 #include "frmViewKCXX.h"
 
 #include <QAction>
@@ -21,6 +23,10 @@ MenuFormTable statisticsMenuForms()
     forms.insert(QStringLiteral("渠道成员销售量统计"), {FormKind::Modal, [](QWidget *parent) -> QWidget * {
                                                       return new frmTJ(StatisticsGroup::ByRegion, parent);
                                                   }});
+    forms.insert(QStringLiteral("淘汰预警"),
+                 {FormKind::Modal, [](QWidget *parent) -> QWidget * { return new frmEliminationWarning(parent); }});
+    forms.insert(QStringLiteral("年度趋势"),
+                 {FormKind::Modal, [](QWidget *parent) -> QWidget * { return new frmTrend(parent); }});
     return forms;
 }
 

@@ -12,7 +12,7 @@ class QAction;
 namespace velmora {
 
 // The statistics the main window's menu opens, all modal: "成员淘汰统计" (frmViewKCXX),
-// "渠道利润统计" (frmTJ) and "渠道成员销售量统计" (frmTJ1).
+// "渠道利润统计" (frmTJ), "渠道成员销售量统计" (frmTJ1), "淘汰预警" and "年度趋势".
 MenuFormTable statisticsMenuForms();
 
 // The multi-line report box of the statistics forms, with a vertical scroll bar. Its Text has

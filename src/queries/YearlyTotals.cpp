@@ -46,26 +46,70 @@ QString chosenGroupLabel(StatisticsGroup group)
     return group == StatisticsGroup::ByStructure ? QStringLiteral("统计类别 ") : QStringLiteral("统计地区 ");
 }
 
-ParamQuery totalsQuery(StatisticsGroup group, int year, const QString &filterValue, StatisticsSource source)
+namespace {
+
+// The sums of 总利润 and 采购数量 over the years first to last, one row per year with purchases
+// (the year first) when byYear, else one row for the lot.
+ParamQuery sumsQuery(StatisticsGroup group, int first, int last, const QString &filterValue, StatisticsSource source,
+                     bool byYear)
 {
     const QString pattern = QStringLiteral("%") + filterValue + QStringLiteral("%");
     if (source == StatisticsSource::MemberYearTotals) {
         // The log's rows of one member and year differ only in their quantity: their profits add
         // up to the member's quantity times the profit of the member's structure. The member and
         // the structure are found as the log finds them, the first of each name.
-        return {QStringLiteral("select sum(t.%1 * s.%2), sum(t.%1) from %3 as t"
+        const QString years = first == last ? QStringLiteral("t.%1 = ?").arg(col::Year)
+                                            : QStringLiteral("t.%1 between ? and ?").arg(col::Year);
+        QVariantList params{first};
+        if (first != last)
+            params << last;
+        params << pattern;
+        return {QStringLiteral("select %12sum(t.%1 * s.%2), sum(t.%1) from %3 as t"
                                " join %4 as m on m.%5 = t.%5 and m.%6 = (select min(m1.%6) from %4 as m1 where m1.%5 = t.%5)"
                                " left join %7 as s on s.%6 = (select min(s1.%6) from %7 as s1 where s1.%8 = m.%9)"
-                               " where t.%10 = ? and m.%11 like ?")
+                               " where %10 and m.%11 like ?%13")
                     .arg(col::Quantity, col::ProfitPerUnit, tbl::MemberYearTotals, tbl::Member, col::MemberName, col::ID,
                          tbl::Structure, col::StructureName, col::MemberStructure)
-                    .arg(col::Year, groupColumn(group)),
-                {year, pattern}};
+                    .arg(years, groupColumn(group), byYear ? QStringLiteral("t.%1, ").arg(col::Year) : QString(),
+                         byYear ? QStringLiteral(" group by t.%1").arg(col::Year) : QString()),
+                params};
     }
-    const PurchaseYearRange range = purchaseYearRange(year);
-    return {QStringLiteral("select sum(%1), sum(%2) from %3 where %4 >= ? and %4 < ? and %5 like ?")
-                .arg(col::TotalProfit, col::Quantity, view::PurchaseLog, col::PurchaseDate, groupColumn(group)),
-            {range.first, range.end, pattern}};
+    const QString year = QStringLiteral("year(%1)").arg(col::PurchaseDate);
+    return {QStringLiteral("select %6sum(%1), sum(%2) from %3 where %4 >= ? and %4 < ? and %5 like ?%7")
+                .arg(col::TotalProfit, col::Quantity, view::PurchaseLog, col::PurchaseDate, groupColumn(group),
+                     byYear ? year + QStringLiteral(", ") : QString(),
+                     byYear ? QStringLiteral(" group by ") + year : QString()),
+            {purchaseYearRange(first).first, purchaseYearRange(last).end, pattern}};
+}
+
+}  // namespace
+
+ParamQuery totalsQuery(StatisticsGroup group, int year, const QString &filterValue, StatisticsSource source)
+{
+    return sumsQuery(group, year, year, filterValue, source, false);
+}
+
+ParamQuery yearlyTotalsQuery(StatisticsGroup group, int firstYear, int lastYear, const QString &filterValue,
+                             StatisticsSource source)
+{
+    return sumsQuery(group, firstYear, lastYear, filterValue, source, true);
+}
+
+QList<YearSums> yearlySeries(clsCurrentDb &db, StatisticsGroup group, const QString &filterValue, int firstYear,
+                             int lastYear)
+{
+    QList<YearSums> series(std::max(0, lastYear - firstYear + 1));
+    if (series.isEmpty())
+        return series;
+    const ParamQuery q = yearlyTotalsQuery(group, firstYear, lastYear, filterValue, sourceOf(db));
+    std::unique_ptr<Recordset> rs = db.OpenRecordset(q.sql, q.params);
+    for (int r = 0; r < rs->RecordCount(); ++r) {
+        const int year = int(rs->ValueAt(r, 0).toLongLong());
+        if (year >= firstYear && year <= lastYear)
+            series[year - firstYear] = {rs->ValueAt(r, 1), rs->ValueAt(r, 2)};
+    }
+    rs->Close();
+    return series;
 }
 
 StatisticsSource sourceOf(clsCurrentDb &db)

@@ -64,6 +64,15 @@ struct YearSums {
 // Throws DbError.
 YearSums sums(clsCurrentDb &db, StatisticsGroup group, int year, const QString &filterValue);
 
+// The sums of totalsQuery for every year from firstYear to lastYear at once: rows of the year
+// and its two sums, for the years with purchases, in no particular order.
+ParamQuery yearlyTotalsQuery(StatisticsGroup group, int firstYear, int lastYear, const QString &filterValue,
+                             StatisticsSource source = StatisticsSource::MemberYearTotals);
+// The sums of each year from firstYear to lastYear (index 0 is firstYear), as sums() gives each:
+// null sums for a year without purchases. Empty when lastYear is before firstYear. Throws DbError.
+QList<YearSums> yearlySeries(clsCurrentDb &db, StatisticsGroup group, const QString &filterValue, int firstYear,
+                             int lastYear);
+
 // The four lines of "查找" for sums already read.
 QString reportText(StatisticsGroup group, int year, const QString &filterValue, const YearSums &sums);
 

@@ -23,6 +23,7 @@ struct ReportInput {
 struct ReportHeading {
     QString title;
     QList<ReportInput> inputs;
+    QStringList notes;
 };
 
 // A printout of rows, as the windows preview and print it and as the PDF files hold it: a title

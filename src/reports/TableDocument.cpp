@@ -50,11 +50,12 @@ QList<ReportInput> tableTotals(const QStringList &headings, int rows, const Cell
 }
 
 ReportDocument tableDocument(const ReportHeading &heading, const QStringList &headings, int rows,
-                             const CellValue &value, const QStringList &summedColumns)
+                             const CellValue &value, const QStringList &summedColumns, const RowFlag &flagged)
 {
     ReportDocument doc;
     doc.title = heading.title;
     doc.inputs = heading.inputs;
+    doc.notes = heading.notes;
     doc.headings = headings;
     const int columns = int(headings.size());
     QList<bool> seenNumber(columns, false), seenOther(columns, false);
@@ -69,7 +70,11 @@ ReportDocument tableDocument(const ReportHeading &heading, const QStringList &he
             cells << cellText(v);
         }
         doc.rows << cells;
+        if (flagged)
+            doc.flaggedRows << flagged(r);
     }
+    if (!doc.flaggedRows.contains(true))
+        doc.flaggedRows.clear();
     for (int c = 0; c < columns; ++c)
         doc.numericColumns << (seenNumber[c] && !seenOther[c]);
     doc.totals = tableTotals(headings, rows, value, summedColumns);

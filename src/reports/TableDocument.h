@@ -16,10 +16,13 @@ using CellValue = std::function<QVariant(int row, int column)>;
 QList<ReportInput> tableTotals(const QStringList &headings, int rows, const CellValue &value,
                                const QStringList &summedColumns);
 
-// The printout of a table: heading's title and inputs, the headings, every row as cellText in
-// the order given, numbers right-aligned (a column is numeric when its values are numbers), and
-// the totals of tableTotals.
+// Whether a row of a table prints in red.
+using RowFlag = std::function<bool(int row)>;
+
+// The printout of a table: heading's title, inputs and notes, the headings, every row as cellText
+// in the order given (in red where flagged says so), numbers right-aligned (a column is numeric
+// when its values are numbers), and the totals of tableTotals.
 ReportDocument tableDocument(const ReportHeading &heading, const QStringList &headings, int rows,
-                             const CellValue &value, const QStringList &summedColumns);
+                             const CellValue &value, const QStringList &summedColumns, const RowFlag &flagged = {});
 
 }  // namespace velmora

@@ -57,8 +57,9 @@ private slots:
             "  mnu_LoginAgain=重新登陆(&R)", "  mnu_Exit=退出系统(&X)",
             "mnuAdd=渠道结构管理(&A)", "  mnu_AddFolder=渠道结构数据录入(&M)...",
             "渠道成员=渠道成员", "  渠道成员管理=渠道成员管理", "  渠道成员查询=渠道成员查询", "  成员淘汰统计=成员淘汰统计",
+            "  淘汰预警=淘汰预警",
             "日常运营管理=日常运营管理", "  成员进货=成员进货", "  物流=物流统计", "  资金流=资金流", "  信息流=信息流",
-            "渠道信息查询=渠道信息查询", "  渠道利润统计=渠道利润统计", "  渠道成员销售量统计=渠道成员销售量统计",
+            "渠道信息查询=渠道信息查询", "  渠道利润统计=渠道利润统计", "  渠道成员销售量统计=渠道成员销售量统计", "  年度趋势=年度趋势",
             "成员评价=成员评价", "  成员评价管理=成员评价管理", "  成员评价查询=成员评价查询"};
         QCOMPARE(seen, expected);
         QCOMPARE(frame.windowTitle(), QStringLiteral("Velmora"));
@@ -83,7 +84,7 @@ private slots:
         const QStringList commands{"数据备份", "mnu_LoginAgain", "mnu_Exit"};
         const QStringList withForms{"mnu_UserSetting", "mnu_AddFolder", "渠道成员管理", "渠道成员查询", "成员淘汰统计",
                                     "成员进货", "物流", "资金流", "信息流", "渠道利润统计", "渠道成员销售量统计",
-                                    "成员评价管理", "成员评价查询"};
+                                    "成员评价管理", "成员评价查询", "淘汰预警", "年度趋势"};
         QStringList items;
         for (QAction *top : frame.menuBar()->actions())
             for (QAction *item : top->menu()->actions()) {

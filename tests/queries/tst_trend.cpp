@@ -1,0 +1,182 @@
+#include "ScriptedPrompt.h"
+
+#include "DatePicker.h"
+#include "IsButton.h"
+#include "StatisticsForms.h"
+#include "TestRegistry.h"
+#include "UiCommon.h"
+#include "frmTJ.h"
+#include "frmTrend.h"
+#include "tst_resultgrid_fixture.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QLegend>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QToolTip>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+// The bar values of one chart: per bar set (by its legend name) the value of each year.
+QMap<QString, QList<double>> bars(const frmTrend &form, frmTrend::Figure figure)
+{
+    QMap<QString, QList<double>> values;
+    if (QBarSeries *s = form.series(figure))
+        for (QBarSet *set : s->barSets())
+            for (int i = 0; i < set->count(); ++i)
+                values[set->label()] << set->at(i);
+    return values;
+}
+
+// What the yearly statistics window prints for name's group (the row of that name in its upper
+// grid) in year: 盈利 and 销售数量, nothing read as 0.
+std::pair<double, double> yearlyWindowSums(StatisticsGroup group, const QString &name, int year)
+{
+    frmTJ form(group);
+    if (!showActive(&form))
+        return {-1, -1};
+    const QStringList groups = gridColumn(form.dg(), group == StatisticsGroup::ByStructure ? "渠道结构" : "地区");
+    const int row = int(groups.indexOf(name));
+    if (row < 0)
+        return {-2, -2};
+    clickRow(form.dg(), row);
+    typeDate(form.DTPicker1(), QDate(year, 1, 1));
+    QTest::mouseClick(form.cmdFind(), Qt::LeftButton);
+    const QString text = form.Text1()->Text();
+    const auto figure = [&text](const char *label) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QString::fromUtf8(label) + QStringLiteral(": ([0-9.]*)")).match(text);
+        return m.captured(1).toDouble();
+    };
+    return {figure("盈利"), figure("销售数量")};
+}
+
+void tick(QListWidget *list, const QStringList &names)
+{
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(names.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+}
+
+}  // namespace
+
+class TstTrend : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initUi(); }
+    void cleanup()
+    {
+        const QString stray = strayWindows();
+        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("windows left: ") + stray));
+    }
+
+    // The bars are the sums the yearly statistics print for the same group and year, a name
+    // matching by containment there and here (金牌 takes in 金牌代理).
+    void barsAreTheYearlyStatistics_data()
+    {
+        QTest::addColumn<bool>("byRegion");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("structures") << false << QStringList{"金牌代理", "银牌代理", "金牌"};
+        QTest::newRow("regions") << true << QStringList{"华北", "华东"};
+    }
+    void barsAreTheYearlyStatistics()
+    {
+        QFETCH(bool, byRegion);
+        QFETCH(QStringList, names);
+        ScopedScriptedPrompt prompts;
+        QueryFixture fx;
+        addSortFixture(*fx.db);
+        fx.db->insert("渠道结构", {{"渠道结构", "金牌"}, {"每台利润", 1}});
+        fx.db->insert("物流", {{"成员名称", "李四"}, {"采购数量", 3}, {"进货日期", "2011-06-01 00:00:00"}});
+        frmTrend form;
+        QVERIFY(showActive(&form));
+        QCOMPARE(form.fromYear()->Value().year(), 2009);  // the years of the purchases
+        QCOMPARE(form.toYear()->Value().year(), 2011);
+        if (byRegion)  // on the caption, as a person clicks it
+            QTest::mouseClick(form.byRegionOption(), Qt::LeftButton, {}, QPoint(8, form.byRegionOption()->height() / 2));
+        tick(form.names(), names);
+        QTest::mouseClick(form.drawButton(), Qt::LeftButton);
+
+        const auto profit = bars(form, frmTrend::Figure::Profit);
+        const auto quantity = bars(form, frmTrend::Figure::Quantity);
+        QStringList sortedNames = names;
+        sortedNames.sort();
+        QCOMPARE(profit.keys(), sortedNames);
+        const StatisticsGroup group = byRegion ? StatisticsGroup::ByRegion : StatisticsGroup::ByStructure;
+        for (const QString &name : names)
+            for (int year = 2009; year <= 2011; ++year) {
+                const auto [p, q] = yearlyWindowSums(group, name, year);
+                QCOMPARE(profit[name].value(year - 2009, -1), p);
+                QCOMPARE(quantity[name].value(year - 2009, -1), q);
+            }
+        // The known answers of the fixture, so that equal zeros prove nothing alone.
+        if (!byRegion) {
+            QCOMPARE(profit["金牌代理"], (QList<double>{0, 11000, 0}));
+            QCOMPARE(quantity["银牌代理"], (QList<double>{9, 0, 3}));
+            QCOMPARE(profit["金牌"], profit["金牌代理"]);
+        }
+        QCOMPARE(prompts->calls.size(), 0);
+    }
+
+    // Hovering a bar names it and its value; the legend holds the names, the axes Chinese titles.
+    void hoverLegendAndAxes()
+    {
+        ScopedScriptedPrompt prompts;
+        QueryFixture fx;
+        addSortFixture(*fx.db);
+        frmTrend form;
+        QVERIFY(showActive(&form));
+        QBarSeries *series = form.series(frmTrend::Figure::Profit);
+        QVERIFY(series);
+        QBarSet *gold = series->barSets().value(0);
+        QCOMPARE(gold->label(), QStringLiteral("金牌代理"));
+        emit gold->hovered(true, 1);
+        QCOMPARE(QToolTip::text(), QStringLiteral("金牌代理 2010年 总利润: 11000"));
+        emit gold->hovered(false, 1);
+        QVERIFY(form.chart(frmTrend::Figure::Profit)->legend()->isVisible());
+        QStringList titles;
+        for (QAbstractAxis *axis : form.chart(frmTrend::Figure::Quantity)->axes())
+            titles << axis->titleText();
+        QCOMPARE(titles, (QStringList{"年份", "台"}));
+        QCOMPARE(form.chart(frmTrend::Figure::Quantity)->title(), QStringLiteral("采购数量(台)"));
+        QCOMPARE(prompts->calls.size(), 0);
+    }
+
+    // "导出图片…" writes PNG or SVG by the name chosen; years the wrong way round are refused.
+    void exportsPictures()
+    {
+        ScopedScriptedPrompt prompts;
+        QueryFixture fx;
+        addSortFixture(*fx.db);
+        frmTrend form;
+        QVERIFY(showActive(&form));
+        AnsweringChooser png(QStringLiteral("趋势.png"));
+        QTest::mouseClick(form.exportButton(), Qt::LeftButton);
+        QCOMPARE(png.asked.value(0).suffix, QStringLiteral("png"));
+        const QImage image(png.answer);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), form.charts()->grab().size());
+        AnsweringChooser svg(QStringLiteral("趋势.svg"));
+        QTest::mouseClick(form.exportButton(), Qt::LeftButton);
+        QFile file(svg.answer);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(text.contains(QStringLiteral("<svg")));
+        QVERIFY2(text.contains(QStringLiteral("金牌代理")), "the legend's names are text in the picture");
+
+        typeDate(form.fromYear(), QDate(2011, 1, 1));
+        typeDate(form.toYear(), QDate(2009, 1, 1));
+        prompts->expectMessage(QStringLiteral("结束年份不能早于起始年份。"));
+        QTest::mouseClick(form.drawButton(), Qt::LeftButton);
+    }
+};
+
+VELMORA_TEST_CLASS(TstTrend)
+#include "tst_trend.moc"
