@@ -257,17 +257,18 @@ private slots:
     {
         StatsDb db;
         const MenuFormTable forms = statisticsMenuForms();
-        QCOMPARE(forms.size(), 3);
+        QCOMPARE(forms.size(), 5);
         const struct {
             const char *item;
             const char *form;
-        } expected[] = {{"成员淘汰统计", "frmViewKCXX"}, {"渠道利润统计", "frmTJ"}, {"渠道成员销售量统计", "frmTJ1"}};
+        } expected[] = {{"成员淘汰统计", "frmViewKCXX"}, {"渠道利润统计", "frmTJ"}, {"渠道成员销售量统计", "frmTJ1"},
+                        {"淘汰预警", "frm淘汰预警"}, {"年度趋势", "frm年度趋势"}};
         for (const auto &e : expected) {
             const FormEntry entry = forms.value(QString::fromUtf8(e.item));
             QVERIFY2(entry.create, e.item);
             QCOMPARE(entry.kind, FormKind::Modal);
             std::unique_ptr<QWidget> w(entry.create(nullptr));
-            QCOMPARE(w->objectName(), QString::fromLatin1(e.form));
+            QCOMPARE(w->objectName(), QString::fromUtf8(e.form));
             QVERIFY(!loadFailed(w.get()));
         }
     }
