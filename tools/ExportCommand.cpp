@@ -8,7 +8,7 @@
 #include "PdfHelper.h"
 #include "PurchaseLogQuery.h"
 #include "Recordset.h"
-#include "SpreadsheetExport.h"
+#include "SpreadsheetWriter.h"
 
 #include <QDate>
 #include <QFile>
