@@ -43,6 +43,13 @@ QString Engine::describeWriteError(const QSqlError &error) const
     return QStringLiteral("保存失败:%1").arg(error.text());
 }
 
+QString Engine::describeReadError(const QSqlError &error) const
+{
+    if (isBusy(error))
+        return QStringLiteral("数据库正被其他用户或程序使用(已锁定),等待后仍无法读取,请稍后重试。");
+    return QStringLiteral("读取数据失败:%1").arg(error.text());
+}
+
 QString quoteIdentifier(const QString &name)
 {
     QString n = name;

@@ -109,9 +109,13 @@ public:
     // The description of a failed write for the user: a busy database, a read-only one, or what
     // the database said.
     QString describeWriteError(const QSqlError &error) const;
+    // The description of a failed read for the user: a busy database, or what the database said.
+    QString describeReadError(const QSqlError &error) const;
 
     // --- The catalogue
 
+    // The catalogue reads below throw DbError (describeReadError) when the catalogue cannot be
+    // read, so that a busy database is never mistaken for a table that is not there.
     // The real name of table (looked up without regard to case), or empty when there is no such table.
     virtual QString tableName(const QSqlDatabase &db, const QString &table) const = 0;
     // The columns of table in table order; empty when it is not a table (a view or nothing).

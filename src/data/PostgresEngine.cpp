@@ -1,6 +1,7 @@
 #include "PostgresEngine.h"
 
 #include "DateValue.h"
+#include "DbError.h"
 #include "Schema.h"
 #include "ServerAddress.h"
 
@@ -268,9 +269,9 @@ QString PostgresEngine::tableName(const QSqlDatabase &db, const QString &table) 
                              " ORDER BY table_name = ? DESC"));
     q.addBindValue(table);
     q.addBindValue(table);
-    if (!q.exec() || !q.next())
-        return QString();
-    return q.value(0).toString();
+    if (!q.exec())
+        throw DbError(describeReadError(q.lastError()));
+    return q.next() ? q.value(0).toString() : QString();
 }
 
 QList<TableColumn> PostgresEngine::tableColumns(const QSqlDatabase &db, const QString &table) const
@@ -284,7 +285,7 @@ QList<TableColumn> PostgresEngine::tableColumns(const QSqlDatabase &db, const QS
                                 " WHERE table_schema = current_schema() AND table_name = ? ORDER BY ordinal_position"));
     info.addBindValue(realName);
     if (!info.exec())
-        return cols;
+        throw DbError(describeReadError(info.lastError()));
     while (info.next())
         cols.push_back({info.value(0).toString(), declaredTypeOf(info.value(1).toString())});
     return cols;

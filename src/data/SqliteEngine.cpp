@@ -1,5 +1,6 @@
 #include "SqliteEngine.h"
 
+#include "DbError.h"
 #include "Schema.h"
 #include "SqliteRowReader.h"
 #include "StoredText.h"
@@ -243,9 +244,9 @@ QString SqliteEngine::tableName(const QSqlDatabase &db, const QString &table) co
                              " ORDER BY name = ? DESC"));
     q.addBindValue(table);
     q.addBindValue(table);
-    if (!q.exec() || !q.next())
-        return QString();
-    return q.value(0).toString();
+    if (!q.exec())
+        throw DbError(describeReadError(q.lastError()));
+    return q.next() ? q.value(0).toString() : QString();
 }
 
 QList<TableColumn> SqliteEngine::tableColumns(const QSqlDatabase &db, const QString &table) const
@@ -254,13 +255,15 @@ QList<TableColumn> SqliteEngine::tableColumns(const QSqlDatabase &db, const QStr
     QSqlQuery isTable(db);
     isTable.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
     isTable.addBindValue(table);
-    if (!isTable.exec() || !isTable.next())
+    if (!isTable.exec())
+        throw DbError(describeReadError(isTable.lastError()));
+    if (!isTable.next())
         return cols;
     const QString realName = isTable.value(0).toString();
     isTable.finish();
     QSqlQuery info(db);
     if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(realName))))
-        return cols;
+        throw DbError(describeReadError(info.lastError()));
     while (info.next())
         cols.push_back({info.value(1).toString(), info.value(2).toString().trimmed().toUpper()});
     return cols;

@@ -1,6 +1,7 @@
 #include "Common.h"
 #include "CurrentDb.h"
 #include "DbError.h"
+#include "Engine.h"
 #include "ScriptedPrompt.h"
 #include "Recordset.h"
 #include "Schema.h"
@@ -111,6 +112,26 @@ private slots:
         const QString why = errorOf([&] { c->OpenRecordset(QStringLiteral("select * from 没有的表")); });
         QVERIFY2(why.contains(QStringLiteral("没有的表")), qPrintable(why));
         QVERIFY(!errorOf([&] { c->OpenRecordset(QStringLiteral("selec * from 成员")); }).isEmpty());
+    }
+
+    // A catalogue that cannot be read (another program holds the file's exclusive lock for longer
+    // than the busy timeout) is an error, not a table without columns: a set must never open
+    // read-only because its table could not be looked up at that moment.
+    void busyCatalogueIsAnErrorNotAMissingTable()
+    {
+        VELMORA_SKIP_UNLESS_SQLITE();
+        TestDb db;
+        auto c = db.connect();
+        const QSqlDatabase conn = c->connection();
+        const sqldialect::Engine &engine = sqldialect::engineOf(conn);
+        QCOMPARE(engine.tableColumns(conn, schema::tbl::Member).isEmpty(), false);
+        db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        const QString busy = QStringLiteral("数据库正被其他用户或程序使用(已锁定),等待后仍无法读取,请稍后重试。");
+        QCOMPARE(errorOf([&] { engine.tableColumns(conn, schema::tbl::Member); }), busy);
+        QCOMPARE(errorOf([&] { engine.tableName(conn, schema::tbl::Member); }), busy);
+        QCOMPARE(errorOf([&] { c->OpenRecordset(QStringLiteral("select * from 成员")); }), busy);
+        db.exec(QStringLiteral("ROLLBACK"));
+        QVERIFY(c->OpenRecordset(QStringLiteral("select * from 成员"))->isWritable());
     }
 
     void yearAndMonthAreRegistered()
