@@ -97,7 +97,9 @@ namespace sqldialect {
 QString PostgresEngine::backupTarget(const QString &location, const QDateTime &now) const
 {
     const auto a = parseServerAddress(location);
-    return AppFolder() + backupFileName(fileNamePart(a ? a->database : QString()), now);
+    // The application folder, or for an installed copy (which cannot write there) the per-user
+    // folder that also holds its settings.
+    return UserFilesFolder() + backupFileName(fileNamePart(a ? a->database : QString()), now);
 }
 
 bool PostgresEngine::backup(const QString &location, const QString &target, QString *error) const

@@ -148,6 +148,13 @@ QString SettingsFilePath()
                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
+QString UserFilesFolder()
+{
+    const QString folder = QFileInfo(SettingsFilePath()).absolutePath();
+    QDir().mkpath(folder);
+    return withOneTrailingSlash(folder);
+}
+
 QString ReadSetting(const QString &key, const std::optional<QString> &defaultValue)
 {
     QString value = IniFile::read(SettingsFilePath(), kSection, key).value_or(QString());

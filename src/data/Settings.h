@@ -16,6 +16,9 @@ void setAppFolderOverride(const QString &folder);
 // write, or the folder the package installs the program into) the per-user file
 // "Velmora/UserDefault.ini" in the user's configuration folder (~/.config on Linux).
 QString SettingsFilePath();
+// The folder of SettingsFilePath(), with its trailing "/": where a copy of the program keeps what it
+// writes for itself (an installed copy cannot write beside its executable). Made when missing.
+QString UserFilesFolder();
 // The choice SettingsFilePath() makes, for an application folder (with its trailing "/"), whether
 // that folder is writable, the folder an installed copy runs from and the per-user folder.
 QString chooseSettingsFile(const QString &appFolder, bool appFolderWritable, const QString &installedFolder,

@@ -1,3 +1,4 @@
+#include "Engine.h"
 #include "Settings.h"
 #include "TestRegistry.h"
 
@@ -273,6 +274,10 @@ private slots:
         QCOMPARE(readBytes(perUser), QByteArray("[UserDefault]\r\nUserName=admin\r\nDataBaseFilePath=/\xca\xfd\xbe\xdd/Data.mdb\r\n"));
         QCOMPARE(ReadSetting(QStringLiteral("DataBaseFilePath")), QStringLiteral("/数据/Data.mdb"));
         QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/missing-folder")));
+        // A server backup, written into the application folder, goes beside the settings too.
+        const QString dump = sqldialect::postgresEngine().backupTarget(
+            QStringLiteral("postgresql://velmora@dbserver/velmora"), QDateTime(QDate(2010, 12, 14), QTime(9, 30, 15)));
+        QCOMPARE(dump, config.path() + QStringLiteral("/Velmora/velmora20101214093015数据库备份.mdb"));
         qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 };
