@@ -2,18 +2,26 @@
 # Installs what is missing, builds, and runs every test; exits non-zero on any failure.
 #   1. the whole suite on the release build (SQLite)
 #   2. the shared suites again on a throwaway PostgreSQL cluster
-#   3. the whole suite once more built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   3. the suite once more built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   4. the fuzz targets, each for a bounded time
 #   5. as root: the Debian package built, installed, run and removed again
+# Each step prints how long it took.
 set -euo pipefail
 # VELMORA_JOBS (default: every core) limits the parallel build and test jobs.
 cd "$(dirname "$0")"
+timed() {
+  local start=$SECONDS
+  "$@"
+  echo "test.sh: $* took $((SECONDS - start)) s"
+}
 scripts/install-deps.sh
-scripts/build.sh
+begin=$SECONDS
+timed scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --no-tests=error -j"${VELMORA_JOBS:-$(nproc)}"
+timed ctest --test-dir build --output-on-failure --no-tests=error -j"${VELMORA_JOBS:-$(nproc)}"
 for step in scripts/test-postgres.sh scripts/test-sanitize.sh scripts/test-fuzz.sh scripts/test-package.sh; do
   if [ -x "$step" ]; then
-    "$step"
+    timed "$step"
   fi
 done
+echo "test.sh: everything after the packages took $((SECONDS - begin)) s"

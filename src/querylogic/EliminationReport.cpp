@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <cmath>
 
 namespace velmora {
 
@@ -48,6 +49,10 @@ MemberFigures figures(const MemberYearRow &row, const QVariant &actualSum)
         floor = statisticsValueText(floor);
     f.floor = TrimValue(floor);
     f.floorText = floor.toString();
+    bool isNumber = false;
+    const double exact = f.floorText.toDouble(&isNumber);
+    if (isNumber && std::isfinite(exact) && exact != std::floor(exact))
+        f.fractionalFloor = exact;
     QVariant rowYear = row.year;
     f.rowYear = TrimValue(rowYear);
     return f;
@@ -56,7 +61,7 @@ MemberFigures figures(const MemberYearRow &row, const QVariant &actualSum)
 std::optional<EliminatedMember> judge(const MemberYearRow &row, int year, const QVariant &actualSum)
 {
     const MemberFigures f = figures(row, actualSum);
-    if (!isEliminated(f.rowYear, year, f.total, f.floor))
+    if (!isEliminated(f, year))
         return std::nullopt;
     return EliminatedMember{row, f};
 }

@@ -32,6 +32,7 @@ struct MemberYearRow {
 struct MemberFigures {
     QString floorText;  // the floor as stored without surrounding blanks, "0" when blank or null
     qint64 floor = 0;   // the floor normalised by TrimValue
+    std::optional<double> fractionalFloor;  // a floor with a fraction, as it stands
     qint64 total = 0;   // the member's sum of 采购数量 in the year, normalised by TrimValue
     qint64 rowYear = 0; // the row's 年 normalised by TrimValue
 };
@@ -46,11 +47,15 @@ namespace EliminationRule {
 
 // The figures of row for the member's sum of 采购数量 in the year (null when nothing was bought).
 MemberFigures figures(const MemberYearRow &row, const QVariant &actualSum);
-// The rule itself, on whole numbers: the row belongs to year and the total is below the floor.
+// The rule itself: the row belongs to year and the total is below the floor.
 // A total equal to the floor is not eliminated; with a floor of 0 only a negative total is.
-inline bool isEliminated(qint64 rowYear, int year, qint64 total, qint64 floor)
+// A fractional floor is compared as it stands: rounded, a floor of 10.4 would pass a member with
+// 10 units, which is below it.
+inline bool isEliminated(const MemberFigures &f, int year)
 {
-    return rowYear == year && total < floor;
+    if (f.rowYear != year)
+        return false;
+    return f.fractionalFloor ? double(f.total) < *f.fractionalFloor : f.total < f.floor;
 }
 // The member when row's member is eliminated in year, else nothing.
 std::optional<EliminatedMember> judge(const MemberYearRow &row, int year, const QVariant &actualSum);

@@ -15,6 +15,8 @@ namespace velmora {
 namespace {
 
 constexpr int kMaxCellText = 32767;
+// A spreadsheet number is a double: whole numbers are exact up to 2^53 in size.
+constexpr qint64 kExactInDouble = qint64(1) << 53;
 
 QByteArray cellText(const QString &text)
 {
@@ -91,9 +93,24 @@ void writeCell(Workbook &book, lxw_worksheet *ws, lxw_row_t row, lxw_col_t col, 
         return;
     switch (v.typeId()) {
     case QMetaType::LongLong:
-    case QMetaType::Int:
+    case QMetaType::Int: {
+        // A larger whole number is written as its decimal text, so that no digit is lost.
+        const qint64 n = v.toLongLong();
+        if (n > kExactInDouble || n < -kExactInDouble)
+            book.check(worksheet_write_string(ws, row, col, QByteArray::number(n).constData(), nullptr));
+        else
+            book.check(worksheet_write_number(ws, row, col, double(n), nullptr));
+        return;
+    }
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
+    case QMetaType::ULongLong: {
+        const quint64 n = v.toULongLong();
+        if (n > quint64(kExactInDouble))
+            book.check(worksheet_write_string(ws, row, col, QByteArray::number(n).constData(), nullptr));
+        else
+            book.check(worksheet_write_number(ws, row, col, double(n), nullptr));
+        return;
+    }
     case QMetaType::Double:
     case QMetaType::Float:
         book.check(worksheet_write_number(ws, row, col, v.toDouble(), nullptr));

@@ -15,8 +15,10 @@ constexpr qint64 kRecordsPerSheet = 1048576 - 1;
 using RowOrder = std::vector<int>;
 
 // Writes every record of rs to an .xlsx at path, replacing what is there: row 1 of each sheet the
-// field names, then one row per record in the set's order (or in order, when given); numbers as numbers, text as text, dates
-// as the text "yyyy-mm-dd hh:mm:ss", nulls as empty cells, nothing else. Records beyond
+// field names, then one row per record in the set's order (or in order, when given); numbers as
+// numbers (a whole number beyond 2^53, which a spreadsheet number cannot hold exactly, as its
+// decimal text), text as text, dates as the text "yyyy-mm-dd hh:mm:ss", nulls as empty cells,
+// nothing else. Records beyond
 // recordsPerSheet continue on the next sheet under the same header. An empty set gives the header
 // alone. Text longer than a cell holds (32,767 characters) is cut there. Reads the set without
 // moving it. Throws DbError when the file cannot be written; the file is then removed.

@@ -220,7 +220,9 @@ private slots:
                 qWarning("backup %d failed: %s", i, qPrintable(error));
             if (ok)
                 copies << target;
-            QTest::qWait(30);
+            // The next copy after the writer's next batch.
+            const int before = committed;
+            QTRY_VERIFY_WITH_TIMEOUT(committed > before || !writerError.isEmpty(), 20000);
         }
         stop = true;
         writer->wait();

@@ -779,14 +779,54 @@ private slots:
         } else {
             QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
         }
-        QElapsedTimer t;
-        t.start();
         const QString why = errorOf([&] { rs->UpdateBatch(); });
         QVERIFY2(why.contains(QStringLiteral("锁定")), qPrintable(why));
-        QVERIFY(t.elapsed() >= 3000);  // retried within the busy timeout first
         QVERIFY(rs->hasPendingChange());
         QVERIFY(QSqlQuery(db.raw()).exec(QStringLiteral("COMMIT")));
         rs->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员 where 电话 = '999'")), QStringLiteral("A"));
+    }
+
+    // A lock released while the save waits for it: the save goes through.
+    void briefLockIsWaitedFor()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
+        rs->SetValue(schema::col::Telephone, QStringLiteral("999"));
+        std::promise<void> locked;
+        std::atomic<bool> saving{false};
+        QString otherError;
+        std::thread other([&] {
+            const QString name = QStringLiteral("lock-holder");
+            {
+                QSqlDatabase o = db.openConnection(name);
+                QSqlQuery q(o);
+                const bool held = TestDb::onPostgres()
+                    ? q.exec(QStringLiteral("BEGIN")) && q.exec(QStringLiteral("UPDATE 成员 SET 电话 = 电话 WHERE 成员名称 = 'A'"))
+                    : q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                if (!held)
+                    otherError = q.lastError().text();
+                locked.set_value();
+                while (!saving)
+                    std::this_thread::yield();
+                // Let the save reach the lock; a save that starts later finds it free, which
+                // passes too.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (!q.exec(QStringLiteral("COMMIT")))
+                    otherError = q.lastError().text();
+                o.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        locked.get_future().wait();
+        saving = true;
+        const QString why = errorOf([&] { rs->UpdateBatch(); });
+        other.join();
+        QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(!rs->hasPendingChange());
         QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员 where 电话 = '999'")), QStringLiteral("A"));
     }
 
@@ -856,12 +896,11 @@ private slots:
         const double perRow = double(after - before) / rows;
         qInfo("open %lld ms, %.1f bytes per row in memory, %.1f on disk", openMs, perRow, double(fileSize) / rows);
         QVERIFY2(double(after - before) < 3.0 * fileSize, qPrintable(QString::number(perRow)));
-        t.restart();
+        // Every value is there: the sums agree with the file's own (speed is the benchmarks' affair).
         qint64 sum = 0;
         for (int i = 0; i < rows; ++i)
             sum += rs->ValueAt(i, 1).toLongLong() + rs->ValueAt(i, 2).toString().size();
-        QVERIFY(sum > 0);
-        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(QString::number(sum), db.sqlite3(QStringLiteral("select sum(采购数量) + sum(length(成员名称)) from 物流")));
         QCOMPARE(rs->ValueAt(rows - 1, 3).toDateTime().isValid(), true);
     }
 };

@@ -105,6 +105,17 @@ private slots:
                })
             << byStructure << gold << structureHeading(2010) + block(QStringLiteral("甲"), gold, "10.5", "10");
 
+        // Rounded, 10.4 would be 10 and pass 甲; the floor is compared as it stands.
+        QTest::newRow("a fractional floor just above a whole total")
+            << Build([](StatsDb &db) {
+                   db.structure(QStringLiteral("金牌"), 10.4);
+                   db.member(QStringLiteral("甲"), QStringLiteral("金牌"));
+                   db.member(QStringLiteral("乙"), QStringLiteral("金牌"));
+                   db.purchase(QStringLiteral("甲"), 10, QStringLiteral("2010-03-01 10:00:00"));
+                   db.purchase(QStringLiteral("乙"), 11, QStringLiteral("2010-03-01 10:00:00"));
+               })
+            << byStructure << gold << structureHeading(2010) + block(QStringLiteral("甲"), gold, "10.4", "10");
+
         // A 16-bit total would wrap 70000 to 4464 and list 丙; 39999 and 100000 need 32 bits.
         QTest::newRow("totals and floors above 32767")
             << Build([](StatsDb &db) {
@@ -228,6 +239,10 @@ private slots:
         QTest::newRow("a blank floor is 0, a negative total listed") << QVariant("  ") << QVariant(2010) << QVariant(-1) << "0" << "-1";
         QTest::newRow("a null floor is 0") << nul << QVariant(2010) << QVariant(-1) << "0" << "-1";
         QTest::newRow("a fraction stays") << QVariant(10.25) << QVariant(2010) << QVariant(9) << "10.25" << "9";
+        QTest::newRow("a total just below a fractional floor") << QVariant(10.4) << QVariant(2010) << QVariant(10) << "10.4" << "10";
+        QTest::newRow("a floor as text just above the total") << QVariant("10.4") << QVariant(2010) << QVariant(10) << "10.4" << "10";
+        QTest::newRow("a total above a fractional floor") << QVariant(10.4) << QVariant(2010) << QVariant(11) << "" << "";
+        QTest::newRow("a total equal to a whole floor") << QVariant(10.0) << QVariant(2010) << QVariant(10) << "" << "";
         QTest::newRow("a total of 64 bits") << QVariant(qint64(5'000'000'000)) << QVariant(2010) << QVariant(qint64(4'999'999'999))
                                               << "5000000000" << "4999999999";
     }
@@ -278,7 +293,7 @@ private slots:
                 "        WHERE p.成员名称 = m2.成员名称 AND substr(p.进货日期, 1, 4) = '%1'), 0) AS total"
                 "       FROM 成员 AS m2) AS t ON t.id = m.ID"
                 " LEFT JOIN 渠道结构 AS s ON s.ID = (SELECT min(ID) FROM 渠道结构 WHERE 渠道结构 = m.结构名称)"
-                " WHERE m.结构名称 = '%2' AND t.total < round(coalesce(s.年销售底线, 0))")
+                " WHERE m.结构名称 = '%2' AND t.total < coalesce(s.年销售底线, 0)")
                                     .arg(year)
                                     .arg(escaped);
             QStringList fromSqlite = TestDb::sqlite3(file, sql).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <limits>
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -162,8 +163,50 @@ private slots:
         QVERIFY(rs->AtEOF());
     }
 
+    // A spreadsheet number holds whole numbers exactly up to 2^53; beyond, the cell holds the
+    // number's digits as text.
+    void wholeNumbersBeyondADoubleKeepEveryDigit()
+    {
+        QueryFixture fx;
+        addStructureAndMember(*fx.db);
+        const QList<qint64> quantities{(qint64(1) << 53), (qint64(1) << 53) + 1, -((qint64(1) << 53) + 1),
+                                       std::numeric_limits<qint64>::max()};
+        for (int i = 0; i < quantities.size(); ++i)  // a year each: the yearly sums stay within 64 bits
+            addPurchase(*fx.db, QStringLiteral("张三"), quantities[i], QStringLiteral("201%1-01-01 10:00:00").arg(i));
+        auto rs = gDb().OpenRecordset(QStringLiteral("select 采购数量 from 物流 order by ID"));
+        const QString path = QDir::temp().filePath(uniqueSubject() + QStringLiteral(".xlsx"));
+        writeSpreadsheet(*rs, path);
+        const auto sheets = readXlsx(path);
+        QFile::remove(path);
+        QCOMPARE(sheets.value(0), (QList<QStringList>{{"str:采购数量"},
+                                                      {"int:9007199254740992"},
+                                                      {"str:9007199254740993"},
+                                                      {"str:-9007199254740993"},
+                                                      {"str:9223372036854775807"}}));
+    }
+
+    // A write that fails leaves no file behind: a row order that does not fit the set, a folder
+    // that does not exist.
+    void aFailedWriteLeavesNoFile()
+    {
+        QueryFixture fx;
+        addStructureAndMember(*fx.db);
+        addPurchase(*fx.db, QStringLiteral("张三"), 1, QStringLiteral("2010-01-01 10:00:00"));
+        auto rs = gDb().OpenRecordset(QStringLiteral("select * from 物流"));
+        const QString path = QDir(fx.db->folder()).filePath(QStringLiteral("失败.xlsx"));
+        const QString badOrder = errorOf([&] { writeSpreadsheet(*rs, path, kRecordsPerSheet, RowOrder{0, 0}); });
+        QVERIFY2(badOrder.startsWith(QStringLiteral("无法写入电子表格文件 ")), qPrintable(badOrder));
+        QVERIFY(!QFile::exists(path));
+        const QString noFolder = QDir(fx.db->folder()).filePath(QStringLiteral("没有的文件夹/导出.xlsx"));
+        const QString missing = errorOf([&] { writeSpreadsheet(*rs, noFolder); });
+        QVERIFY2(missing.contains(QDir::toNativeSeparators(noFolder)), qPrintable(missing));
+        QVERIFY(!QFile::exists(noFolder));
+        QCOMPARE(QDir(fx.db->folder()).entryList({QStringLiteral("*.xlsx")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
     // Records beyond a sheet's capacity continue on the next sheet under the same header; a text
-    // longer than a cell holds is cut at the cell's limit.
+    // longer than a cell holds is cut at the cell's limit, never between the two halves of a
+    // character outside the basic plane.
     void sheetsContinueAndLongTextIsCut()
     {
         QueryFixture fx;
@@ -171,19 +214,25 @@ private slots:
         for (int i = 1; i <= 5; ++i)
             addPurchase(*fx.db, QStringLiteral("张三"), i, QStringLiteral("2010-01-0%1 10:00:00").arg(i));
         addPurchase(*fx.db, QString(40000, QLatin1Char('x')), 6, QVariant());
+        const QString face = QStringLiteral("\U0001F600");  // two UTF-16 units
+        addPurchase(*fx.db, QString(32766, QLatin1Char('y')) + face + QStringLiteral("z"), 7, QVariant());
+        addPurchase(*fx.db, QString(32765, QLatin1Char('w')) + face + QStringLiteral("z"), 8, QVariant());
         auto rs = gDb().OpenRecordset(QStringLiteral("select 采购数量, 成员名称 from 物流"));
         const QString path = QDir::temp().filePath(uniqueSubject() + QStringLiteral(".xlsx"));
         writeSpreadsheet(*rs, path, 2);
         const auto sheets = readXlsx(path);
         QFile::remove(path);
 
-        QCOMPARE(sheets.size(), 3);
+        QCOMPARE(sheets.size(), 4);
         const QStringList header{"str:采购数量", "str:成员名称"};
         QCOMPARE(sheets[0], (QList<QStringList>{header, {"int:1", "str:张三"}, {"int:2", "str:张三"}}));
         QCOMPARE(sheets[1], (QList<QStringList>{header, {"int:3", "str:张三"}, {"int:4", "str:张三"}}));
         QCOMPARE(sheets[2].size(), 3);
         QCOMPARE(sheets[2][1], (QStringList{"int:5", "str:张三"}));
         QCOMPARE(sheets[2][2].value(1), QStringLiteral("str:") + QString(32767, QLatin1Char('x')));
+        QCOMPARE(sheets[3].size(), 3);
+        QCOMPARE(sheets[3][1].value(1), QStringLiteral("str:") + QString(32766, QLatin1Char('y')));  // the pair would not fit
+        QCOMPARE(sheets[3][2].value(1), QStringLiteral("str:") + QString(32765, QLatin1Char('w')) + face);
         QCOMPARE(rs->AbsolutePosition(), 1);
     }
 

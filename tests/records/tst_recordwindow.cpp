@@ -491,18 +491,50 @@ private slots:
         QCOMPARE(structureNames(f.db), QStringList({"A"}));
     }
 
-    void conflictingChangeIsReportedNotOverwritten()
+    // Another user changed or deleted the record meanwhile: every command that writes it reports
+    // the conflict, writes nothing and leaves the window where it was.
+    void conflictIsReportedNotOverwritten_data()
     {
+        QTest::addColumn<QString>("command");     // "move", "update" (after 编辑) or "delete"
+        QTest::addColumn<QString>("otherUser");   // what the other user did to the first record
+        QTest::addColumn<QStringList>("stored");  // 渠道结构 of the rows afterwards
+        const QString changed = QStringLiteral("update 渠道结构 set 渠道结构 = '他人' where ID = 1");
+        const QString deleted = QStringLiteral("delete from 渠道结构 where ID = 1");
+        QTest::newRow("browsing edit saved by moving, record changed") << "move" << changed << QStringList{"他人", "B"};
+        QTest::newRow("更新, record changed") << "update" << changed << QStringList{"他人", "B"};
+        QTest::newRow("更新, record deleted") << "update" << deleted << QStringList{"B"};
+        QTest::newRow("删除, record changed") << "delete" << changed << QStringList{"他人", "B"};
+        QTest::newRow("删除, record deleted") << "delete" << deleted << QStringList{"B"};
+    }
+    void conflictIsReportedNotOverwritten()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, otherUser);
+        QFETCH(QStringList, stored);
         RecordFixture f;
         addStructures(f.db, {"A", "B"});
         auto w = openWindow<frm渠道结构>();
-        f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人' where ID = 1"));
-        replaceText(field(w.get(), NameBox), QStringLiteral("我的"));
+        if (command == QLatin1String("update"))
+            click(w.get(), "cmdEdit");
+        if (command != QLatin1String("delete"))
+            replaceText(field(w.get(), NameBox), QStringLiteral("我的"));
+        f.db.exec(otherUser);
         f.expectErrorBox(kConflict);
-        click(w.get(), "cmdNext");
+        click(w.get(), command == QLatin1String("move") ? "cmdNext" : command == QLatin1String("update") ? "cmdUpdate" : "cmdDelete");
         QCOMPARE(f.errorBoxes().size(), 1);
         QCOMPARE(position(w.get()), qint64(1));
-        QCOMPARE(structureNames(f.db), QStringList({"他人", "B"}));
+        QCOMPARE(structureNames(f.db), stored);
+        if (command == QLatin1String("update")) {
+            // Still editing, with what was typed: the user may cancel or refresh.
+            QVERIFY(changingButtons(w.get()));
+            QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("我的"));
+            click(w.get(), "cmdCancel");
+            QVERIFY(browsingButtons(w.get()));
+            QCOMPARE(structureNames(f.db), stored);
+        } else if (command == QLatin1String("delete")) {
+            QVERIFY(browsingButtons(w.get()));
+            QCOMPARE(w->recordset()->RecordCount(), 2);
+        }
     }
 
     void refreshShowsChangesOfOthers()

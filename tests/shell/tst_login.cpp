@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -85,6 +86,42 @@ private slots:
         QCOMPARE(p->calls[0].style, MsgStyle::Information);
         QVERIFY(!gLoginOk);
         QCOMPARE(form.TxtUser()->Text(), QStringLiteral("admin"));  // the user name stays
+    }
+
+    // Failures count down the ten attempts; a database error between them is shown and not
+    // counted; the right password after them still logs in.
+    void successAfterFailuresAndADatabaseError()
+    {
+        ShellFixture fx;
+        fx.addUser(QStringLiteral("admin"), QStringLiteral("Secret1"));
+        ScopedScriptedPrompt p;
+        auto *form = new frmLogin;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<frmLogin> alive(form);
+        QVERIFY(form->Load());
+        QVERIFY(showActive(form));
+        QSignalSpy spy(form, &frmLogin::loggedIn);
+        const auto attempt = [&](const QString &password) {
+            replaceText(form->txtPws(), password);
+            QTest::keyClick(form->txtPws(), Qt::Key_Return);
+        };
+        const QString refusal = QStringLiteral("您输入的用户或密码不正确,请重新输入!\r\n还有%1机会!");
+        p->expectMessage(refusal.arg(9)).expectMessage(refusal.arg(8));
+        attempt(QStringLiteral("wrong"));
+        attempt(QStringLiteral("secret1"));
+        fx.exec(QStringLiteral("ALTER TABLE tblUser RENAME TO tblUser_away"));
+        p->expectMessageContaining(QStringLiteral("tblUser"));
+        attempt(QStringLiteral("Secret1"));
+        QCOMPARE(p->calls.last().caption, QStringLiteral("Velmora"));
+        QCOMPARE(form->failedAttempts(), 2);
+        fx.exec(QStringLiteral("ALTER TABLE tblUser_away RENAME TO tblUser"));
+        p->expectMessage(refusal.arg(7));
+        attempt(QStringLiteral("other"));
+        attempt(QStringLiteral("Secret1"));
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(gLoginOk);
+        QCOMPARE(gUserName, QStringLiteral("admin"));
+        QTRY_VERIFY(!alive);
     }
 
     void nameInAnotherCaseLogsInAndIsRememberedAsTyped()
