@@ -49,8 +49,8 @@ QList<WarningRow> rows(clsCurrentDb &db, EliminationFilter filter, const QString
         w.expected = double(w.figures.total) / passed;
         QVariant expected = w.expected;
         w.expectedWhole = TrimValue(expected);
-        w.onCourseBelow = EliminationRule::isEliminated(w.figures.rowYear, year, w.expectedWhole, w.figures.floor);
-        w.belowNow = EliminationRule::isEliminated(w.figures.rowYear, year, w.figures.total, w.figures.floor);
+        w.onCourseBelow = EliminationRule::isEliminated(w.figures, year, w.expectedWhole);
+        w.belowNow = EliminationRule::isEliminated(w.figures, year);
         result << w;
     }
     std::stable_sort(result.begin(), result.end(), [](const WarningRow &a, const WarningRow &b) {

@@ -51,12 +51,13 @@ MemberFigures figures(const MemberYearRow &row, const QVariant &actualSum);
 // A total equal to the floor is not eliminated; with a floor of 0 only a negative total is.
 // A fractional floor is compared as it stands: rounded, a floor of 10.4 would pass a member with
 // 10 units, which is below it.
-inline bool isEliminated(const MemberFigures &f, int year)
+inline bool isEliminated(const MemberFigures &f, int year, qint64 total)
 {
     if (f.rowYear != year)
         return false;
-    return f.fractionalFloor ? double(f.total) < *f.fractionalFloor : f.total < f.floor;
+    return f.fractionalFloor ? double(total) < *f.fractionalFloor : total < f.floor;
 }
+inline bool isEliminated(const MemberFigures &f, int year) { return isEliminated(f, year, f.total); }
 // The member when row's member is eliminated in year, else nothing.
 std::optional<EliminatedMember> judge(const MemberYearRow &row, int year, const QVariant &actualSum);
 // The eight lines that list an eliminated member, each ending in CR LF.
