@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "Prompt.h"
+#include "UiCommon.h"
 #include "UsrText.h"
 
 #include <QAbstractSpinBox>

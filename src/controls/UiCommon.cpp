@@ -214,6 +214,8 @@ QColor colorFromOle(quint32 ole)
     return QColor(ole & 0xFF, (ole >> 8) & 0xFF, (ole >> 16) & 0xFF);
 }
 
+MsgResult ShowMessage(const QString &text, MsgStyle buttons) { return prompt().messageBox(text, buttons, AppTitle()); }
+
 void installQtPrompt()
 {
     static QtPrompt qtPrompt;

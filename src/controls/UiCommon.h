@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Prompt.h"
+
 #include <QColor>
 #include <QRect>
 #include <QString>
@@ -66,6 +68,10 @@ private:
 // Installs the caption stamper, the font substitutions, Qt's Chinese texts and the Chinese locale.
 // Called once by the program at start-up and by the widget tests.
 void initUi();
+// A message box through the prompt with the application title as its caption; returns the pressed
+// button.
+MsgResult ShowMessage(const QString &text, MsgStyle buttons);
+
 // Makes the prompt show real message and input boxes, beep and end the process. Only the program
 // calls it; tests keep their scripted prompt.
 void installQtPrompt();

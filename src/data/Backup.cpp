@@ -1,10 +1,10 @@
 #include "Backup.h"
 
-#include "Common.h"
 #include "CurrentDb.h"
 #include "Engine.h"
-#include "Prompt.h"
 #include "ServerAddress.h"
+
+#include <QScopeGuard>
 
 namespace velmora {
 
@@ -18,20 +18,16 @@ QString backupTarget(const QString &location, const QDateTime &now)
     return sqldialect::engineForLocation(location).backupTarget(location, now);
 }
 
-void RunBackup()
+BackupResult RunBackup(const QString &location, const std::function<void(const BackupResult &)> &whileClosed)
 {
-    const QString path = LocateDatabase();
-    if (path.isEmpty())
-        return;  // the user ended the program instead of naming a database
     gDb().Class_Terminate();
-    QString reason;
-    const QString target = backupTarget(path, QDateTime::currentDateTime());
-    const bool done = sqldialect::engineForLocation(path).backup(path, target, &reason);
-    if (done)
-        ShowMessage(QStringLiteral("备份成功!"), MsgStyle::Information);
-    else
-        ShowMessage(QStringLiteral("备份失败: ") + reason, MsgStyle::Information);
-    gDb().Class_Initialize();
+    const auto reopen = qScopeGuard([] { gDb().Class_Initialize(); });
+    BackupResult result;
+    const QString target = backupTarget(location, QDateTime::currentDateTime());
+    result.done = sqldialect::engineForLocation(location).backup(location, target, &result.reason);
+    if (whileClosed)
+        whileClosed(result);
+    return result;
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace velmora {
 
@@ -28,9 +29,16 @@ bool backupServerDatabase(const QString &address, const QString &target, QString
 // ("velmora" gives AppFolder() + "velmora20101214093015数据库备份.mdb").
 QString backupTarget(const QString &location, const QDateTime &now);
 
-// The backup menu command: closes the shared connection, copies the located database (a file, or
-// the database on a server) to backupTarget(location, now), reports success or the reason of the
-// failure through ShowMessage, and opens the connection again in every case.
-void RunBackup();
+// The outcome of a backup: done, or the reason of the failure in Chinese.
+struct BackupResult {
+    bool done = false;
+    QString reason;
+};
+
+// The backup command for the database at location (a file, or the database on a server): closes
+// the program's connection, copies the database to backupTarget(location, now), calls whileClosed
+// with the outcome (the shell tells the user there, while the connection is still closed), and
+// opens the connection again in every case.
+BackupResult RunBackup(const QString &location, const std::function<void(const BackupResult &)> &whileClosed = {});
 
 }  // namespace velmora

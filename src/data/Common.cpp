@@ -1,6 +1,5 @@
 #include "Common.h"
 
-#include "Prompt.h"
 
 #include <QLocale>
 
@@ -17,8 +16,6 @@ std::function<void()> &captionStamper()
 }  // namespace
 
 QString AppTitle() { return QStringLiteral(" 设计制作Orlenne 演示版本"); }
-
-MsgResult ShowMessage(const QString &text, MsgStyle buttons) { return prompt().messageBox(text, buttons, AppTitle()); }
 
 qint64 TrimValue(QVariant &value)
 {

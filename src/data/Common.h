@@ -6,16 +6,10 @@
 
 namespace velmora {
 
-enum class MsgStyle : int;  // Prompt.h
-enum class MsgResult : int;
-
 // The application title, " 设计制作Orlenne 演示版本" (it begins with a blank).
 QString AppTitle();
 // The application's name, the caption of error boxes and of the digits-only refusal.
 inline QString AppName() { return QStringLiteral("Velmora"); }
-
-// A message box with the application title as its caption; returns the pressed button.
-MsgResult ShowMessage(const QString &text, MsgStyle buttons);
 
 // Normalises value in place: a null becomes "", other values their text without surrounding
 // blanks; an empty text becomes the number 0. Returns the value as a 64-bit whole number:

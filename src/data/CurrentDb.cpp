@@ -2,7 +2,6 @@
 
 #include "Common.h"
 #include "DbError.h"
-#include "Prompt.h"
 #include "Settings.h"
 #include "ServerAddress.h"
 #include "SqlDialect.h"
@@ -25,6 +24,12 @@ bool locationExists(const QString &location)
     if (sqldialect::isServerAddress(location))
         return sqldialect::parseServerAddress(location).has_value();
     return QFileInfo(location).isFile();
+}
+
+std::function<QString()> &databaseLocator()
+{
+    static std::function<QString()> locator;
+    return locator;
 }
 
 // Trims the text and removes every ";", also inside quoted literals.
@@ -69,7 +74,7 @@ void clsCurrentDb::Class_Initialize()
     Class_Terminate();
     try {
         if (d->programInstance)
-            d->location = LocateDatabase();
+            d->location = databaseLocator() ? databaseLocator()() : LocateDatabase();
         if (d->location.isEmpty()) {
             d->failure = QStringLiteral("没有找到数据库文件,数据库未打开。");
             return;
@@ -170,39 +175,27 @@ QString LocateDatabase()
     const QString beside = AppFolder() + QStringLiteral("Data.mdb");
     if (QFileInfo(beside).isFile())
         return beside;
-
-    QString path = ReadSetting(QStringLiteral("DataBaseFilePath"));
-    if (!locationExists(path))
-        path.clear();
-    if (!path.isEmpty())
-        return path;
-
-    QString offered = kExamplePath;
-    for (;;) {
-        const std::optional<QString> entry = prompt().inputBox(
-            QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!"), AppTitle(), offered);
-        const QString typed = entry ? entry->trimmed() : QString();
-        if (typed.isEmpty()) {
-            prompt().endProgram();
-            return QString();
-        }
-        if (locationExists(typed)) {
-            // A password typed into the address is never remembered: the box comes back with the
-            // address without it (the password belongs in libpq's password file).
-            const auto address = sqldialect::isServerAddress(typed) ? sqldialect::parseServerAddress(typed)
-                                                                     : std::nullopt;
-            if (!address || !address->hasPassword) {
-                path = typed;
-                break;
-            }
-            offered = sqldialect::withoutPassword(typed);
-            continue;
-        }
-        offered = typed;
-    }
-    WriteSetting(QStringLiteral("DataBaseFilePath"), path);
-    return path;
+    const QString remembered = ReadSetting(QStringLiteral("DataBaseFilePath"));
+    return locationExists(remembered) ? remembered : QString();
 }
+
+QString exampleDatabaseLocation() { return kExamplePath; }
+
+TypedLocation acceptTypedLocation(const QString &entry)
+{
+    const QString typed = entry.trimmed();
+    if (!locationExists(typed))
+        return {false, typed};
+    // A password typed into the address is never remembered: the box comes back with the address
+    // without it (the password belongs in libpq's password file).
+    const auto address = sqldialect::isServerAddress(typed) ? sqldialect::parseServerAddress(typed) : std::nullopt;
+    if (address && address->hasPassword)
+        return {false, sqldialect::withoutPassword(typed)};
+    WriteSetting(QStringLiteral("DataBaseFilePath"), typed);
+    return {true, typed};
+}
+
+void setDatabaseLocator(std::function<QString()> locator) { databaseLocator() = std::move(locator); }
 
 QVariant QueryScalar(const QString &sql, const QVariantList &params)
 {

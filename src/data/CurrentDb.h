@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -17,7 +18,7 @@ constexpr int adLockOptimistic = 3;
 // closed and every later OpenRecordset fails with a description that names the file and the reason.
 class clsCurrentDb {
 public:
-    // The program's own instance locates the database with LocateDatabase(). Tools and tests pass a
+    // The program's own instance locates the database (setDatabaseLocator). Tools and tests pass a
     // location (a file path, or a server address "postgresql://user@host:port/dbname") and a
     // connection name of their own.
     clsCurrentDb();
@@ -51,16 +52,30 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// The shared instance, created (and so opened) on first use.
+// The shared instance, created (and so opened) on first use. It belongs to the GUI thread: only that
+// thread uses it, closes it or opens it again (a worker opens a connection of its own).
 clsCurrentDb &gDb();
 // Releases the shared instance; the next gDb() locates and opens the database again.
 void CloseDatabase();
 
-// Finds the database: Data.mdb beside the executable, the remembered location, or asks in a loop
-// (an empty entry ends the program; the result is then empty). A location is a file path or a
-// server address "postgresql://user@host:port/dbname"; an address "exists" when it parses. A typed
-// address that carries a password is not accepted: the box comes back offering it without.
+// Finds the database without asking: Data.mdb beside the executable, else the remembered location
+// (the setting DataBaseFilePath) when it exists. A location is a file path or a server address
+// "postgresql://user@host:port/dbname"; an address "exists" when it parses. Empty when there is
+// neither: the shell then asks for one (AskForDatabase).
 QString LocateDatabase();
+// What the input box offers the first time it asks.
+QString exampleDatabaseLocation();
+// What becomes of an entry typed into that box: accepted (trimmed, it exists, and it is remembered
+// as DataBaseFilePath), or refused with the text the box offers when it comes back: the entry, or
+// a server address without the password typed into it (a password is never remembered).
+struct TypedLocation {
+    bool accepted = false;
+    QString text;
+};
+TypedLocation acceptTypedLocation(const QString &entry);
+// How the program's own instance of clsCurrentDb finds its database (the shell installs one that
+// asks); an empty function restores LocateDatabase.
+void setDatabaseLocator(std::function<QString()> locator);
 
 // The first field of the first row of sql, or an invalid QVariant when there is no row. A null
 // field (a sum over no rows) is a valid QVariant whose isNull() is true.

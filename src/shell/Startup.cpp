@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "CurrentDb.h"
+#include "DatabaseCommands.h"
 #include "UiCommon.h"
 #include "frmLogin.h"
 #include "mdiFrm.h"
@@ -18,6 +19,7 @@ int runProgram(QApplication &app)
 {
     installQtPrompt();
     initUi();
+    setDatabaseLocator(&AskForDatabase);
     auto *login = new frmLogin;
     login->setAttribute(Qt::WA_DeleteOnClose);
     if (!login->Load())

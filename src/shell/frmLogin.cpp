@@ -6,6 +6,7 @@
 #include "IsButton.h"
 #include "LoginCheck.h"
 #include "LoginGlobals.h"
+#include "DatabaseCommands.h"
 #include "Prompt.h"
 #include "Settings.h"
 #include "UiCommon.h"
@@ -103,7 +104,7 @@ bool frmLogin::Load()
         move(avail.left() + (avail.width() - frameGeometry().width()) / 2,
              avail.top() + (avail.height() - frameGeometry().height()) / 4);
     }
-    if (LocateDatabase().isEmpty())
+    if (AskForDatabase().isEmpty())
         return false;  // the user gave no database: the program has been ended
     txtUser_->setText(rememberedName_);
     return true;

@@ -19,7 +19,7 @@ public:
     explicit frmLogin(QWidget *parent = nullptr);
 
     // Runs the start-up steps before the window is shown: the remembered name, topmost, caption,
-    // placement, LocateDatabase. False when the program was ended while locating the database.
+    // placement, AskForDatabase. False when the program was ended while locating the database.
     bool Load();
 
     UsrText *TxtUser() const { return txtUser_; }

@@ -3,6 +3,7 @@
 #include "Backup.h"
 #include "Common.h"
 #include "CurrentDb.h"
+#include "DatabaseCommands.h"
 #include "Prompt.h"
 #include "Settings.h"
 #include "UiCommon.h"
@@ -118,7 +119,7 @@ void mdiFrm::setRestartLauncher(std::function<bool(const QString &)> launcher)
 void mdiFrm::runItem(const QString &itemName)
 {
     if (itemName == QStringLiteral("数据备份")) {
-        RunBackup();
+        BackupFromMenu();
         return;
     }
     if (itemName == QLatin1String("mnu_LoginAgain")) {

@@ -1,6 +1,5 @@
 #include "Backup.h"
 #include "CurrentDb.h"
-#include "ScriptedPrompt.h"
 #include "Schema.h"
 #include "Settings.h"
 #include "TestDb.h"
@@ -79,15 +78,6 @@ bool runningAsRoot()
 }
 
 // Notes whether the shared connection was open while a message was shown.
-class ProbingPrompt : public ScriptedPrompt {
-public:
-    MsgResult messageBox(const QString &text, MsgStyle style, const QString &caption) override
-    {
-        openWhileShown << gDb().isOpen();
-        return ScriptedPrompt::messageBox(text, style, caption);
-    }
-    QList<bool> openWhileShown;
-};
 
 }  // namespace
 
@@ -282,21 +272,20 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
 
-    // The menu command: the connection is closed while the copy is taken and the message shown,
-    // and open again afterwards; a failure is reported and the connection reopened all the same.
+    // The backup command: the connection is closed while the copy is taken and the outcome told,
+    // and open again afterwards; a failure is returned with its reason and the connection reopened
+    // all the same.
     void runBackupSequence()
     {
         const QString folder = QFileInfo(db).path() + QLatin1Char('/');
         setAppFolderOverride(folder);
-        ProbingPrompt probe;
-        probe.expectMessage(QStringLiteral("备份成功!"));
-        const auto restore = qScopeGuard([previous = setPrompt(&probe)] { setPrompt(previous); });
         QVERIFY(gDb().isOpen());
+        QList<bool> openWhileTold;
+        const auto tell = [&](const BackupResult &) { openWhileTold << gDb().isOpen(); };
 
-        RunBackup();
-        QVERIFY(probe.pending().isEmpty());
-        QCOMPARE(probe.calls.first().style, MsgStyle::Information);
-        QCOMPARE(probe.openWhileShown, QList<bool>{false});
+        BackupResult r = RunBackup(LocateDatabase(), tell);
+        QVERIFY2(r.done, qPrintable(r.reason));
+        QCOMPARE(openWhileTold, QList<bool>{false});
         QVERIFY(gDb().isOpen());
         QCOMPARE(QueryScalar(QStringLiteral("SELECT count(*) FROM 物流")).toInt(), 25);
         const QStringList copies = QDir(folder).entryList({QStringLiteral("Data.mdb*数据库备份.mdb")}, QDir::Files);
@@ -308,11 +297,10 @@ private slots:
         const QDateTime now = QDateTime::currentDateTime();
         for (int s = 0; s < 30; ++s)
             QVERIFY(QDir().mkpath(backupFileName(folder + QStringLiteral("Data.mdb"), now.addSecs(s)) + QStringLiteral("/x")));
-        probe.clear();
-        probe.openWhileShown.clear();
-        probe.expectMessageStartingWith(QStringLiteral("备份失败: "));
-        RunBackup();
-        QVERIFY(probe.pending().isEmpty());
+        r = RunBackup(LocateDatabase(), tell);
+        QVERIFY(!r.done);
+        QVERIFY2(hasHan(r.reason), qPrintable(r.reason));
+        QCOMPARE(openWhileTold, (QList<bool>{false, false}));
         QVERIFY(gDb().isOpen());
         QCOMPARE(QueryScalar(QStringLiteral("SELECT count(*) FROM 物流")).toInt(), 25);
         QCOMPARE(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());

@@ -314,95 +314,6 @@ private slots:
             QCOMPARE(TestDb::sqlite3(path, QStringLiteral("select group_concat(name) from sqlite_master")), QStringLiteral("t"));
     }
 
-    void locateDatabase_data()
-    {
-        QTest::addColumn<bool>("beside");
-        QTest::addColumn<QString>("remembered");       // "", "$OTHER", "$STALE"
-        QTest::addColumn<QStringList>("entries");      // "<cancel>" cancels the box
-        QTest::addColumn<QString>("result");
-        QTest::addColumn<QStringList>("offered");      // default texts of the boxes shown
-        QTest::addColumn<bool>("ended");
-        QTest::addColumn<QString>("rememberedAfter");
-
-        const QString example = QStringLiteral("<example>");
-        QTest::newRow("Data.mdb beside wins over the remembered path")
-            << true << "$OTHER" << QStringList{} << "$BESIDE" << QStringList{} << false << "$OTHER";
-        QTest::newRow("Data.mdb beside, nothing remembered: settings untouched")
-            << true << "" << QStringList{} << "$BESIDE" << QStringList{} << false << "<no file>";
-        QTest::newRow("remembered path")
-            << false << "$OTHER" << QStringList{} << "$OTHER" << QStringList{} << false << "$OTHER";
-        QTest::newRow("stale remembered path: example offered, new path remembered")
-            << false << "$STALE" << QStringList{"$OTHER"} << "$OTHER" << QStringList{example} << false << "$OTHER";
-        QTest::newRow("nothing remembered")
-            << false << "" << QStringList{"$OTHER"} << "$OTHER" << QStringList{example} << false << "$OTHER";
-        QTest::newRow("entry trimmed")
-            << false << "" << QStringList{"  $OTHER \t"} << "$OTHER" << QStringList{example} << false << "$OTHER";
-        QTest::newRow("missing entry offered again")
-            << false << "" << QStringList{" $STALE ", "$OTHER"} << "$OTHER" << QStringList{example, "$STALE"} << false << "$OTHER";
-        QTest::newRow("empty entry ends the program")
-            << false << "$STALE" << QStringList{""} << "" << QStringList{example} << true << "$STALE";
-        QTest::newRow("blank entry ends the program")
-            << false << "" << QStringList{"   "} << "" << QStringList{example} << true << "<no file>";
-        QTest::newRow("cancel ends the program")
-            << false << "" << QStringList{"$STALE", "<cancel>"} << "" << QStringList{example, "$STALE"} << true << "<no file>";
-    }
-    void locateDatabase()
-    {
-        VELMORA_SKIP_UNLESS_SQLITE();
-        QFETCH(bool, beside);
-        QFETCH(QString, remembered);
-        QFETCH(QStringList, entries);
-        QFETCH(QString, result);
-        QFETCH(QStringList, offered);
-        QFETCH(bool, ended);
-        QFETCH(QString, rememberedAfter);
-
-        TestDb app(beside);
-        QTemporaryDir elsewhere;
-        const QString other = elsewhere.filePath(QStringLiteral("共享 Data.mdb"));
-        writeFile(other, "x");
-        const QString stale = elsewhere.filePath(QStringLiteral("gone.mdb"));
-        auto expand = [&](QString s) {
-            s.replace(QLatin1String("$OTHER"), other);
-            s.replace(QLatin1String("$STALE"), stale);
-            s.replace(QLatin1String("$BESIDE"), app.path());
-            return s;
-        };
-        const QString ini = app.folder() + QStringLiteral("UserDefault.ini");
-        if (!remembered.isEmpty())
-            WriteSetting(QStringLiteral("DataBaseFilePath"), expand(remembered));
-        const QByteArray iniBefore = fileDigest(ini);
-
-        ScopedScriptedPrompt script;
-        for (const QString &e : entries)
-            script->expectInput(e == QLatin1String("<cancel>") ? std::nullopt : std::optional<QString>(expand(e)));
-        if (ended)
-            script->expectEnd();
-
-        QCOMPARE(LocateDatabase(), expand(result));
-        QCOMPARE(script->ended(), ended);
-        QCOMPARE(script->count(ScriptedPrompt::Kind::Input), offered.size());
-        for (int i = 0; i < offered.size(); ++i) {
-            const auto &call = script->calls.at(i);
-            QCOMPARE(call.text, kAskText);
-            QCOMPARE(call.caption, AppTitle());
-            if (offered[i] == QLatin1String("<example>")) {
-                QVERIFY2(call.defaultText.startsWith(QStringLiteral("//")) || call.defaultText.startsWith(QStringLiteral("\\\\")),
-                         qPrintable(call.defaultText));
-                QVERIFY(call.defaultText.endsWith(QStringLiteral("Data.mdb")));
-            } else {
-                QCOMPARE(call.defaultText, expand(offered[i]));
-            }
-        }
-        if (rememberedAfter == QLatin1String("<no file>")) {
-            QVERIFY(!QFileInfo::exists(ini));
-        } else {
-            QCOMPARE(ReadSetting(QStringLiteral("DataBaseFilePath")), expand(rememberedAfter));
-            if (expand(rememberedAfter) == expand(remembered))
-                QCOMPARE(fileDigest(ini), iniBefore);
-        }
-    }
-
     void sharedInstance()
     {
         TestDb db;
@@ -438,13 +349,12 @@ private slots:
         QCOMPARE(db.sqlite3(QStringLiteral("select 电话 from 成员")), QStringLiteral("9"));
     }
 
+    // Without a database the shared instance stays closed and says why; the data layer asks
+    // nothing (the shell's locator asks: tst_locate).
     void sharedInstanceWithoutDatabase()
     {
         TestDb app(false);
-        ScopedScriptedPrompt script;
-        script->expectInput(std::nullopt).expectEnd();
         clsCurrentDb &db = gDb();
-        QVERIFY(script->ended());
         QVERIFY(!db.isOpen());
         QVERIFY(hasHanText(errorOf([] { gDb().OpenRecordset(QStringLiteral("select * from 成员")); })));
         QVERIFY(!QFileInfo::exists(app.path()));

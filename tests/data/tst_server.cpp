@@ -117,30 +117,6 @@ private slots:
         QVERIFY(!sqldialect::describeLocation(address).contains(QLatin1String("secret")));
     }
 
-    // A remembered address is used as a remembered path is; a typed one is remembered; a typed
-    // one with a password comes back without it and is never written.
-    void locateDatabaseTakesAnAddress()
-    {
-        TestDb app(false);
-        const QString ini = app.folder() + QStringLiteral("UserDefault.ini");
-        const QString address = QStringLiteral("postgresql://velmora@127.0.0.1:1/channel");
-        {
-            ScopedScriptedPrompt script;
-            script->expectInput(QStringLiteral("postgresql://velmora:secret@127.0.0.1:1/channel"));
-            script->expectInput(QStringLiteral("  ") + address + QStringLiteral(" "));
-            QCOMPARE(LocateDatabase(), address);
-            QCOMPARE(script->count(ScriptedPrompt::Kind::Input), 2);
-            QCOMPARE(script->calls.at(1).defaultText, address);
-            QVERIFY(!script->ended());
-        }
-        QCOMPARE(ReadSetting(QStringLiteral("DataBaseFilePath")), address);
-        QFile f(ini);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(!f.readAll().contains("secret"));
-        f.close();
-        QCOMPARE(LocateDatabase(), address);  // remembered: no question
-    }
-
     void openingRefusesWithAReason_data()
     {
         QTest::addColumn<QString>("address");
@@ -246,11 +222,10 @@ private slots:
         for (int i = 0; i < 25; ++i)
             db.insert(schema::tbl::Purchase, {{schema::col::Quantity, i},
                                               {schema::col::PurchaseDate, QStringLiteral("2009-05-01 10:00:00")}});
-        ScopedScriptedPrompt script;
-        script->expectMessage(QStringLiteral("备份成功!"));
         QVERIFY(gDb().isOpen());
         const QString dbName = sqldialect::parseServerAddress(db.location())->database;
-        RunBackup();
+        const BackupResult done = RunBackup(LocateDatabase());
+        QVERIFY2(done.done, qPrintable(done.reason));
         QVERIFY(gDb().isOpen());
         QCOMPARE(QueryScalar(QStringLiteral("SELECT count(*) FROM 物流")).toLongLong(), 25LL);
         const QStringList dumps = QDir(db.folder()).entryList({dbName + QStringLiteral("*数据库备份.mdb")}, QDir::Files);
@@ -264,10 +239,11 @@ private slots:
         QCOMPARE(psql(restored.address(), QStringLiteral("SELECT count(*), sum(\"采购数量\") FROM \"物流\"")), QStringLiteral("25|300"));
 
         // A server that cannot be reached is reported; the connection is tried again all the same.
-        script->expectMessageStartingWith(QStringLiteral("备份失败: "));
         WriteSetting(QStringLiteral("DataBaseFilePath"), QStringLiteral("postgresql://u@127.0.0.1:1/none"));
         CloseDatabase();
-        RunBackup();
+        const BackupResult failed = RunBackup(LocateDatabase());
+        QVERIFY(!failed.done);
+        QVERIFY2(failed.reason.contains(QStringLiteral("pg_dump")), qPrintable(failed.reason));
         QCOMPARE(QDir(db.folder()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
     }
 

@@ -1,0 +1,40 @@
+#include "DatabaseCommands.h"
+
+#include "Backup.h"
+#include "Common.h"
+#include "CurrentDb.h"
+#include "Prompt.h"
+#include "UiCommon.h"
+
+namespace velmora {
+
+QString AskForDatabase()
+{
+    if (const QString found = LocateDatabase(); !found.isEmpty())
+        return found;
+    QString offered = exampleDatabaseLocation();
+    for (;;) {
+        const std::optional<QString> entry = prompt().inputBox(
+            QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!"), AppTitle(), offered);
+        if (!entry || entry->trimmed().isEmpty()) {
+            prompt().endProgram();
+            return QString();
+        }
+        const TypedLocation typed = acceptTypedLocation(*entry);
+        if (typed.accepted)
+            return typed.text;
+        offered = typed.text;
+    }
+}
+
+void BackupFromMenu()
+{
+    const QString location = AskForDatabase();
+    if (location.isEmpty())
+        return;  // the user ended the program instead of naming a database
+    RunBackup(location, [](const BackupResult &r) {
+        ShowMessage(r.done ? QStringLiteral("备份成功!") : QStringLiteral("备份失败: ") + r.reason, MsgStyle::Information);
+    });
+}
+
+}  // namespace velmora

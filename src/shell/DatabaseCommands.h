@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+// Finds the database as LocateDatabase does; when that finds none, asks in the input box until the
+// user names a usable location (then remembered) or gives none, which ends the program: the
+// result is then empty. A typed server address that carries a password is not accepted: the box
+// comes back offering it without.
+QString AskForDatabase();
+
+// The menu command 数据备份: locates the database, backs it up with the connection closed, says
+// "备份成功!" or why it failed while the connection is still closed, and opens the connection again.
+void BackupFromMenu();
+
+}  // namespace velmora
