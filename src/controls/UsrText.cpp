@@ -42,14 +42,14 @@ UsrTextBox::UsrTextBox(UsrText *owner) : QLineEdit(owner), owner_(owner) {}
 void UsrTextBox::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    if (isFormFocusChange(e->reason()))
+    if (owner_ && isFormFocusChange(e->reason()))
         owner_->boxFocusIn();
 }
 
 void UsrTextBox::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    if (isFormFocusChange(e->reason()))
+    if (owner_ && isFormFocusChange(e->reason()))
         owner_->boxFocusOut();
 }
 
@@ -114,6 +114,10 @@ UsrText::UsrText(QWidget *parent) : QWidget(parent), txtText1_(new detail::UsrTe
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     txtText1_->setGeometry(0, 0, width(), height());
 }
+
+// A window closing with the focus in this box takes the focus away while its children go, after
+// this object has stopped being a UsrText.
+UsrText::~UsrText() { txtText1_->ownerGone(); }
 
 QString UsrText::Text() const { return txtText1_->text(); }
 

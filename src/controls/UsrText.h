@@ -15,6 +15,8 @@ class UsrTextBox : public QLineEdit {
     Q_OBJECT
 public:
     explicit UsrTextBox(UsrText *owner);
+    // The owner is being destroyed: the focus-out that its destruction sends is not handed on.
+    void ownerGone() { owner_ = nullptr; }
 
 protected:
     void focusInEvent(QFocusEvent *e) override;
@@ -47,6 +49,7 @@ public:
     static constexpr int MinimumHeightTwips = 300;
 
     explicit UsrText(QWidget *parent = nullptr);
+    ~UsrText() override;
 
     QLineEdit *textBox() const { return txtText1_; }
 
