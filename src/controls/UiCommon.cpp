@@ -192,9 +192,7 @@ void showAsStars(QLineEdit *box)
     box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 }
 
-void markLoadFailed(QWidget *form) { form->setProperty("velmoraLoadFailed", true); }
 
-bool loadFailed(const QWidget *form) { return form->property("velmoraLoadFailed").toBool(); }
 
 QColor colorFromOle(quint32 ole)
 {

@@ -46,11 +46,6 @@ QColor colorFromOle(quint32 ole);
 // Makes box a password box that shows "*" for each character.
 void showAsStars(QLineEdit *box);
 
-// A form whose Load failed (its table could not be opened, say) marks itself so that the menu
-// does not show it; the form has already shown the error box.
-void markLoadFailed(QWidget *form);
-bool loadFailed(const QWidget *form);
-
 // Shows the busy cursor while a long query or write runs on the user-interface thread; restore()
 // gives the arrow back early (before a message box). Without a GUI application it does nothing.
 class WaitCursor {

@@ -16,17 +16,17 @@ MenuFormTable statisticsMenuForms()
 {
     MenuFormTable forms;
     forms.insert(QStringLiteral("成员淘汰统计"),
-                 {FormKind::Modal, [](QWidget *parent) -> QWidget * { return new frmViewKCXX(parent); }});
-    forms.insert(QStringLiteral("渠道利润统计"), {FormKind::Modal, [](QWidget *parent) -> QWidget * {
-                                                return new frmTJ(StatisticsGroup::ByStructure, parent);
-                                            }});
-    forms.insert(QStringLiteral("渠道成员销售量统计"), {FormKind::Modal, [](QWidget *parent) -> QWidget * {
-                                                      return new frmTJ(StatisticsGroup::ByRegion, parent);
-                                                  }});
+                 {FormKind::Modal, [](QWidget *parent) { return createForm<frmViewKCXX>(parent); }});
+    forms.insert(QStringLiteral("渠道利润统计"), {FormKind::Modal, [](QWidget *parent) {
+        return createForm<frmTJ>(StatisticsGroup::ByStructure, parent);
+    }});
+    forms.insert(QStringLiteral("渠道成员销售量统计"), {FormKind::Modal, [](QWidget *parent) {
+        return createForm<frmTJ>(StatisticsGroup::ByRegion, parent);
+    }});
     forms.insert(QStringLiteral("淘汰预警"),
-                 {FormKind::Modal, [](QWidget *parent) -> QWidget * { return new frmEliminationWarning(parent); }});
+                 {FormKind::Modal, [](QWidget *parent) { return createForm<frmEliminationWarning>(parent); }});
     forms.insert(QStringLiteral("年度趋势"),
-                 {FormKind::Modal, [](QWidget *parent) -> QWidget * { return new frmTrend(parent); }});
+                 {FormKind::Modal, [](QWidget *parent) { return createForm<frmTrend>(parent); }});
     return forms;
 }
 

@@ -104,7 +104,7 @@ frmTJ::frmTJ(StatisticsGroup group, QWidget *parent) : QDialog(parent), group_(g
         groupRows_ = gDb().OpenRecordset(layout.listQuery);
     } catch (const DbError &e) {
         ShowErrorBox(e.description());
-        markLoadFailed(this);
+        setLoadFailed();
         return;
     }
     groups_->setRecordset(groupRows_.get());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormRegistry.h"
 #include "YearlyTotals.h"
 
 #include <QDialog>
@@ -24,7 +25,7 @@ class StatisticsNoteBox;
 // purchases of every year in DataGrid1. "查找" writes the year's profit and quantity of the chosen
 // group, or of all groups, into Text1; "全部" chooses all groups and runs "查找"; "关闭" closes.
 // Read-only.
-class frmTJ : public QDialog {
+class frmTJ : public QDialog, public LoadableForm {
     Q_OBJECT
 public:
     explicit frmTJ(StatisticsGroup group, QWidget *parent = nullptr);

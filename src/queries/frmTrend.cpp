@@ -148,7 +148,7 @@ frmTrend::frmTrend(QWidget *parent) : QDialog(parent)
     from_->setValue(QDate(first, 1, 1));
     to_->setValue(QDate(last, 1, 1));
     fillNames();
-    if (loadFailed(this))
+    if (loadFailed())
         return;
     draw();
 }
@@ -191,7 +191,7 @@ void frmTrend::fillNames()
         rs->Close();
     } catch (const DbError &e) {
         ShowErrorBox(e.description());
-        markLoadFailed(this);
+        setLoadFailed();
     }
     if (names_->count() > 0)
         names_->setCurrentRow(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormRegistry.h"
 #include "YearlyTotals.h"
 
 #include <QDialog>
@@ -20,7 +21,7 @@ class DatePicker;
 // the legend; hovering a bar shows its value. The sums are those the yearly statistics print
 // (a name matches by containment, as there). "导出图片…" saves both charts as PNG or SVG.
 // Read-only.
-class frmTrend : public QDialog {
+class frmTrend : public QDialog, public LoadableForm {
     Q_OBJECT
 public:
     explicit frmTrend(QWidget *parent = nullptr);

@@ -100,13 +100,13 @@ MenuFormTable recordMenuForms()
 {
     MenuFormTable forms;
     forms.insert(QStringLiteral("mnu_AddFolder"),
-                 {FormKind::Modal, [](QWidget *parent) -> QWidget * { return new frm渠道结构(parent); }});
+                 {FormKind::Modal, [](QWidget *parent) { return createForm<frm渠道结构>(parent); }});
     forms.insert(QStringLiteral("渠道成员管理"),
-                 {FormKind::Modal, [](QWidget *parent) -> QWidget * { return new frm成员(parent); }});
+                 {FormKind::Modal, [](QWidget *parent) { return createForm<frm成员>(parent); }});
     forms.insert(QStringLiteral("成员进货"),
-                 {FormKind::Modal, [](QWidget *parent) -> QWidget * { return new frm物流(parent); }});
+                 {FormKind::Modal, [](QWidget *parent) { return createForm<frm物流>(parent); }});
     forms.insert(QStringLiteral("成员评价管理"),
-                 {FormKind::Modeless, [](QWidget *parent) -> QWidget * { return new frm成员评价(parent); }});
+                 {FormKind::Modeless, [](QWidget *parent) { return createForm<frm成员评价>(parent); }});
     return forms;
 }
 

@@ -131,7 +131,7 @@ void RecordWindow::load()
     FillMdiClient(this);
     // The whole table is read here: a large one takes a moment.
     if (!handler_->open(spec_.query))
-        markLoadFailed(this);
+        setLoadFailed();
 }
 
 void RecordWindow::showEvent(QShowEvent *e)

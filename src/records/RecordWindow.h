@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FormRegistry.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QRect>
@@ -58,9 +60,9 @@ struct RecordWindowSpec {
 // one recordset opened when the window is built. The navigator (strips and keys) raises requests;
 // the record handler acts on the set (see RecordNavigator, RecordHandler).
 //
-// When the table cannot be opened, the constructor shows the error box and marks the window with
-// markLoadFailed; it is then not to be shown.
-class RecordWindow : public QDialog {
+// When the table cannot be opened, the constructor shows the error box and the window's load has
+// failed (loadFailed()); it is then not to be shown.
+class RecordWindow : public QDialog, public LoadableForm, public PendingChanges {
     Q_OBJECT
 public:
     ~RecordWindow() override;
@@ -75,7 +77,7 @@ public slots:
     // window closes or the program ends. A new record into which nothing was entered is dropped, not
     // saved. A change refused as a conflict asks whether to drop it (Yes drops it); another failure
     // shows the error box. False when the change stays pending: the window then stays open.
-    bool savePendingChanges();
+    bool savePendingChanges() override;
 
 protected:
     RecordWindow(const RecordWindowSpec &layout, QWidget *parent);

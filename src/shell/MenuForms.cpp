@@ -11,7 +11,7 @@ MenuFormTable menuForms()
 {
     MenuFormTable forms;
     forms.insert(QStringLiteral("mnu_UserSetting"),
-                 {FormKind::MdiChild, [](QWidget *parent) -> QWidget * { return new frmUser(parent); }});
+                 {FormKind::MdiChild, [](QWidget *parent) { return createForm<frmUser>(parent); }});
     for (const MenuFormTable &part : {recordMenuForms(), searchMenuForms(), statisticsMenuForms()})
         for (auto it = part.begin(); it != part.end(); ++it)
             forms.insert(it.key(), it.value());

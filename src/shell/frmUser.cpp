@@ -69,7 +69,7 @@ frmUser::frmUser(QWidget *parent) : QWidget(parent)
             QStringLiteral("select * from %1 where %2 = ?").arg(schema::tbl::User, schema::col::UserName), {gUserName});
     } catch (const DbError &e) {
         ShowErrorBox(e.description());
-        markLoadFailed(this);
+        setLoadFailed();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FormRegistry.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -13,7 +15,7 @@ class Recordset;
 
 // The logged-in user's password change, a child window inside the main window. The current
 // password is checked exactly against the stored hash; the new one is stored as a hash.
-class frmUser : public QWidget {
+class frmUser : public QWidget, public LoadableForm {
     Q_OBJECT
 public:
     explicit frmUser(QWidget *parent = nullptr);

@@ -147,37 +147,31 @@ void mdiFrm::runItem(const QString &itemName)
 
     switch (entry.kind) {
     case FormKind::Modal: {
-        QWidget *form = entry.create(this);
-        if (loadFailed(form)) {
-            delete form;
+        const std::unique_ptr<QWidget> form = entry.create(this);
+        if (!form)
             return;
-        }
         form->setWindowModality(Qt::ApplicationModal);
-        openForms_.insert(itemName, form);
-        if (auto *dialog = qobject_cast<QDialog *>(form))
+        openForms_.insert(itemName, form.get());
+        if (auto *dialog = qobject_cast<QDialog *>(form.get()))
             dialog->exec();
-        delete form;
         break;
     }
     case FormKind::Modeless: {
-        QWidget *form = entry.create(nullptr);
-        if (loadFailed(form)) {
-            delete form;
+        std::unique_ptr<QWidget> form = entry.create(nullptr);
+        if (!form)
             return;
-        }
         form->setAttribute(Qt::WA_DeleteOnClose);
-        openForms_.insert(itemName, form);
-        form->show();
+        openForms_.insert(itemName, form.get());
+        form.release()->show();  // deletes itself when closed
         break;
     }
     case FormKind::MdiChild: {
-        QWidget *form = entry.create(nullptr);
-        if (loadFailed(form)) {
-            delete form;
+        std::unique_ptr<QWidget> owned = entry.create(nullptr);
+        if (!owned)
             return;
-        }
+        QWidget *form = owned.get();
         form->setAttribute(Qt::WA_DeleteOnClose);
-        QMdiSubWindow *sub = area_->addSubWindow(form, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        QMdiSubWindow *sub = area_->addSubWindow(owned.release(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(form->windowTitle());
         connect(form, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
@@ -204,11 +198,8 @@ bool mdiFrm::savePendingChangesOfOpenForms()
             if (sub->widget())
                 forms << sub->widget();
     for (QWidget *w : forms) {
-        if (w->metaObject()->indexOfMethod("savePendingChanges()") < 0)
-            continue;
-        bool saved = true;
-        QMetaObject::invokeMethod(w, "savePendingChanges", Qt::DirectConnection, Q_RETURN_ARG(bool, saved));
-        if (!saved)
+        auto *pending = dynamic_cast<PendingChanges *>(w);
+        if (pending && !pending->savePendingChanges())
             return false;
     }
     return true;

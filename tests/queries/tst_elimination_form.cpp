@@ -267,9 +267,9 @@ private slots:
             const FormEntry entry = forms.value(QString::fromUtf8(e.item));
             QVERIFY2(entry.create, e.item);
             QCOMPARE(entry.kind, FormKind::Modal);
-            std::unique_ptr<QWidget> w(entry.create(nullptr));
+            const std::unique_ptr<QWidget> w = entry.create(nullptr);
+            QVERIFY2(w, e.item);  // loaded
             QCOMPARE(w->objectName(), QString::fromUtf8(e.form));
-            QVERIFY(!loadFailed(w.get()));
         }
     }
 };

@@ -133,10 +133,10 @@ private slots:
         for (const auto &[item, name] : expected) {
             QVERIFY2(forms.contains(item), qPrintable(item));
             QVERIFY(forms[item].kind == FormKind::Modal);
-            std::unique_ptr<QWidget> form(forms[item].create(nullptr));
+            const std::unique_ptr<QWidget> form = forms[item].create(nullptr);
+            QVERIFY2(form, qPrintable(item));  // loaded
             QVERIFY(qobject_cast<QDialog *>(form.get()));
             QCOMPARE(form->objectName(), name);
-            QVERIFY(!loadFailed(form.get()));
         }
     }
 

@@ -253,7 +253,7 @@ private slots:
         db.exec(QStringLiteral("DROP TABLE 地区"));
         prompt->expectMessageContaining(QString());  // the database's own description
         std::unique_ptr<frmTJ> w(new frmTJ(StatisticsGroup::ByRegion));
-        QVERIFY(loadFailed(w.get()));
+        QVERIFY(w->loadFailed());
     }
 };
 

@@ -58,7 +58,7 @@ template <typename W>
 std::unique_ptr<W> openWindow()
 {
     auto w = std::make_unique<W>(nullptr);
-    if (!loadFailed(w.get())) {
+    if (!w->loadFailed()) {
         w->show();
         QApplication::setActiveWindow(w.get());
         if (!QTest::qWaitForWindowActive(w.get()))

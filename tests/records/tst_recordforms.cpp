@@ -73,9 +73,9 @@ private slots:
         for (const auto &[item, name, kind] : expected) {
             QVERIFY2(forms.contains(item), qPrintable(item));
             QVERIFY(forms[item].kind == kind);
-            std::unique_ptr<QWidget> w(forms[item].create(nullptr));
+            const std::unique_ptr<QWidget> w = forms[item].create(nullptr);
+            QVERIFY2(w, qPrintable(item));  // loaded
             QCOMPARE(w->objectName(), name);
-            QVERIFY(!loadFailed(w.get()));
         }
     }
 

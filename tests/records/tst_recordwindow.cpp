@@ -102,7 +102,7 @@ private slots:
         RecordFixture f;
         addStructures(f.db, {QStringLiteral("金牌"), QStringLiteral("银牌")});
         auto w = openWindow<frm渠道结构>();
-        QVERIFY(!loadFailed(w.get()));
+        QVERIFY(!w->loadFailed());
         QVERIFY(browsingButtons(w.get()));
         QCOMPARE(status(w.get()), QString());
         QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("金牌"));
@@ -733,9 +733,8 @@ private slots:
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
         replaceText(field(w.get(), NameBox), QStringLiteral("存"));  // still in the focused box
-        bool saved = false;
-        QVERIFY(QMetaObject::invokeMethod(w.get(), "savePendingChanges", Qt::DirectConnection, Q_RETURN_ARG(bool, saved)));
-        QVERIFY(saved);
+        PendingChanges &pending = *w;  // as the main window reaches it
+        QVERIFY(pending.savePendingChanges());
         QCOMPARE(structureNames(f.db), QStringList({"存"}));
     }
 
@@ -746,10 +745,15 @@ private slots:
         f.db.exec(TestDb::onPostgres() ? QStringLiteral("drop table 渠道结构 cascade") : QStringLiteral("drop table 渠道结构"));
         f.expectErrorBox();
         auto w = std::make_unique<frm渠道结构>(nullptr);
-        QVERIFY(loadFailed(w.get()));
+        QVERIFY(w->loadFailed());
         QCOMPARE(f.errorBoxes().size(), 1);
         QVERIFY(!w->isVisible());
         QVERIFY(w->recordset() == nullptr);
+
+        // The menu's factory hands over no window at all.
+        f.expectErrorBox();
+        QVERIFY(!recordMenuForms().value(QStringLiteral("mnu_AddFolder")).create(nullptr));
+        QCOMPARE(f.errorBoxes().size(), 2);
     }
 
     void layoutFollowsTheSizeAndSkipsImpossibleSteps()
