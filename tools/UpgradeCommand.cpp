@@ -5,6 +5,7 @@
 
 #include "AdminDb.h"
 #include "DbError.h"
+#include "RepairCommand.h"
 #include "Schema.h"
 #include "SqlDialect.h"
 
@@ -19,7 +20,9 @@ const char kUpgradeUsage[] =
     "      statistics read (created and filled from every purchase, or filled again when it\n"
     "      differs from them). Safe to run again.\n"
     "  velmora-admin check DB\n"
-    "      Compares that table with a full scan of the purchases; exit status 1 when they differ.\n";
+    "      Checks the database's pages and indexes (SQLite's integrity check; on a server the\n"
+    "      amcheck extension's, where it is installed), then compares that table with a full\n"
+    "      scan of the purchases; exit status 1 when anything is wrong.\n";
 
 namespace {
 
@@ -66,6 +69,8 @@ int runCheckCommand(const QStringList &args)
         return usage(QStringLiteral("check takes one DB"));
     try {
         AdminDb admin = AdminDb::openExisting(args[0]);
+        if (!reportIntegrity(admin, args[0]))
+            return kExitFailed;
         if (!schema::hasMemberYearTotals(admin.db())) {
             out(QStringLiteral("%1 has no table %2 (or not all of its triggers): it was made by an earlier version; "
                                "run velmora-admin upgrade on it.\n")

@@ -7,6 +7,7 @@
 #include "ImportCommand.h"
 #include "PasswordInput.h"
 #include "Passwords.h"
+#include "RepairCommand.h"
 #include "ReportCommand.h"
 #include "Schema.h"
 #include "ServerAddress.h"
@@ -70,6 +71,7 @@ int usage(const QString &problem = {})
     std::fputs(kReportUsage, stderr);
     std::fputs(kImportUsage, stderr);
     std::fputs(kUpgradeUsage, stderr);
+    std::fputs(kRepairUsage, stderr);
     return kExitUsage;
 }
 
@@ -381,6 +383,7 @@ int run(const QStringList &args)
         std::fputs(kReportUsage, stdout);
         std::fputs(kImportUsage, stdout);
         std::fputs(kUpgradeUsage, stdout);
+        std::fputs(kRepairUsage, stdout);
         return kExitOk;
     }
     try {
@@ -398,6 +401,8 @@ int run(const QStringList &args)
             return runUpgradeCommand(args.mid(1));
         if (command == QLatin1String("check"))
             return runCheckCommand(args.mid(1));
+        if (command == QLatin1String("repair"))
+            return runRepairCommand(args.mid(1));
         if (command == QLatin1String("user")) {
             if (args.size() < 2)
                 return usage(QStringLiteral("user needs add, passwd, list or rehash"));

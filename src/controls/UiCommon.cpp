@@ -223,6 +223,14 @@ void installQtPrompt()
 void initUi()
 {
     setCaptionStamper(&StampFormCaptions);
+    setBusyIndicator([](bool on) {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return;
+        if (on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
 
     // The interface is Simplified Chinese whatever the system's language: Qt's own texts (确定,
     // 取消, 是, 否, the calendar) from Qt's translation, dates and calendars in the Chinese locale.

@@ -10,12 +10,20 @@ namespace velmora {
 // "数据库备份.mdb" ("D:\Sales\Data.mdb20101214093015数据库备份.mdb").
 QString backupFileName(const QString &dbPath, const QDateTime &now);
 
+// What a backup requires of its copy: that it passes the engine's integrity check (a backup of a
+// damaged database is refused), or nothing beyond being a whole copy (the copy taken before a
+// repair, which is to keep the damaged database as it was).
+enum class BackupCheck { Whole, AsItIs };
+
 // Copies the SQLite database dbPath to target with SQLite's online backup, so the copy is a
-// whole, consistent database even while another program writes to dbPath. The copy is written
-// beside target under a temporary name, must pass PRAGMA integrity_check, and then replaces
-// target (an existing file of that name included). On failure nothing is left at target or
-// beside it, and *error (when given) holds the reason in Chinese.
-bool backupDatabaseFile(const QString &dbPath, const QString &target, QString *error);
+// whole, consistent database even while another program writes to dbPath; the unfinished
+// transaction of a program that ended half-way is rolled back first. The copy is written beside
+// target under a temporary name, must pass PRAGMA integrity_check (check Whole), and then replaces
+// target (an existing file of that name included). On failure nothing is left at target or beside
+// it, and *error (when given) holds the reason in Chinese, naming the database or target (never
+// the temporary file).
+bool backupDatabaseFile(const QString &dbPath, const QString &target, QString *error,
+                        BackupCheck check = BackupCheck::Whole);
 
 // Dumps the database of the server address to target with the server's dump tool (pg_dump, its
 // custom format, which pg_restore reads), written under a temporary name beside target and checked
@@ -29,16 +37,20 @@ bool backupServerDatabase(const QString &address, const QString &target, QString
 // ("velmora" gives AppFolder() + "velmora20101214093015数据库备份.mdb").
 QString backupTarget(const QString &location, const QDateTime &now);
 
-// The outcome of a backup: done, or the reason of the failure in Chinese.
+// The outcome of a backup: done, or the reason of the failure in Chinese; and whether the
+// connection opened again afterwards, or why not.
 struct BackupResult {
     bool done = false;
     QString reason;
+    bool reopened = false;
+    QString reopenFailure;
 };
 
 // The backup command for the database at location (a file, or the database on a server): closes
-// the program's connection, copies the database to backupTarget(location, now), calls whileClosed
-// with the outcome (the shell tells the user there, while the connection is still closed), and
-// opens the connection again in every case.
+// the program's connection, copies the database to backupTarget(location, now) with the busy
+// indicator, calls whileClosed with the outcome (the shell tells the user there, while the
+// connection is still closed), and opens the connection again in every case: while another program
+// holds the database's lock it keeps trying, with the busy indicator, for up to 20 seconds.
 BackupResult RunBackup(const QString &location, const std::function<void(const BackupResult &)> &whileClosed = {});
 
 }  // namespace velmora

@@ -13,6 +13,11 @@ std::function<void()> &captionStamper()
     static std::function<void()> stamper;
     return stamper;
 }
+std::function<void(bool)> &busyIndicator()
+{
+    static std::function<void(bool)> show;
+    return show;
+}
 }  // namespace
 
 QString AppTitle() { return QStringLiteral(" 设计制作Orlenne 演示版本"); }
@@ -56,6 +61,23 @@ void runCaptionStamper()
 {
     if (captionStamper())
         captionStamper()();
+}
+
+void setBusyIndicator(std::function<void(bool)> show) { busyIndicator() = std::move(show); }
+
+BusyIndicator::BusyIndicator()
+{
+    if (busyIndicator()) {
+        busyIndicator()(true);
+        on_ = true;
+    }
+}
+
+void BusyIndicator::end()
+{
+    if (on_ && busyIndicator())
+        busyIndicator()(false);
+    on_ = false;
 }
 
 }  // namespace velmora

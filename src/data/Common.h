@@ -21,4 +21,20 @@ qint64 TrimValue(QVariant &value);
 void setCaptionStamper(std::function<void()> stamper);
 void runCaptionStamper();
 
+// The window layer registers how a wait shows (the busy cursor: show(true) on, show(false) off);
+// the data layer shows it while it waits for the database. Without a registration nothing shows.
+void setBusyIndicator(std::function<void(bool)> show);
+// Shows the busy indicator from its creation until end() or its destruction.
+class BusyIndicator {
+public:
+    BusyIndicator();
+    ~BusyIndicator() { end(); }
+    BusyIndicator(const BusyIndicator &) = delete;
+    BusyIndicator &operator=(const BusyIndicator &) = delete;
+    void end();
+
+private:
+    bool on_ = false;
+};
+
 }  // namespace velmora

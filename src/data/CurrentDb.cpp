@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "DbError.h"
+#include "Engine.h"
 #include "Settings.h"
 #include "ServerAddress.h"
 #include "SqlDialect.h"
@@ -48,6 +49,7 @@ struct clsCurrentDb::Impl {
     QString connectionName;
     bool open = false;
     QString failure;  // why the connection is not open
+    bool locked = false;
 };
 
 clsCurrentDb::clsCurrentDb() : d(std::make_unique<Impl>())
@@ -72,6 +74,7 @@ clsCurrentDb::~clsCurrentDb()
 void clsCurrentDb::Class_Initialize()
 {
     Class_Terminate();
+    d->locked = false;
     try {
         if (d->programInstance)
             d->location = databaseLocator() ? databaseLocator()() : LocateDatabase();
@@ -81,6 +84,7 @@ void clsCurrentDb::Class_Initialize()
         }
         if (auto reason = sqldialect::open(d->location, d->connectionName)) {
             d->failure = QStringLiteral("无法打开%1: %2").arg(sqldialect::describeLocation(d->location), *reason);
+            d->locked = *reason == sqldialect::lockedReason();
             return;
         }
         d->open = true;
@@ -111,6 +115,10 @@ bool clsCurrentDb::isOpen() const
 {
     return d->open;
 }
+
+QString clsCurrentDb::failure() const { return d->open ? QString() : d->failure; }
+
+bool clsCurrentDb::openFailedLocked() const { return !d->open && d->locked; }
 
 QString clsCurrentDb::location() const { return d->location; }
 

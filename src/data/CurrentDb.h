@@ -41,6 +41,10 @@ public:
     void Class_Terminate();
 
     bool isOpen() const;
+    // Why the connection is not open (empty while it is), and whether that is another program
+    // holding the database's lock, which goes away by waiting.
+    QString failure() const;
+    bool openFailedLocked() const;
     // The located path of the database file, or the server address (empty before the first open).
     QString location() const;
     QString connectionName() const;

@@ -7,6 +7,8 @@
 
 namespace velmora::sqldialect {
 
+QString lockedReason() { return QStringLiteral("数据库文件正被其他程序独占使用(已锁定),请稍后再试"); }
+
 const Engine &sqliteEngine()
 {
     static const SqliteEngine engine;

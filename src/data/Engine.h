@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Backup.h"
 #include "RowReader.h"
 
 #include <QDateTime>
@@ -131,10 +132,30 @@ public:
     // Where the backup of location made at now goes.
     virtual QString backupTarget(const QString &location, const QDateTime &now) const = 0;
     // Copies the database at location to target, whole and consistent, written under a
-    // temporary name beside target and checked before it replaces target. On failure nothing is
-    // left at target or beside it, and *error (when given) holds the reason in Chinese.
-    virtual bool backup(const QString &location, const QString &target, QString *error) const = 0;
+    // temporary name beside target and checked before it replaces target (check AsItIs: a copy
+    // that fails the integrity check is kept, for the copy taken before a repair). On failure
+    // nothing is left at target or beside it, and *error (when given) holds the reason in Chinese.
+    virtual bool backup(const QString &location, const QString &target, QString *error,
+                        BackupCheck check = BackupCheck::Whole) const = 0;
+
+    // --- Checking and repairing
+
+    struct IntegrityReport {
+        bool checked = false;   // false: the engine offers no check here (why says what is missing)
+        QStringList problems;   // empty when the check found nothing wrong
+        QString why;
+    };
+    // Checks the database's own structure, its pages and indexes (SQLite: PRAGMA integrity_check;
+    // PostgreSQL: the amcheck extension's checks of every table and index of Velmora's tables,
+    // where the extension is installed). Throws DbError when the check cannot run.
+    virtual IntegrityReport checkIntegrity(QSqlDatabase &db) const = 0;
+    // Builds every index of the database again (REINDEX); returns the reason on failure.
+    virtual std::optional<QString> rebuildIndexes(QSqlDatabase &db) const = 0;
 };
+
+// The reason open() gives when another program holds the database's lock past the busy timeout:
+// the one failure to open that goes away by waiting.
+QString lockedReason();
 
 const Engine &sqliteEngine();
 const Engine &postgresEngine();

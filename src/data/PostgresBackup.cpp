@@ -84,10 +84,15 @@ bool backupServerDatabase(const QString &address, const QString &target, QString
                             QStringLiteral("--file=") + partName, QStringLiteral("--dbname=") + a->uri()},
                  &code, &out, &err))
         return failWith(error, QStringLiteral("无法启动 pg_dump"));
+    // The tools' words name the temporary file the dump is written to: the user knows the backup's
+    // own name.
+    const auto named = [&](const QByteArray &text) {
+        return toolMessage(text).replace(partName, QDir::toNativeSeparators(target));
+    };
     if (code != 0)
-        return failWith(error, QStringLiteral("pg_dump 没有完成备份 (%1)").arg(toolMessage(err)));
+        return failWith(error, QStringLiteral("pg_dump 没有完成备份 (%1)").arg(named(err)));
     if (!runTool(listTool, {QStringLiteral("--list"), partName}, &code, &out, &err) || code != 0)
-        return failWith(error, QStringLiteral("备份文件无法读回,备份不完整 (%1)").arg(toolMessage(err)));
+        return failWith(error, QStringLiteral("备份文件无法读回,备份不完整 (%1)").arg(named(err)));
 
     return part.replaceTarget(error);
 }
@@ -102,7 +107,7 @@ QString PostgresEngine::backupTarget(const QString &location, const QDateTime &n
     return UserFilesFolder() + backupFileName(fileNamePart(a ? a->database : QString()), now);
 }
 
-bool PostgresEngine::backup(const QString &location, const QString &target, QString *error) const
+bool PostgresEngine::backup(const QString &location, const QString &target, QString *error, BackupCheck) const
 {
     return backupServerDatabase(location, target, error);
 }

@@ -320,4 +320,68 @@ std::optional<QString> PostgresEngine::continueIdsAfterLargest(QSqlDatabase &db,
     return std::nullopt;
 }
 
+Engine::IntegrityReport PostgresEngine::checkIntegrity(QSqlDatabase &db) const
+{
+    IntegrityReport report;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'amcheck'")) || !q.next())
+        throw DbError(QStringLiteral("无法检查数据库 (%1)").arg(q.lastError().text()));
+    if (q.value(0).toLongLong() == 0) {
+        report.why = QStringLiteral("the server has no amcheck extension in this database (a superuser adds it with "
+                                    "CREATE EXTENSION amcheck); the server checks its pages as it reads them");
+        return report;
+    }
+    q.finish();
+    // Every B-tree index of the schema's tables, checked against the rows of its table, and every
+    // table's pages.
+    QSqlQuery list(db);
+    if (!list.exec(QStringLiteral(
+            "SELECT c.oid, c.relname, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+            " WHERE n.nspname = current_schema() AND (c.relkind = 'r' OR (c.relkind = 'i' AND c.relam ="
+            " (SELECT oid FROM pg_am WHERE amname = 'btree'))) ORDER BY c.relkind DESC, c.relname")))
+        throw DbError(QStringLiteral("无法检查数据库 (%1)").arg(list.lastError().text()));
+    struct Relation {
+        qlonglong oid;
+        QString name;
+        bool table;
+    };
+    QList<Relation> relations;
+    while (list.next())
+        relations.push_back({list.value(0).toLongLong(), list.value(1).toString(),
+                             list.value(2).toString() == QLatin1String("r")});
+    list.finish();
+    for (const Relation &r : relations) {
+        QSqlQuery check(db);
+        const QString sql = r.table
+            ? QStringLiteral("SELECT blkno, msg FROM verify_heapam(CAST(%1 AS oid))").arg(r.oid)
+            : QStringLiteral("SELECT bt_index_check(CAST(%1 AS oid), true)").arg(r.oid);
+        if (!check.exec(sql)) {
+            report.problems << QStringLiteral("%1: %2").arg(r.name, check.lastError().databaseText());
+            continue;
+        }
+        while (r.table && check.next())
+            report.problems << QStringLiteral("%1, page %2: %3").arg(r.name, check.value(0).toString(), check.value(1).toString());
+    }
+    report.checked = true;
+    return report;
+}
+
+std::optional<QString> PostgresEngine::rebuildIndexes(QSqlDatabase &db) const
+{
+    QSqlQuery list(db);
+    if (!list.exec(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()"
+                                  " AND table_type = 'BASE TABLE' ORDER BY table_name")))
+        return list.lastError().text();
+    QStringList tables;
+    while (list.next())
+        tables << list.value(0).toString();
+    list.finish();
+    for (const QString &t : tables) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("REINDEX TABLE %1").arg(quoteIdentifier(t))))
+            return QStringLiteral("%1: %2").arg(t, q.lastError().databaseText());
+    }
+    return std::nullopt;
+}
+
 }  // namespace velmora::sqldialect

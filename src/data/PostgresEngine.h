@@ -66,7 +66,9 @@ public:
     std::optional<QString> continueIdsAfterLargest(QSqlDatabase &db, const QString &table) const override;
 
     QString backupTarget(const QString &location, const QDateTime &now) const override;
-    bool backup(const QString &location, const QString &target, QString *error) const override;
+    bool backup(const QString &location, const QString &target, QString *error, BackupCheck check) const override;
+    IntegrityReport checkIntegrity(QSqlDatabase &db) const override;
+    std::optional<QString> rebuildIndexes(QSqlDatabase &db) const override;
 };
 
 }  // namespace velmora::sqldialect

@@ -71,67 +71,83 @@ QString reasonOf(int rc, sqlite3 *db, const QString &file)
 }
 
 // The whole database of source written into the (empty) file copy, in one step of the online
-// backup: the source is read under one shared lock, so the copy is one consistent state.
-bool copyWithBackupApi(const QString &source, const QString &copy, QString *error)
+// backup: the source is read under one shared lock, so the copy is one consistent state. Messages
+// name the copy as shownCopy (the backup's own name, not the temporary file it is written to).
+bool copyWithBackupApi(const QString &source, const QString &copy, const QString &shownCopy, QString *error)
 {
     SqliteHandle src;
-    int rc = sqlite3_open_v2(source.toUtf8().constData(), &src.db, SQLITE_OPEN_READONLY, nullptr);
+    // Read-write where the file may be written: the journal of a program that ended in the middle
+    // of a transaction is then rolled back before the copy is read (a read-only connection cannot
+    // do that, and fails as if nothing could be written). Nothing else is written to the source.
+    const int sourceFlags = QFileInfo(source).isWritable() && QFileInfo(QFileInfo(source).absolutePath()).isWritable()
+                                ? SQLITE_OPEN_READWRITE
+                                : SQLITE_OPEN_READONLY;
+    int rc = sqlite3_open_v2(source.toUtf8().constData(), &src.db, sourceFlags, nullptr);
     if (rc != SQLITE_OK)
         return failWith(error, reasonOf(rc, src.db, source));
+    sqlite3_extended_result_codes(src.db, 1);
     sqlite3_busy_timeout(src.db, kLockWaitMs);
 
     SqliteHandle dst;
     rc = sqlite3_open_v2(copy.toUtf8().constData(), &dst.db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK)
-        return failWith(error, reasonOf(rc, dst.db, copy));
+        return failWith(error, reasonOf(rc, dst.db, shownCopy));
+    sqlite3_extended_result_codes(dst.db, 1);
     // No journal file of its own beside the copy: the copy is not in use until it is renamed.
     sqlite3_exec(dst.db, "PRAGMA journal_mode=MEMORY", nullptr, nullptr, nullptr);
 
     sqlite3_backup *backup = sqlite3_backup_init(dst.db, "main", src.db, "main");
     if (!backup) {
-        rc = sqlite3_errcode(dst.db);
-        return failWith(error, reasonOf(rc, dst.db, copy));
+        rc = sqlite3_extended_errcode(dst.db);
+        return failWith(error, reasonOf(rc, dst.db, shownCopy));
     }
     const QDeadlineTimer deadline(kLockWaitMs);
     do {
         rc = sqlite3_backup_step(backup, -1);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
             sqlite3_sleep(20);
-    } while ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !deadline.hasExpired());
+    } while (((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) && !deadline.hasExpired());
     const int stepRc = rc;
     const int finishRc = sqlite3_backup_finish(backup);
+    if (stepRc == SQLITE_READONLY_ROLLBACK)
+        return failWith(error, QStringLiteral("数据库 %1 中有另一个程序没有完成的修改(该程序可能中途退出),"
+                                              "须先由能写入该文件的用户打开一次数据库才能恢复;本次没有备份 (%2)")
+                                   .arg(QDir::toNativeSeparators(source), sqliteDetail(src.db, stepRc)));
     if (stepRc != SQLITE_DONE) {
         // A failure reading the source names the source; one writing the copy names the copy.
-        const bool sourceFault = (stepRc & 0xff) == SQLITE_NOTADB || (stepRc & 0xff) == SQLITE_CORRUPT
-                                 || (stepRc & 0xff) == SQLITE_BUSY || (stepRc & 0xff) == SQLITE_LOCKED;
-        return failWith(error, sourceFault ? reasonOf(stepRc, src.db, source) : reasonOf(stepRc, dst.db, copy));
+        const int primary = stepRc & 0xff;
+        const bool sourceFault = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_BUSY
+                                 || primary == SQLITE_LOCKED || sqlite3_errcode(src.db) != SQLITE_OK;
+        return failWith(error, sourceFault ? reasonOf(stepRc, src.db, source) : reasonOf(stepRc, dst.db, shownCopy));
     }
     if (finishRc != SQLITE_OK)
-        return failWith(error, reasonOf(finishRc, dst.db, copy));
+        return failWith(error, reasonOf(finishRc, dst.db, shownCopy));
     dst.close();
     src.close();
     return true;
 }
 
-bool passesIntegrityCheck(const QString &copy, QString *error)
+bool passesIntegrityCheck(const QString &copy, const QString &source, const QString &shownCopy, QString *error)
 {
     SqliteHandle db;
     int rc = sqlite3_open_v2(copy.toUtf8().constData(), &db.db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK)
-        return failWith(error, reasonOf(rc, db.db, copy));
+        return failWith(error, reasonOf(rc, db.db, shownCopy));
     sqlite3_stmt *stmt = nullptr;
     rc = sqlite3_prepare_v2(db.db, "PRAGMA integrity_check", -1, &stmt, nullptr);
     if (rc != SQLITE_OK)
-        return failWith(error, reasonOf(rc, db.db, copy));
+        return failWith(error, reasonOf(rc, db.db, shownCopy));
     QString verdict;
     rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW)
         verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
     if (rc != SQLITE_ROW)
-        return failWith(error, reasonOf(rc, db.db, copy));
+        return failWith(error, reasonOf(rc, db.db, shownCopy));
     if (verdict != QLatin1String("ok"))
-        return failWith(error, QStringLiteral("备份的副本没有通过完整性检查 (%1)").arg(verdict));
+        return failWith(error, QStringLiteral("数据库 %1 已损坏,备份的副本没有通过完整性检查,没有备份 (%2)。"
+                                              "请用管理工具修复:velmora-admin repair %3")
+                                   .arg(QDir::toNativeSeparators(source), verdict, QDir::toNativeSeparators(source)));
     return true;
 }
 
@@ -150,7 +166,7 @@ void removeStaleParts(const QString &folder, const QString &databaseFileName)
 
 }  // namespace
 
-bool backupDatabaseFile(const QString &dbPath, const QString &target, QString *error)
+bool backupDatabaseFile(const QString &dbPath, const QString &target, QString *error, BackupCheck check)
 {
     const QFileInfo source(dbPath);
     if (!source.exists())
@@ -169,13 +185,13 @@ bool backupDatabaseFile(const QString &dbPath, const QString &target, QString *e
     BackupPart part;
     if (!part.create(target, error))
         return false;
-    // The copy may be read by whoever may read the database (a shared folder), not only by us.
+    if (!copyWithBackupApi(source.absoluteFilePath(), part.fileName(), target, error))
+        return false;
+    if (check == BackupCheck::Whole && !passesIntegrityCheck(part.fileName(), dbPath, target, error))
+        return false;
+    // The copy may be read by whoever may read the database (a shared folder), not only by us; set
+    // once it is written, so that the copy of a read-only database can be written first.
     part.setPermissions(source.permissions());
-
-    if (!copyWithBackupApi(source.absoluteFilePath(), part.fileName(), error))
-        return false;
-    if (!passesIntegrityCheck(part.fileName(), error))
-        return false;
     return part.replaceTarget(error);
 }
 
@@ -186,9 +202,9 @@ QString SqliteEngine::backupTarget(const QString &location, const QDateTime &now
     return backupFileName(location, now);
 }
 
-bool SqliteEngine::backup(const QString &location, const QString &target, QString *error) const
+bool SqliteEngine::backup(const QString &location, const QString &target, QString *error, BackupCheck check) const
 {
-    return backupDatabaseFile(location, target, error);
+    return backupDatabaseFile(location, target, error, check);
 }
 
 }  // namespace sqldialect

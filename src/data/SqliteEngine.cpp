@@ -130,7 +130,7 @@ std::optional<QString> SqliteEngine::open(const QString &location, const QString
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
                 failure = isBusy(probe.lastError())
-                    ? QStringLiteral("数据库文件正被其他程序独占使用(已锁定),请稍后再试")
+                    ? lockedReason()
                     : QStringLiteral("文件已损坏或不是数据库 (%1)").arg(probe.lastError().text());
             } else {
                 probe.finish();
@@ -279,6 +279,32 @@ bool SqliteEngine::hasVelmoraTables(const QSqlDatabase &db) const
             return false;
     }
     return true;
+}
+
+Engine::IntegrityReport SqliteEngine::checkIntegrity(QSqlDatabase &db) const
+{
+    IntegrityReport report;
+    QSqlQuery q(db);
+    // The first hundred problems found; "ok" alone when there is none.
+    if (!q.exec(QStringLiteral("PRAGMA integrity_check(100)")))
+        throw DbError(QStringLiteral("无法检查数据库 (%1)").arg(q.lastError().text()));
+    while (q.next()) {
+        const QString line = q.value(0).toString();
+        if (line != QLatin1String("ok"))
+            report.problems << line;
+    }
+    if (q.lastError().isValid())
+        report.problems << q.lastError().text();
+    report.checked = true;
+    return report;
+}
+
+std::optional<QString> SqliteEngine::rebuildIndexes(QSqlDatabase &db) const
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("REINDEX")))
+        return q.lastError().text();
+    return std::nullopt;
 }
 
 }  // namespace velmora::sqldialect

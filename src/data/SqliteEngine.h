@@ -53,7 +53,9 @@ public:
     }
 
     QString backupTarget(const QString &location, const QDateTime &now) const override;
-    bool backup(const QString &location, const QString &target, QString *error) const override;
+    bool backup(const QString &location, const QString &target, QString *error, BackupCheck check) const override;
+    IntegrityReport checkIntegrity(QSqlDatabase &db) const override;
+    std::optional<QString> rebuildIndexes(QSqlDatabase &db) const override;
 };
 
 }  // namespace velmora::sqldialect

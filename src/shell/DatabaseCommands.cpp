@@ -32,9 +32,14 @@ void BackupFromMenu()
     const QString location = AskForDatabase();
     if (location.isEmpty())
         return;  // the user ended the program instead of naming a database
-    RunBackup(location, [](const BackupResult &r) {
+    const BackupResult r = RunBackup(location, [](const BackupResult &r) {
         ShowMessage(r.done ? QStringLiteral("备份成功!") : QStringLiteral("备份失败: ") + r.reason, MsgStyle::Information);
     });
+    // Nobody is to work on believing the connection is there.
+    if (!r.reopened)
+        ShowMessage(QStringLiteral("备份后无法重新打开数据库:%1\r\n程序现在不能读写数据,请稍后用“重新登陆”再打开数据库。")
+                        .arg(r.reopenFailure),
+                    MsgStyle::Information);
 }
 
 }  // namespace velmora

@@ -11,7 +11,8 @@ namespace velmora {
 QString AskForDatabase();
 
 // The menu command 数据备份: locates the database, backs it up with the connection closed, says
-// "备份成功!" or why it failed while the connection is still closed, and opens the connection again.
+// "备份成功!" or why it failed while the connection is still closed, and opens the connection again;
+// a connection that does not open again is said in a second message.
 void BackupFromMenu();
 
 }  // namespace velmora

@@ -1,3 +1,4 @@
+#include "Backup.h"
 #include "Passwords.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
@@ -314,6 +315,61 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(!r.out.contains(QStringLiteral("old1")));
     }
+
+    // A damaged index: check names it and fails, a backup refuses the file and names repair, and
+    // repair keeps a copy of the damaged file, builds the indexes again and leaves a database that
+    // passes the check.
+    void checkAndRepairADamagedIndex()
+    {
+        const QString path = initialised();
+        QCOMPARE(sqlite3(path, QStringLiteral("INSERT INTO 成员 (成员名称) VALUES ('a'), ('B'), ('c');"
+                                              "PRAGMA writable_schema = ON;"
+                                              "UPDATE sqlite_schema SET sql = 'CREATE INDEX 成员_名称 ON 成员 (成员名称 COLLATE BINARY)'"
+                                              " WHERE name = '成员_名称'")),
+                 QString());
+        ProcessRun r = runAdmin({QStringLiteral("check"), path});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("missing from index 成员_名称")) && r.out.contains(QStringLiteral("velmora-admin repair")),
+                 qPrintable(r.out));
+
+        QString why;
+        QVERIFY(!backupDatabaseFile(path, path + QStringLiteral("20100101000000数据库备份.mdb"), &why));
+        QVERIFY2(why.contains(QStringLiteral("已损坏")) && why.contains(QStringLiteral("velmora-admin repair")), qPrintable(why));
+
+        r = runAdmin({QStringLiteral("repair"), path});
+        QCOMPARE(r.exitCode, 0);
+        static const QRegularExpression backupLine(QStringLiteral("^Backup of the database as it was: (.+)$"),
+                                                   QRegularExpression::MultilineOption);
+        const QString copy = backupLine.match(r.out).captured(1);
+        QVERIFY2(QFile::exists(copy), qPrintable(r.out));
+        QVERIFY(sqlite3(copy, QStringLiteral("PRAGMA integrity_check")).contains(QStringLiteral("missing from index")));
+        QCOMPARE(sqlite3(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(sqlite3(path, QStringLiteral("SELECT count(*) FROM 成员")), QStringLiteral("3"));
+        r = runAdmin({QStringLiteral("check"), path});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("integrity ok")), qPrintable(r.out));
+    }
+
+    // Damage beyond the indexes (a table's page overwritten): repair says it is still damaged.
+    void repairOfADamagedTableFails()
+    {
+        const QString path = initialised();
+        QCOMPARE(sqlite3(path, QStringLiteral("INSERT INTO 成员 (成员名称) SELECT printf('成员%d', value) FROM generate_series(1, 400)")),
+                 QString());
+        const int page = sqlite3(path, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '成员'")).toInt();
+        const int pageSize = sqlite3(path, QStringLiteral("PRAGMA page_size")).toInt();
+        QVERIFY(page > 1 && pageSize > 0);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(qint64(page - 1) * pageSize + 8));
+            f.write(QByteArray(64, '\xff'));
+        }
+        const ProcessRun r = runAdmin({QStringLiteral("repair"), path});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2((r.out + r.err).contains(QStringLiteral("damaged")) || (r.out + r.err).contains(QStringLiteral("could not")),
+                 qPrintable(r.out + r.err));
+    }
 };
 
 VELMORA_TEST_CLASS(TstAdmin)
@@ -383,6 +439,27 @@ private slots:
             if (wasChanged)
                 QCOMPARE(velmora::checkPassword(after.value(u), QStringLiteral("new password")), PasswordCheck::Match);
         }
+    }
+
+    // check and repair on a sound database of either engine: nothing to report, exit status 0.
+    void checkAndRepairASoundDatabase()
+    {
+        velmora::testing::TestDb db;
+        db.insert(QStringLiteral("成员"), {{QStringLiteral("成员名称"), QStringLiteral("甲")}});
+        if (velmora::testing::TestDb::onPostgres())
+            db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck"));
+        ProcessRun r = runAdmin({QStringLiteral("check"), db.path()});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("integrity ok")), qPrintable(r.out + r.err));
+        r = runAdmin({QStringLiteral("repair"), db.path()});
+        QCOMPARE(r.exitCode, 0);
+        static const QRegularExpression backupLine(QStringLiteral("^Backup of the database as it was: (.+)$"),
+                                                   QRegularExpression::MultilineOption);
+        const QString copy = backupLine.match(r.out).captured(1);
+        QVERIFY2(QFile::exists(copy), qPrintable(r.out + r.err));
+        QFile::remove(copy);
+        QVERIFY2(r.out.contains(QStringLiteral("integrity ok")), qPrintable(r.out));
+        QCOMPARE(db.independentQuery(QStringLiteral("select 成员名称 from 成员")), QStringLiteral("甲"));
     }
 };
 

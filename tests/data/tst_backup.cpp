@@ -1,4 +1,5 @@
 #include "Backup.h"
+#include "Common.h"
 #include "CurrentDb.h"
 #include "Schema.h"
 #include "Settings.h"
@@ -16,6 +17,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
+#include <future>
+#include <thread>
+#include <utility>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -77,7 +82,63 @@ bool runningAsRoot()
 #endif
 }
 
-// Notes whether the shared connection was open while a message was shown.
+// Another program that holds the database's exclusive lock for ms milliseconds, from a thread of
+// its own; the lock is held once start() returns.
+class LockHolder {
+public:
+    LockHolder(QString path, int ms) : path_(std::move(path)), ms_(ms) {}
+    ~LockHolder()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    void start()
+    {
+        std::promise<void> locked;
+        auto held = locked.get_future();
+        thread_ = std::thread([this, &locked] {
+            const QString name = QStringLiteral("lock-holder");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(path_);
+                db.open();
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+                q.exec(QStringLiteral("UPDATE 物流 SET 采购数量 = 采购数量"));
+                locked.set_value();
+                QThread::msleep(ms_);
+                q.exec(QStringLiteral("COMMIT"));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        held.wait();
+    }
+
+private:
+    QString path_;
+    int ms_;
+    std::thread thread_;
+};
+
+// Leaves what a program killed in the middle of a transaction leaves: its journal beside the
+// database, with changed pages written to the database file.
+bool killedMidTransaction(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import os, sqlite3, sys\n"
+                            "c = sqlite3.connect(sys.argv[1])\n"
+                            "c.execute('PRAGMA cache_size = 1')\n"
+                            "c.execute('BEGIN')\n"
+                            "c.execute('UPDATE 物流 SET 采购数量 = 采购数量 + 1000')\n"
+                            "c.executemany('INSERT INTO 物流 (采购数量, 成员名称) VALUES (?, ?)',"
+                            " [(i, 'x' * 200) for i in range(3000)])\n"
+                            "os.kill(os.getpid(), 9)\n"),
+             path});
+    return p.waitForFinished(30000) && QFile::exists(path + QStringLiteral("-journal"));
+}
 
 }  // namespace
 
@@ -269,7 +330,56 @@ private slots:
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!ok);
         QVERIFY2(hasHan(error), qPrintable(error));
+        QVERIFY2(!error.contains(QLatin1String(".part")), qPrintable(error));  // the user never saw that file
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    }
+
+    // A program killed in the middle of a transaction leaves its journal: the backup rolls it back
+    // first, as the engine would, and copies the database as it was before that transaction.
+    void backupAfterAnotherProgramWasKilledMidTransaction()
+    {
+        const QString before = sqlite3(db, QStringLiteral("SELECT sum(采购数量) FROM 物流"));
+        QVERIFY(killedMidTransaction(db));
+        const QString target = db + QStringLiteral("20100101000003数据库备份.mdb");
+        QString error;
+        QVERIFY2(backupDatabaseFile(db, target, &error), qPrintable(error));
+        QCOMPARE(sqlite3(target, QStringLiteral("SELECT sum(采购数量) FROM 物流")), before);
+        QCOMPARE(sqlite3(db, QStringLiteral("SELECT sum(采购数量) FROM 物流")), before);
+        QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
+    }
+
+    // The reopen after a backup waits for a writer that holds the database's lock longer than the
+    // busy timeout, with the busy indicator, instead of leaving the program without a connection.
+    void reopenWaitsForAWriterHoldingTheLock()
+    {
+        setAppFolderOverride(QFileInfo(db).path() + QLatin1Char('/'));
+        QVERIFY(gDb().isOpen());
+        LockHolder writer(db, 6500);  // beyond the open's busy timeout of five seconds
+        int busyShown = 0;
+        setBusyIndicator([&busyShown](bool on) { busyShown += on ? 1 : 0; });
+        const auto noIndicator = qScopeGuard([] { setBusyIndicator(nullptr); });
+        const BackupResult r = RunBackup(LocateDatabase(), [&writer](const BackupResult &) { writer.start(); });
+        QVERIFY2(r.done, qPrintable(r.reason));
+        QVERIFY2(r.reopened, qPrintable(r.reopenFailure));
+        QVERIFY(gDb().isOpen());
+        QCOMPARE(QueryScalar(QStringLiteral("SELECT count(*) FROM 物流")).toInt(), 25);
+        QCOMPARE(busyShown, 2);  // the copy, and the wait to reopen
+    }
+
+    // A reopen that cannot succeed is part of the outcome, not left for the next query to find.
+    void aReopenThatFailsIsTold()
+    {
+        setAppFolderOverride(QFileInfo(db).path() + QLatin1Char('/'));
+        QVERIFY(gDb().isOpen());
+        const BackupResult r = RunBackup(LocateDatabase(), [this](const BackupResult &) {
+            QFile f(db);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(QByteArray(8192, '\x5a'));
+        });
+        QVERIFY(r.done);
+        QVERIFY(!r.reopened);
+        QVERIFY2(hasHan(r.reopenFailure), qPrintable(r.reopenFailure));
+        QVERIFY(!gDb().isOpen());
     }
 
     // The backup command: the connection is closed while the copy is taken and the outcome told,

@@ -238,12 +238,15 @@ private slots:
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(psql(restored.address(), QStringLiteral("SELECT count(*), sum(\"采购数量\") FROM \"物流\"")), QStringLiteral("25|300"));
 
-        // A server that cannot be reached is reported; the connection is tried again all the same.
+        // A server that cannot be reached is reported; the connection is tried again all the same,
+        // and the outcome says that it could not be opened again.
         WriteSetting(QStringLiteral("DataBaseFilePath"), QStringLiteral("postgresql://u@127.0.0.1:1/none"));
         CloseDatabase();
         const BackupResult failed = RunBackup(LocateDatabase());
         QVERIFY(!failed.done);
         QVERIFY2(failed.reason.contains(QStringLiteral("pg_dump")), qPrintable(failed.reason));
+        QVERIFY(!failed.reopened);
+        QVERIFY(!failed.reopenFailure.isEmpty());
         QCOMPARE(QDir(db.folder()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
     }
 

@@ -150,9 +150,9 @@ private slots:
             const QFileInfo info(p);
             const QFileInfo folder(info.absolutePath());
             QCOMPARE(folder.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
-            // User, group and other bits: 0700 and 0600.
-            QCOMPARE(folder.permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
-            QCOMPARE(info.permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
+            // Owner, group and other bits: 0700 and 0600.
+            QCOMPARE(folder.permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QCOMPARE(info.permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
             QVERIFY2(info.fileName().startsWith(subject + QLatin1Char('_')) && info.suffix() == QLatin1String("xlsx"),
                      qPrintable(info.fileName()));
             QCOMPARE(readXlsx(p).value(0).size(), 2);

@@ -369,6 +369,64 @@ private slots:
         QCOMPARE(QDir(db.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Data.mdb")});
         QCOMPARE(digest(db.path()), before);
     }
+
+    // A read-only database file in a folder the user may write: the backup is taken (its copy
+    // read-only like the database); with the journal of a program that ended mid-transaction
+    // beside it, which only a user who may write the file can roll back, the backup says so.
+    void backupOfAReadOnlyDatabase_data()
+    {
+        QTest::addColumn<bool>("unfinishedTransaction");
+        QTest::newRow("read-only database") << false;
+        QTest::newRow("read-only database with an unfinished transaction") << true;
+    }
+    void backupOfAReadOnlyDatabase()
+    {
+        QFETCH(bool, unfinishedTransaction);
+        VELMORA_SKIP_UNLESS_SQLITE();
+        if (!nobodyWorks_)
+            QSKIP("permission cases need root and runuser to run the driver as nobody");
+        TestDb db;
+        for (int i = 0; i < 20; ++i)
+            db.insert(QStringLiteral("物流"), {{"采购数量", i}, {"成员名称", QStringLiteral("甲")}});
+        db.raw().close();
+        if (unfinishedTransaction) {
+            QProcess killed;
+            killed.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import os, sqlite3, sys\n"
+                                         "c = sqlite3.connect(sys.argv[1])\n"
+                                         "c.execute('PRAGMA cache_size = 1')\n"
+                                         "c.execute('BEGIN')\n"
+                                         "c.executemany('INSERT INTO 物流 (采购数量, 成员名称) VALUES (?, ?)',"
+                                         " [(i, 'x' * 200) for i in range(3000)])\n"
+                                         "os.kill(os.getpid(), 9)\n"),
+                          db.path()});
+            QVERIFY(killed.waitForFinished(30000));
+            QVERIFY(QFile::exists(db.path() + QStringLiteral("-journal")));
+        }
+        QFile::setPermissions(db.folder(), QFile::permissions(db.folder()) | QFile::WriteOther | QFile::ReadOther
+                                               | QFile::ExeOther);
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(db.path(), readOnly));
+        const QString target = db.path() + QStringLiteral("20101214093015数据库备份.mdb");
+        const QByteArray before = digest(db.path());
+        const QList<QJsonObject> out =
+            jsonLines(runStress({QStringLiteral("backup-once"), db.path(), target}, 60000, QStringLiteral("nobody")));
+        QCOMPARE(out.size(), 1);
+        const QString why = out.first().value("error").toString();
+        QVERIFY2(!why.contains(QLatin1String(".part")), qPrintable(why));
+        QCOMPARE(digest(db.path()), before);
+        if (!unfinishedTransaction) {
+            QVERIFY2(out.first().value("ok").toBool(), qPrintable(why));
+            QCOMPARE(TestDb::sqlite3(target, QStringLiteral("select count(*) from 物流")), QStringLiteral("20"));
+            // Owner, group and other bits (the "user" bits say what the reader, root, may do).
+            QCOMPARE(QFile::permissions(target) & 0x7077, readOnly & 0x7077);
+            return;
+        }
+        QVERIFY(!out.first().value("ok").toBool());
+        QVERIFY2(why.contains(QStringLiteral("没有完成的修改")) && !why.contains(QStringLiteral("没有写入")), qPrintable(why));
+        QVERIFY(!QFile::exists(target));
+    }
 };
 
 VELMORA_TEST_CLASS(TstDamagedFiles)
