@@ -193,6 +193,24 @@ private slots:
 
 VELMORA_TEST_CLASS(TstLocateDatabase)
 
+// Overwrites the database file with bytes that are no database when the first message is shown.
+class DamagingPrompt : public ScriptedPrompt {
+public:
+    explicit DamagingPrompt(QString path) : path_(std::move(path)) {}
+    MsgResult messageBox(const QString &text, MsgStyle style, const QString &caption) override
+    {
+        if (calls.isEmpty()) {
+            QFile f(path_);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(QByteArray(8192, '\x5a'));
+        }
+        return ScriptedPrompt::messageBox(text, style, caption);
+    }
+
+private:
+    QString path_;
+};
+
 // The menu command 数据备份 tells the outcome while the connection is closed, then opens it again.
 class TstBackupCommand : public QObject {
     Q_OBJECT
@@ -229,6 +247,23 @@ private slots:
         QVERIFY2(probe.calls.first().text.size() > QStringLiteral("备份失败: ").size(), qPrintable(probe.calls.first().text));
         QCOMPARE(probe.openWhileShown, QList<bool>{false});
         QVERIFY(gDb().isOpen());
+    }
+
+    // A database that cannot be opened again after the copy (here damaged while the outcome was
+    // shown) is said in a second message.
+    void aConnectionThatDoesNotComeBackIsTold()
+    {
+        VELMORA_SKIP_UNLESS_SQLITE();
+        TestDb db;
+        DamagingPrompt prompt(db.path());
+        prompt.expectMessage(QStringLiteral("备份成功!"));
+        prompt.expectMessageStartingWith(QStringLiteral("备份后无法重新打开数据库"));
+        const auto restore = qScopeGuard([previous = setPrompt(&prompt)] { setPrompt(previous); });
+        QVERIFY(gDb().isOpen());
+        BackupFromMenu();
+        QVERIFY(prompt.pending().isEmpty());
+        QVERIFY(prompt.calls.at(1).text.contains(db.path()));
+        QVERIFY(!gDb().isOpen());
     }
 };
 
