@@ -179,12 +179,12 @@ void reportSet(Recordset *rs, const QStringList &columns)
 {
     report("rows", rs->RecordCount());
     for (const QString &name : columns) {
-        const int f = rs->FieldIndex(name);
+        const int f = rs->fieldIndex(name);
         if (f < 0)
             continue;
         double sum = 0;
         for (int r = 0; r < rs->RecordCount(); ++r)
-            sum += rs->ValueAt(r, f).toDouble();
+            sum += rs->valueAt(r, f).toDouble();
         report(QStringLiteral("sum_%1").arg(name).toUtf8().constData(), numberText(sum));
     }
 }
@@ -299,7 +299,7 @@ int main(int argc, char **argv)
                     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
                     b.waiter.waitFor(
                         [=] {
-                            return rs->isComplete() && rs->CurrentIndex() == rs->RecordCount() - 1
+                            return rs->isComplete() && rs->currentIndex() == rs->RecordCount() - 1
                                 && firstPageShown(purchasesGrid());
                         },
                         [&, rs] {
@@ -325,7 +325,7 @@ int main(int argc, char **argv)
                 const auto chosen = [lower, name] {
                     DataGrid *g = lower();
                     Recordset *rs = g ? g->recordset() : nullptr;
-                    const int f = rs ? rs->FieldIndex(QStringLiteral("结构名称")) : -1;
+                    const int f = rs ? rs->fieldIndex(QStringLiteral("结构名称")) : -1;
                     return f >= 0 && g->model()->rowCount() > 0 && g->recordsetModel()->isFetched(0)
                         && g->model()->index(0, f).data().toString() == name && firstPageShown(g);
                 };

@@ -110,7 +110,7 @@ void DataGrid::setCellEditing(bool on)
 void DataGrid::followRecordset(bool force)
 {
     Recordset *rs = model_->recordset();
-    const int row = rs ? rs->CurrentIndex() : -1;
+    const int row = rs ? rs->currentIndex() : -1;
     if (row >= model_->rowCount())
         return;  // the model learns of the row right after; it follows then
     following_ = true;
@@ -129,11 +129,11 @@ void DataGrid::followRecordset(bool force)
 void DataGrid::onCurrentRowChanged(const QModelIndex &current, const QModelIndex &)
 {
     Recordset *rs = model_->recordset();
-    if (following_ || !rs || !current.isValid() || setRow(current.row()) == rs->CurrentIndex())
+    if (following_ || !rs || !current.isValid() || setRow(current.row()) == rs->currentIndex())
         return;
     QString failure;
     try {
-        rs->MoveTo(setRow(current.row()));
+        rs->moveTo(setRow(current.row()));
         return;
     } catch (const DbError &e) {
         failure = e.description();

@@ -53,7 +53,7 @@ void FieldBinding::setBoxText(const QString &text)
     shown_ = boxText();
 }
 
-void FieldBinding::lookUpField() { field_ = rs_ ? rs_->FieldIndex(column_) : -1; }
+void FieldBinding::lookUpField() { field_ = rs_ ? rs_->fieldIndex(column_) : -1; }
 
 void FieldBinding::setRecordset(Recordset *rs)
 {
@@ -78,13 +78,13 @@ void FieldBinding::setRecordset(Recordset *rs)
 
 void FieldBinding::refresh()
 {
-    const int row = rs_ ? rs_->CurrentIndex() : -1;
-    setBoxText(row >= 0 && field_ >= 0 ? displayText(rs_->ValueAt(row, field_)) : QString());
+    const int row = rs_ ? rs_->currentIndex() : -1;
+    setBoxText(row >= 0 && field_ >= 0 ? displayText(rs_->valueAt(row, field_)) : QString());
 }
 
 void FieldBinding::onRowChanged(int index)
 {
-    if (!rs_ || index != rs_->CurrentIndex())
+    if (!rs_ || index != rs_->currentIndex())
         return;
     if (committing_ || !hasUncommittedEdit())
         refresh();

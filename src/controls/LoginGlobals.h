@@ -4,6 +4,9 @@
 
 namespace velmora {
 
+// The login's outcome. These globals belong to the GUI thread: only that thread reads or writes them
+// (a worker is handed what it needs).
+//
 // Set once by a successful login and never reset; an empty gUserName means nobody has logged in.
 extern bool gLoginOk;
 extern QString gUserName;

@@ -52,7 +52,7 @@ QVariant RecordsetModel::data(const QModelIndex &index, int role) const
         return {};
     if (shift_ < 0 && index.row() == shiftAt_)
         return {};  // the removed row, still announced
-    const QVariant value = rs_->ValueAt(storageRow(index.row()), index.column());
+    const QVariant value = rs_->valueAt(storageRow(index.row()), index.column());
     if (role == ValueRole)
         return value;
     // Editors edit text; the set converts it to the column's type.
@@ -88,8 +88,8 @@ bool RecordsetModel::setData(const QModelIndex &index, const QVariant &value, in
     if (value.toString() == data(index, Qt::EditRole).toString())
         return false;
     try {
-        if (rs_->CurrentIndex() != index.row())
-            rs_->MoveTo(index.row());
+        if (rs_->currentIndex() != index.row())
+            rs_->moveTo(index.row());
         rs_->SetValue(index.column(), value);
     } catch (const DbError &e) {
         emit editFailed(e.description());

@@ -139,7 +139,7 @@ void usrCombo::DataShow()
             const int rows = rs->RecordCount();
             names.reserve(rows);
             for (int i = 0; i < rows; ++i) {
-                QString name = displayText(rs->ValueAt(i, 0));
+                QString name = displayText(rs->valueAt(i, 0));
                 if (!name.isEmpty())
                     names << std::move(name);
             }

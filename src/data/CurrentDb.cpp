@@ -210,7 +210,7 @@ QVariant QueryScalar(const QString &sql, const QVariantList &params)
     std::unique_ptr<Recordset> rs = gDb().OpenRecordset(sql, params, adOpenKeyset, adLockOptimistic);
     QVariant result;
     if (rs->RecordCount() > 0 && rs->FieldCount() > 0) {
-        result = rs->ValueAt(0, 0);
+        result = rs->valueAt(0, 0);
         // A null of a row (a sum over no rows) stays apart from "no row": valid, yet null.
         if (!result.isValid())
             result = QVariant::fromValue(nullptr);

@@ -118,17 +118,17 @@ bool Recordset::AtEOF() const
     return d->pos == Pos::EOF_ || d->rowCount() == 0;
 }
 
-qint64 Recordset::AbsolutePosition() const
+Recordset::Position Recordset::AbsolutePosition() const
 {
     if (!d->open || d->rowCount() == 0)
-        return adPosUnknown;
+        return Position::Unknown;
     switch (d->pos) {
-    case Pos::Row: return d->cur + 1;
-    case Pos::BOF: return adPosBOF;
-    case Pos::EOF_: return adPosEOF;
-    case Pos::Deleted: return adPosUnknown;
+    case Pos::Row: return Position(d->cur + 1);
+    case Pos::BOF: return Position::BeforeFirst;
+    case Pos::EOF_: return Position::AfterLast;
+    case Pos::Deleted: return Position::Unknown;
     }
-    return adPosUnknown;
+    return Position::Unknown;
 }
 
 qint64 Recordset::Bookmark() const
@@ -150,9 +150,8 @@ void Recordset::setBookmark(qint64 bookmark)
     emit MoveComplete();
 }
 
-void Recordset::moveToPosition(int kind, int index)
+void Recordset::moveToPosition(Place p, int index)
 {
-    const auto p = static_cast<Pos>(kind);
     if (d->pendingRow >= 0 && !(p == Pos::Row && index == d->pendingRow))
         saveCurrentRow();
     d->pos = p;
@@ -165,7 +164,7 @@ void Recordset::MoveFirst()
     requireOpen(*d);
     if (d->rowCount() == 0)
         throw DbError(QStringLiteral("记录集中没有记录,无法移到第一条记录。"));
-    moveToPosition(int(Pos::Row), 0);
+    moveToPosition(Pos::Row, 0);
 }
 
 void Recordset::MoveLast()
@@ -173,7 +172,7 @@ void Recordset::MoveLast()
     requireOpen(*d);
     if (d->rowCount() == 0)
         throw DbError(QStringLiteral("记录集中没有记录,无法移到最后一条记录。"));
-    moveToPosition(int(Pos::Row), d->rowCount() - 1);
+    moveToPosition(Pos::Row, d->rowCount() - 1);
 }
 
 void Recordset::MoveNext()
@@ -193,9 +192,9 @@ void Recordset::MoveNext()
     case Pos::Deleted: target = d->cur; break;
     }
     if (target >= n)
-        moveToPosition(int(Pos::EOF_), -1);
+        moveToPosition(Pos::EOF_, -1);
     else
-        moveToPosition(int(Pos::Row), target);
+        moveToPosition(Pos::Row, target);
 }
 
 void Recordset::MovePrevious()
@@ -215,19 +214,19 @@ void Recordset::MovePrevious()
     case Pos::Deleted: target = d->cur - 1; break;
     }
     if (target < 0)
-        moveToPosition(int(Pos::BOF), -1);
+        moveToPosition(Pos::BOF, -1);
     else
-        moveToPosition(int(Pos::Row), target);
+        moveToPosition(Pos::Row, target);
 }
 
-void Recordset::MoveTo(int index)
+void Recordset::moveTo(int index)
 {
     requireOpen(*d);
     if (index < 0 || index >= d->rowCount())
         throw DbError(QStringLiteral("记录位置 %1 不存在。").arg(index + 1));
     if (d->pos == Pos::Row && d->cur == index)
         return;
-    moveToPosition(int(Pos::Row), index);
+    moveToPosition(Pos::Row, index);
 }
 
 void Recordset::AddNew()
@@ -298,7 +297,7 @@ QString Recordset::rowCondition(const QSqlDatabase &db, int row, const std::vect
             continue;
         const QString column = sqldialect::quoteIdentifier(d->fields[f].name);
         const QVariant original = d->raw(row, f);
-        if (FieldKind(f) == ColumnKind::Text && (original.isNull() || original.typeId() == QMetaType::QString)) {
+        if (fieldKind(f) == ColumnKind::Text && (original.isNull() || original.typeId() == QMetaType::QString)) {
             parts << engine.exactTextEquals(column);
             binds << engine.exactTextValue(original);
         } else {
@@ -509,7 +508,7 @@ QString Recordset::FieldName(int field) const
     return d->fields[field].name;
 }
 
-int Recordset::FieldIndex(const QString &name) const
+int Recordset::fieldIndex(const QString &name) const
 {
     for (int i = 0; i < FieldCount(); ++i)
         if (d->fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
@@ -517,7 +516,7 @@ int Recordset::FieldIndex(const QString &name) const
     return -1;
 }
 
-Recordset::ColumnKind Recordset::FieldKind(int field) const
+Recordset::ColumnKind Recordset::fieldKind(int field) const
 {
     if (field < 0 || field >= FieldCount())
         return ColumnKind::Other;
@@ -542,7 +541,7 @@ static int checkedField(const Recordset &rs, int field)
 
 static int checkedField(const Recordset &rs, const QString &name)
 {
-    const int f = rs.FieldIndex(name);
+    const int f = rs.fieldIndex(name);
     if (f < 0)
         throw DbError(QStringLiteral("记录集中没有名为“%1”的列。").arg(name));
     return f;
@@ -551,13 +550,13 @@ static int checkedField(const Recordset &rs, const QString &name)
 QVariant Recordset::Value(int field) const
 {
     requireCurrent(*d);
-    return ValueAt(d->cur, checkedField(*this, field));
+    return valueAt(d->cur, checkedField(*this, field));
 }
 
 QVariant Recordset::Value(const QString &name) const
 {
     requireCurrent(*d);
-    return ValueAt(d->cur, checkedField(*this, name));
+    return valueAt(d->cur, checkedField(*this, name));
 }
 
 void Recordset::SetValue(int field, const QVariant &value)
@@ -568,7 +567,7 @@ void Recordset::SetValue(int field, const QVariant &value)
     const auto &f = d->fields[field];
     if (!f.baseColumn)
         throw DbError(QStringLiteral("“%1”不是表“%2”的列,不能修改。").arg(f.name, d->baseTable));
-    const QVariant stored = values::toStoredValue(value, FieldKind(field), f.name);
+    const QVariant stored = values::toStoredValue(value, fieldKind(field), f.name);
     const int row = d->cur;
     const bool isNew = d->pendingRow == row && d->pendingIsNew;
     if (field == d->keyField) {
@@ -596,7 +595,7 @@ void Recordset::SetValue(const QString &name, const QVariant &value)
     SetValue(checkedField(*this, name), value);
 }
 
-QVariant Recordset::ValueAt(int index, int field) const
+QVariant Recordset::valueAt(int index, int field) const
 {
     if (!d->open || index < 0 || index >= d->rowCount() || field < 0 || field >= int(d->fields.size()))
         return QVariant();
@@ -608,13 +607,13 @@ QVariant Recordset::ValueAt(int index, int field) const
     return d->columns[field].value(std::size_t(index), d->pool);
 }
 
-QVariant Recordset::StoredValueAt(int index, int field) const
+QVariant Recordset::storedValueAt(int index, int field) const
 {
     if (!d->open || index < 0 || index >= d->rowCount() || field < 0 || field >= int(d->fields.size()))
         return QVariant();
     const ColumnStore &column = d->columns[field];
     if (column.repr() != ColumnStore::Repr::Date)
-        return ValueAt(index, field);
+        return valueAt(index, field);
     if (index == d->pendingRow) {
         auto it = d->buffer.find(field);
         if (it != d->buffer.end())
@@ -623,7 +622,7 @@ QVariant Recordset::StoredValueAt(int index, int field) const
     return column.raw(std::size_t(index), d->pool);
 }
 
-int Recordset::CurrentIndex() const
+int Recordset::currentIndex() const
 {
     return d->open && d->pos == Pos::Row ? d->cur : -1;
 }

@@ -24,9 +24,10 @@ class RecordsetStorage;
 class Recordset : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 adPosUnknown = -1;
-    static constexpr qint64 adPosBOF = -2;
-    static constexpr qint64 adPosEOF = -3;
+    // A place in the set as AbsolutePosition gives it: a row by its 1-based number
+    // (Position(3) for the third row), or one of the codes for no row, whose values are ADO's
+    // (the record windows print the number).
+    enum class Position : qint64 { Unknown = -1, BeforeFirst = -2, AfterLast = -3 };
 
     enum class ColumnKind { Integer, Real, Text, DateTime, Other };
 
@@ -38,9 +39,9 @@ public:
     // BOF and EOF of the result set (EOF is a C macro, hence the names).
     bool AtBOF() const;
     bool AtEOF() const;
-    // 1-based position of the current row; adPosBOF / adPosEOF before the first / after the last
-    // row, adPosUnknown when closed or empty.
-    qint64 AbsolutePosition() const;
+    // The current row's 1-based number; BeforeFirst / AfterLast before the first / after the last
+    // row, Unknown when closed, empty or after a Delete.
+    Position AbsolutePosition() const;
     // A positive number naming the current row, stable while the set lives (Requery renews them).
     // Throws when there is no current row.
     qint64 Bookmark() const;
@@ -57,7 +58,7 @@ public:
     void MovePrevious();
     // Makes row index (0-based, 0..RecordCount()-1) current, as choosing a grid row does. The
     // current row itself is no move: nothing is saved and no MoveComplete is emitted.
-    void MoveTo(int index);
+    void moveTo(int index);
 
     // Appends an empty pending row and makes it current (saving a changed current row first).
     void AddNew();
@@ -71,7 +72,7 @@ public:
     // every value the database filled in).
     void UpdateBatch();
     // Deletes the current row from the database at once; the position is then on no row
-    // (neither BOF nor EOF; AbsolutePosition adPosUnknown) until the next move. A row changed or
+    // (neither BOF nor EOF; AbsolutePosition Unknown) until the next move. A row changed or
     // deleted by another user since it was read throws ConflictError and stays.
     void Delete();
     // Runs the query again; the first row is current. A pending change is dropped.
@@ -87,8 +88,8 @@ public:
     int FieldCount() const;
     QString FieldName(int field) const;
     // Index of the column named name without regard to case, or -1.
-    int FieldIndex(const QString &name) const;
-    ColumnKind FieldKind(int field) const;
+    int fieldIndex(const QString &name) const;
+    ColumnKind fieldKind(int field) const;
 
     // The current row's value; throws when there is no current row or no such column.
     QVariant Value(int field) const;
@@ -101,12 +102,12 @@ public:
     void SetValue(const QString &name, const QVariant &value);
 
     // Read access for views (grid, export) without moving: no database work.
-    QVariant ValueAt(int index, int field) const;
+    QVariant valueAt(int index, int field) const;
     // The same, except that a date of a date column comes as the text the database holds,
     // "YYYY-MM-DD HH:MM:SS", with no QDateTime built (which costs a time-zone lookup per value).
-    QVariant StoredValueAt(int index, int field) const;
+    QVariant storedValueAt(int index, int field) const;
     // Index of the current row, or -1 when there is none.
-    int CurrentIndex() const;
+    int currentIndex() const;
 
 signals:
     // After every change of the current row (a move, AddNew, Requery, a bookmark write, a delete).
@@ -121,10 +122,14 @@ signals:
 
 private:
     friend class clsCurrentDb;
+    friend class RecordsetStorage;
+    // Where the current position lies: on a row, before the first, after the last, or on the gap
+    // a deleted row left.
+    enum class Place { BOF, Row, EOF_, Deleted };
     Recordset(clsCurrentDb *db, QString sql, QVariantList params);
     void open();
-    // Moves to a position (RecordsetStorage::Pos) after saving a pending change of another row.
-    void moveToPosition(int pos, int index);
+    // Moves to place (and row index for Place::Row) after saving a pending change of another row.
+    void moveToPosition(Place place, int index);
     // Writes the pending change of the current row; throws and keeps it on failure.
     void saveCurrentRow();
     QString rowCondition(const QSqlDatabase &db, int row, const std::vector<int> &fields,

@@ -22,7 +22,7 @@ public:
         bool kindDeclared = false;  // a column of the base table with a declared type
         bool baseColumn = false;    // a column of the one base table (writable)
     };
-    enum class Pos { BOF, Row, EOF_, Deleted };
+    using Pos = Recordset::Place;
 
     QString connectionName;
     QString sql;

@@ -37,12 +37,12 @@ MemberInfo memberInfo(clsCurrentDb &db, const QString &name, int year)
     info.year = year;
     if (rs->RecordCount() > 0) {
         info.found = true;
-        info.name = rs->ValueAt(0, 0);
-        info.region = rs->ValueAt(0, 1);
-        info.telephone = rs->ValueAt(0, 2);
-        info.structure = rs->ValueAt(0, 3);
-        info.contact = rs->ValueAt(0, 4);
-        info.floor = rs->ValueAt(0, 5);
+        info.name = rs->valueAt(0, 0);
+        info.region = rs->valueAt(0, 1);
+        info.telephone = rs->valueAt(0, 2);
+        info.structure = rs->valueAt(0, 3);
+        info.contact = rs->valueAt(0, 4);
+        info.floor = rs->valueAt(0, 5);
         EliminationLog sums(db, year);
         info.purchases = sums.purchasesOfYear(info.name);
     }

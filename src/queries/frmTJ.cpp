@@ -112,9 +112,9 @@ frmTJ::frmTJ(StatisticsGroup group, QWidget *parent) : QDialog(parent), group_(g
     // A click on the row that is already current is no move of the set; it still chooses that
     // row's group, so the first group can be chosen without moving away and back.
     connect(groups_, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (!groupRows_ || index.row() != groupRows_->CurrentIndex())
+        if (!groupRows_ || index.row() != groupRows_->currentIndex())
             return;
-        const QString name = groupRows_->ValueAt(index.row(), 0).toString();
+        const QString name = groupRows_->valueAt(index.row(), 0).toString();
         if (name != filterValue_ || !purchaseRows_)
             chooseGroup(name);
     });
@@ -129,8 +129,8 @@ frmTJ::~frmTJ()
 
 void frmTJ::onRowChange()
 {
-    const int row = groupRows_ ? groupRows_->CurrentIndex() : -1;
-    chooseGroup(row >= 0 ? groupRows_->ValueAt(row, 0).toString() : QString());
+    const int row = groupRows_ ? groupRows_->currentIndex() : -1;
+    chooseGroup(row >= 0 ? groupRows_->valueAt(row, 0).toString() : QString());
 }
 
 void frmTJ::chooseGroup(const QString &name)

@@ -60,8 +60,8 @@ std::pair<int, int> purchaseYears()
         std::unique_ptr<Recordset> rs = gDb().OpenRecordset(
             QStringLiteral("select min(%1), max(%1) from %2").arg(col::PurchaseDate, tbl::Purchase));
         std::pair<int, int> years{now, now};
-        if (rs->RecordCount() > 0 && !rs->ValueAt(0, 0).isNull()) {
-            years = {rs->ValueAt(0, 0).toDateTime().date().year(), rs->ValueAt(0, 1).toDateTime().date().year()};
+        if (rs->RecordCount() > 0 && !rs->valueAt(0, 0).isNull()) {
+            years = {rs->valueAt(0, 0).toDateTime().date().year(), rs->valueAt(0, 1).toDateTime().date().year()};
             if (years.first <= 0 || years.second < years.first)
                 years = {now, now};
         }
@@ -180,7 +180,7 @@ void frmTrend::fillNames()
             byStructure ? QStringLiteral("select %1 from %2").arg(col::StructureName, tbl::Structure)
                         : QStringLiteral("select %1 from %2").arg(col::Region, tbl::Region));
         for (int r = 0; r < rs->RecordCount(); ++r) {
-            const QString name = rs->ValueAt(r, 0).toString();
+            const QString name = rs->valueAt(r, 0).toString();
             if (name.isEmpty())
                 continue;
             auto *item = new QListWidgetItem(name, names_);

@@ -168,11 +168,11 @@ QList<MemberYear> memberYears(clsCurrentDb &db, EliminationFilter filter, const 
     const int count = rows->RecordCount();
     result.reserve(count);
     for (int r = 0; r < count; ++r) {
-        MemberYear m{{rows->ValueAt(r, 0), rows->ValueAt(r, 1), rows->ValueAt(r, 2), rows->ValueAt(r, 3),
-                      rows->ValueAt(r, 4), rows->ValueAt(r, 5), rows->ValueAt(r, 6)},
+        MemberYear m{{rows->valueAt(r, 0), rows->valueAt(r, 1), rows->valueAt(r, 2), rows->valueAt(r, 3),
+                      rows->valueAt(r, 4), rows->valueAt(r, 5), rows->valueAt(r, 6)},
                      std::nullopt};
         if (summed)
-            m.yearSum = rows->ValueAt(r, 7);
+            m.yearSum = rows->valueAt(r, 7);
         result << m;
     }
     rows->Close();

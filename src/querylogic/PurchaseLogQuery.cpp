@@ -94,7 +94,7 @@ ReportDocument document(const Recordset &rs, PurchaseLogKind kind, const std::op
     for (int f = 0; f < rs.FieldCount(); ++f)
         headings << rs.FieldName(f);
     return tableDocument({caption(kind), inputs(kind, days, filterValue)}, headings, rs.RecordCount(),
-                         [&rs](int r, int c) { return rs.ValueAt(r, c); }, summedColumns());
+                         [&rs](int r, int c) { return rs.valueAt(r, c); }, summedColumns());
 }
 
 }  // namespace velmora::PurchaseLogQuery

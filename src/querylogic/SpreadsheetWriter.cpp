@@ -166,7 +166,7 @@ void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPe
         ++rowInSheet;
         const int record = order.empty() ? r : order[r];
         for (int f = 0; f < fields; ++f)
-            writeCell(book, ws, lxw_row_t(rowInSheet), lxw_col_t(f), rs.StoredValueAt(record, f));
+            writeCell(book, ws, lxw_row_t(rowInSheet), lxw_col_t(f), rs.storedValueAt(record, f));
     }
     book.close();
 }

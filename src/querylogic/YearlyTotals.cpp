@@ -104,9 +104,9 @@ QList<YearSums> yearlySeries(clsCurrentDb &db, StatisticsGroup group, const QStr
     const ParamQuery q = yearlyTotalsQuery(group, firstYear, lastYear, filterValue, sourceOf(db));
     std::unique_ptr<Recordset> rs = db.OpenRecordset(q.sql, q.params);
     for (int r = 0; r < rs->RecordCount(); ++r) {
-        const int year = int(rs->ValueAt(r, 0).toLongLong());
+        const int year = int(rs->valueAt(r, 0).toLongLong());
         if (year >= firstYear && year <= lastYear)
-            series[year - firstYear] = {rs->ValueAt(r, 1), rs->ValueAt(r, 2)};
+            series[year - firstYear] = {rs->valueAt(r, 1), rs->valueAt(r, 2)};
     }
     rs->Close();
     return series;
@@ -133,8 +133,8 @@ YearSums sums(clsCurrentDb &db, StatisticsGroup group, int year, const QString &
     std::unique_ptr<Recordset> rs = db.OpenRecordset(q.sql, q.params);
     YearSums s;
     if (rs->RecordCount() > 0 && rs->FieldCount() >= 2) {
-        s.profit = rs->ValueAt(0, 0);
-        s.quantity = rs->ValueAt(0, 1);
+        s.profit = rs->valueAt(0, 0);
+        s.quantity = rs->valueAt(0, 1);
     }
     rs->Close();
     return s;

@@ -251,19 +251,19 @@ void RecordHandler::refresh()
 
 QVariant RecordHandler::currentId() const
 {
-    const int row = rs_ ? rs_->CurrentIndex() : -1;
-    const int id = rs_ ? rs_->FieldIndex(schema::col::ID) : -1;
-    return row >= 0 && id >= 0 ? rs_->ValueAt(row, id) : QVariant();
+    const int row = rs_ ? rs_->currentIndex() : -1;
+    const int id = rs_ ? rs_->fieldIndex(schema::col::ID) : -1;
+    return row >= 0 && id >= 0 ? rs_->valueAt(row, id) : QVariant();
 }
 
 void RecordHandler::moveToRecord(const QVariant &id)
 {
-    const int field = set().FieldIndex(schema::col::ID);
+    const int field = set().fieldIndex(schema::col::ID);
     if (field < 0 || id.isNull())
         return;
     for (int row = 0; row < set().RecordCount(); ++row)
-        if (set().ValueAt(row, field) == id) {
-            set().MoveTo(row);
+        if (set().valueAt(row, field) == id) {
+            set().moveTo(row);
             return;
         }
 }
@@ -312,21 +312,21 @@ bool RecordHandler::newRecordIsBlank() const
 {
     if (!rs_ || !rs_->hasPendingChange())
         return false;
-    const int row = rs_->CurrentIndex();
+    const int row = rs_->currentIndex();
     if (row < 0)
         return false;
-    const int id = rs_->FieldIndex(schema::col::ID);
-    if (id < 0 || !rs_->ValueAt(row, id).isNull())
+    const int id = rs_->fieldIndex(schema::col::ID);
+    if (id < 0 || !rs_->valueAt(row, id).isNull())
         return false;  // a record read from the table, not a new one
     for (int f = 0; f < rs_->FieldCount(); ++f)
-        if (!rs_->ValueAt(row, f).isNull())
+        if (!rs_->valueAt(row, f).isNull())
             return false;
     return true;
 }
 
 void RecordHandler::showPosition()
 {
-    emit statusChanged(QStringLiteral("Record: ") + QString::number(rs_->AbsolutePosition()));
+    emit statusChanged(QStringLiteral("Record: ") + QString::number(qint64(rs_->AbsolutePosition())));
 }
 
 }  // namespace velmora

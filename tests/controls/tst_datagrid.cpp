@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(model.index(2, 1).data().toLongLong(), 30);
         QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
 
-        f.rs->MoveTo(1);
+        f.rs->moveTo(1);
         f.rs->SetValue(QStringLiteral("成员名称"), QStringLiteral("赵六"));
         QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("赵六"));
         f.rs->AddNew();
@@ -112,7 +112,7 @@ private slots:
         f.rs->CancelUpdate();
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.index(1, 2).data().toString(), QStringLiteral("赵六"));
-        f.rs->MoveTo(0);  // saves 赵六
+        f.rs->moveTo(0);  // saves 赵六
         f.rs->Delete();
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("赵六"));
@@ -144,13 +144,13 @@ private slots:
         QCOMPARE(w.date->toPlainText(), QStringLiteral("2010-03-01 08:05:00"));
 
         w.clickRow(2);  // choosing a row moves the set
-        QCOMPARE(f.rs->CurrentIndex(), 2);
+        QCOMPARE(f.rs->currentIndex(), 2);
         QCOMPARE(moves.count(), 1);
         QCOMPARE(w.name->text(), QStringLiteral("王五"));
         QCOMPARE(w.quantity->text(), QStringLiteral("30"));
 
         typeKey(Qt::Key_Up);  // the grid has the focus now
-        QCOMPARE(f.rs->CurrentIndex(), 1);
+        QCOMPARE(f.rs->currentIndex(), 1);
         QCOMPARE(w.name->text(), QStringLiteral("李四"));
         QCOMPARE(w.date->toPlainText(), QString());
 
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(w.grid->model()->index(1, 2).data().toString(), QStringLiteral("李四"));  // not yet written
 
         w.clickRow(2);  // the box loses the focus first, then the set moves and saves the row
-        QCOMPARE(f.rs->CurrentIndex(), 2);
+        QCOMPARE(f.rs->currentIndex(), 2);
         QCOMPARE(f.stored("成员名称", 2), QStringLiteral("孙八"));
         QCOMPARE(w.grid->model()->index(1, 2).data().toString(), QStringLiteral("孙八"));
         QCOMPARE(w.name->text(), QStringLiteral("王五"));
@@ -243,7 +243,7 @@ private slots:
         f.rs->SetValue(QStringLiteral("成员名称"), QStringLiteral("改过"));
         f.db.exec(QStringLiteral("update 物流 set 成员名称 = '别人改的' where ID = 1"));
         w.clickRow(2);
-        QCOMPARE(f.rs->CurrentIndex(), 0);
+        QCOMPARE(f.rs->currentIndex(), 0);
         QTRY_COMPARE(w.errors.size(), 1);
         QCOMPARE(w.gridRow(), 0);
         QVERIFY(w.grid->selectionModel()->isRowSelected(0, {}));

@@ -142,17 +142,17 @@ private slots:
         db.insert(schema::tbl::Purchase, {{schema::col::Quantity, 5}});
         auto c = db.connect();
         auto rs = c->OpenRecordset(QStringLiteral("select year(进货日期), month(进货日期) from 物流 order by ID"));
-        QCOMPARE(rs->ValueAt(0, 0).toLongLong(), 2010LL);
-        QCOMPARE(rs->ValueAt(0, 1).toLongLong(), 3LL);
-        QCOMPARE(rs->ValueAt(1, 0).toLongLong(), 2011LL);
-        QCOMPARE(rs->ValueAt(1, 1).toLongLong(), 12LL);
-        QVERIFY(rs->ValueAt(2, 0).isNull());
+        QCOMPARE(rs->valueAt(0, 0).toLongLong(), 2010LL);
+        QCOMPARE(rs->valueAt(0, 1).toLongLong(), 3LL);
+        QCOMPARE(rs->valueAt(1, 0).toLongLong(), 2011LL);
+        QCOMPARE(rs->valueAt(1, 1).toLongLong(), 12LL);
+        QVERIFY(rs->valueAt(2, 0).isNull());
         auto sum = c->OpenRecordset(QStringLiteral("select sum(采购数量) from 物流 where year(进货日期) = ? and month(进货日期) = ?"), {2010, 3});
-        QCOMPARE(sum->ValueAt(0, 0).toLongLong(), 3LL);
+        QCOMPARE(sum->valueAt(0, 0).toLongLong(), 3LL);
         // Registered again on a reopened connection.
         c->Class_Terminate();
         c->Class_Initialize();
-        QCOMPARE(c->OpenRecordset(QStringLiteral("select year('2009-01-02 00:00:00')"))->ValueAt(0, 0).toLongLong(), 2009LL);
+        QCOMPARE(c->OpenRecordset(QStringLiteral("select year('2009-01-02 00:00:00')"))->valueAt(0, 0).toLongLong(), 2009LL);
     }
 
     // The kinds of query the forms run, with their values bound as the forms bind them, answer
@@ -221,12 +221,12 @@ private slots:
         auto c = db.connect();
         if (TestDb::onPostgres()) {
             // A write waits for another user's row lock as long as SQLite's busy timeout.
-            QCOMPARE(c->OpenRecordset(QStringLiteral("select current_setting('lock_timeout')"))->ValueAt(0, 0).toString(), QStringLiteral("5s"));
+            QCOMPARE(c->OpenRecordset(QStringLiteral("select current_setting('lock_timeout')"))->valueAt(0, 0).toString(), QStringLiteral("5s"));
             return;
         }
         auto rs = c->OpenRecordset(QStringLiteral("pragma journal_mode"));
-        QCOMPARE(rs->ValueAt(0, 0).toString(), QStringLiteral("delete"));
-        QCOMPARE(c->OpenRecordset(QStringLiteral("pragma busy_timeout"))->ValueAt(0, 0).toLongLong(), 5000LL);
+        QCOMPARE(rs->valueAt(0, 0).toString(), QStringLiteral("delete"));
+        QCOMPARE(c->OpenRecordset(QStringLiteral("pragma busy_timeout"))->valueAt(0, 0).toLongLong(), 5000LL);
     }
 
     void terminateThenInitialize()

@@ -88,9 +88,9 @@ private slots:
         QCOMPARE(rs->RecordCount(), 3);
         QCOMPARE(rs->AtBOF(), false);
         QCOMPARE(rs->AtEOF(), false);
-        QCOMPARE(rs->AbsolutePosition(), qint64(1));
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position(1));
         QCOMPARE(nameAt(*rs), QStringLiteral("A"));
-        QCOMPARE(rs->CurrentIndex(), 0);
+        QCOMPARE(rs->currentIndex(), 0);
         QVERIFY(rs->isWritable());
     }
 
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(rs->RecordCount(), 0);
         QVERIFY(rs->AtBOF());
         QVERIFY(rs->AtEOF());
-        QCOMPARE(rs->AbsolutePosition(), Recordset::adPosUnknown);
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position::Unknown);
         const QString first = errorOf([&] { rs->MoveFirst(); });
         const QString last = errorOf([&] { rs->MoveLast(); });
         QVERIFY(hasHan(first));
@@ -125,7 +125,7 @@ private slots:
         auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
         QCOMPARE(rs->RecordCount(), 1000);
         rs->MoveLast();
-        QCOMPARE(rs->AbsolutePosition(), qint64(1000));
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position(1000));
         QCOMPARE(rs->Value(schema::col::Quantity).toLongLong(), 999LL);
     }
 
@@ -136,28 +136,28 @@ private slots:
         auto c = db.connect();
         auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
         rs->MoveNext();
-        QCOMPARE(rs->AbsolutePosition(), qint64(2));
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position(2));
         rs->MoveNext();
         rs->MoveNext();
         QVERIFY(rs->AtEOF());
         QVERIFY(!rs->AtBOF());
-        QCOMPARE(rs->AbsolutePosition(), Recordset::adPosEOF);
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position::AfterLast);
         QVERIFY(hasHan(errorOf([&] { rs->MoveNext(); })));
         rs->MovePrevious();
         QCOMPARE(nameAt(*rs), QStringLiteral("C"));
         rs->MoveFirst();
         rs->MovePrevious();
         QVERIFY(rs->AtBOF());
-        QCOMPARE(rs->AbsolutePosition(), Recordset::adPosBOF);
-        QCOMPARE(rs->CurrentIndex(), -1);
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position::BeforeFirst);
+        QCOMPARE(rs->currentIndex(), -1);
         QVERIFY(hasHan(errorOf([&] { rs->MovePrevious(); })));
         rs->MoveNext();
         QCOMPARE(nameAt(*rs), QStringLiteral("A"));
         rs->MoveLast();
         QCOMPARE(nameAt(*rs), QStringLiteral("C"));
-        rs->MoveTo(1);
+        rs->moveTo(1);
         QCOMPARE(nameAt(*rs), QStringLiteral("B"));
-        QVERIFY(!errorOf([&] { rs->MoveTo(3); }).isEmpty());
+        QVERIFY(!errorOf([&] { rs->moveTo(3); }).isEmpty());
     }
 
     void bookmarks()
@@ -200,24 +200,24 @@ private slots:
         auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
         QCOMPARE(rs->FieldCount(), 4);
         QCOMPARE(rs->FieldName(0), QStringLiteral("ID"));
-        QCOMPARE(rs->FieldIndex(QStringLiteral("id")), 0);
-        QCOMPARE(rs->FieldIndex(QStringLiteral("成员名称")), 2);
-        QCOMPARE(rs->FieldIndex(QStringLiteral("nothing")), -1);
+        QCOMPARE(rs->fieldIndex(QStringLiteral("id")), 0);
+        QCOMPARE(rs->fieldIndex(QStringLiteral("成员名称")), 2);
+        QCOMPARE(rs->fieldIndex(QStringLiteral("nothing")), -1);
         QCOMPARE(rs->Value(1).typeId(), int(QMetaType::LongLong));
         QCOMPARE(rs->Value(QStringLiteral("采购数量")).toLongLong(), 7LL);
         QCOMPARE(rs->Value(QStringLiteral("成员名称")).toString(), QStringLiteral("甲"));
         QCOMPARE(rs->Value(QStringLiteral("进货日期")).typeId(), int(QMetaType::QDateTime));
         QCOMPARE(rs->Value(QStringLiteral("进货日期")).toDateTime(),
                  QDateTime(QDate(2010, 3, 1), QTime(8, 5, 30)));
-        QCOMPARE(rs->FieldKind(3), Recordset::ColumnKind::DateTime);
-        QCOMPARE(rs->FieldKind(1), Recordset::ColumnKind::Integer);
+        QCOMPARE(rs->fieldKind(3), Recordset::ColumnKind::DateTime);
+        QCOMPARE(rs->fieldKind(1), Recordset::ColumnKind::Integer);
         QVERIFY(!errorOf([&] { rs->Value(QStringLiteral("nothing")); }).isEmpty());
 
         auto st = c->OpenRecordset(QStringLiteral("select * from 渠道结构"));
         QCOMPARE(st->Value(QStringLiteral("每台利润")).typeId(), int(QMetaType::Double));
         QCOMPARE(st->Value(QStringLiteral("每台利润")).toDouble(), 10.5);
         QVERIFY(st->Value(QStringLiteral("年销售底线")).isNull());
-        QCOMPARE(st->FieldKind(2), Recordset::ColumnKind::Real);
+        QCOMPARE(st->fieldKind(2), Recordset::ColumnKind::Real);
     }
 
     void viewDatesAreDateTimes()
@@ -246,15 +246,15 @@ private slots:
             "union all select 'a', null union all select 2.5, 'kein Datum'"));
         QVERIFY(!rs->isWritable());
         QCOMPARE(rs->RecordCount(), 4);
-        QVERIFY(rs->ValueAt(0, 0).isNull());
-        QCOMPARE(rs->ValueAt(1, 0), QVariant(qlonglong(1)));
-        QCOMPARE(rs->ValueAt(2, 0), QVariant(QStringLiteral("a")));
-        QCOMPARE(rs->ValueAt(3, 0), QVariant(2.5));
-        QCOMPARE(rs->ValueAt(0, 1).toDateTime(), QDateTime(QDate(2010, 3, 1), QTime(0, 0)));
-        QCOMPARE(rs->ValueAt(1, 1).toDateTime(), QDateTime(QDate(2010, 3, 2), QTime(0, 0)));
-        QVERIFY(rs->ValueAt(2, 1).isNull());
-        QCOMPARE(rs->ValueAt(3, 1), QVariant(QStringLiteral("kein Datum")));
-        QVERIFY(!rs->ValueAt(4, 0).isValid());
+        QVERIFY(rs->valueAt(0, 0).isNull());
+        QCOMPARE(rs->valueAt(1, 0), QVariant(qlonglong(1)));
+        QCOMPARE(rs->valueAt(2, 0), QVariant(QStringLiteral("a")));
+        QCOMPARE(rs->valueAt(3, 0), QVariant(2.5));
+        QCOMPARE(rs->valueAt(0, 1).toDateTime(), QDateTime(QDate(2010, 3, 1), QTime(0, 0)));
+        QCOMPARE(rs->valueAt(1, 1).toDateTime(), QDateTime(QDate(2010, 3, 2), QTime(0, 0)));
+        QVERIFY(rs->valueAt(2, 1).isNull());
+        QCOMPARE(rs->valueAt(3, 1), QVariant(QStringLiteral("kein Datum")));
+        QVERIFY(!rs->valueAt(4, 0).isValid());
     }
 
     void joinIsReadOnly()
@@ -284,9 +284,9 @@ private slots:
         rs->MoveNext();
         QVERIFY(!rs->hasPendingChange());
         QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员 where 电话 = '123'")), QStringLiteral("A"));
-        // Every kind of leaving saves: last, bookmark, MoveTo, AddNew.
+        // Every kind of leaving saves: last, bookmark, moveTo, AddNew.
         rs->SetValue(QStringLiteral("电话"), QStringLiteral("456"));
-        rs->MoveTo(0);
+        rs->moveTo(0);
         QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员 where 电话 = '456'")), QStringLiteral("B"));
         rs->SetValue(QStringLiteral("电话"), QStringLiteral("789"));
         rs->AddNew();
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(inserted.at(0).at(0).toInt(), 0);
         QCOMPARE(moved.count(), 1);
         QCOMPARE(rs->RecordCount(), 1);
-        QCOMPARE(rs->AbsolutePosition(), qint64(1));
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position(1));
         QVERIFY(rs->Value(schema::col::ID).isNull());
         rs->SetValue(schema::col::Quantity, QStringLiteral("12"));
         rs->SetValue(schema::col::PurchaseDate, QStringLiteral("2010-3-1"));
@@ -375,7 +375,7 @@ private slots:
         rs->AddNew();
         rs->SetValue(schema::col::MemberName, QStringLiteral("新"));
         QCOMPARE(rs->RecordCount(), 4);
-        QCOMPARE(rs->AbsolutePosition(), qint64(4));
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position(4));
         rs->CancelUpdate();
         QCOMPARE(rs->RecordCount(), 3);
         QCOMPARE(rs->Bookmark(), before);
@@ -418,8 +418,8 @@ private slots:
         QCOMPARE(rs->RecordCount(), 3);
         QVERIFY(!rs->AtBOF());
         QVERIFY(!rs->AtEOF());
-        QCOMPARE(rs->AbsolutePosition(), Recordset::adPosUnknown);
-        QCOMPARE(rs->CurrentIndex(), -1);
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position::Unknown);
+        QCOMPARE(rs->currentIndex(), -1);
         QVERIFY(!errorOf([&] { rs->Value(0); }).isEmpty());
         rs->MoveNext();
         QCOMPARE(nameAt(*rs), QStringLiteral("C"));
@@ -473,7 +473,7 @@ private slots:
         QCOMPARE(reset.count(), 1);
         QCOMPARE(moved.count(), 1);
         QCOMPARE(rs->RecordCount(), 4);
-        QCOMPARE(rs->AbsolutePosition(), qint64(1));
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position(1));
         QCOMPARE(nameAt(*rs), QStringLiteral("A"));
         QVERIFY(!rs->hasPendingChange());
         QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员 where 成员名称 = 'dropped'")), QStringLiteral("0"));
@@ -493,7 +493,7 @@ private slots:
         QCOMPARE(reset.count(), 1);
         QVERIFY(!rs->isOpen());
         QCOMPARE(rs->RecordCount(), 0);
-        QCOMPARE(rs->AbsolutePosition(), Recordset::adPosUnknown);
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position::Unknown);
         QVERIFY(hasHan(errorOf([&] { rs->MoveFirst(); })));
         QVERIFY(!errorOf([&] { rs->Requery(); }).isEmpty());
     }
@@ -522,7 +522,7 @@ private slots:
         rs->MoveLast();
         rs->setBookmark(rs->Bookmark());
         QCOMPARE(moved.count(), 6);
-        rs->MoveTo(2);  // the current row: no move
+        rs->moveTo(2);  // the current row: no move
         QCOMPARE(moved.count(), 6);
         rs->Delete();
         QCOMPARE(will.count(), 3);
@@ -638,7 +638,7 @@ private slots:
         QCOMPARE(db.sqlite3(QStringLiteral("select 电话 from 成员 where 成员名称 = 'A'")), QStringLiteral("111"));
         // Leaving the row fails the same way and the move does not happen.
         QVERIFY(errorOf([&] { b->MoveNext(); }).contains(kConflictPart));
-        QCOMPARE(b->AbsolutePosition(), qint64(1));
+        QCOMPARE(b->AbsolutePosition(), Recordset::Position(1));
         QCOMPARE(b->Value(schema::col::Telephone).toString(), QStringLiteral("222"));
         // After a refresh the user can save again.
         b->Requery();
@@ -869,7 +869,7 @@ private slots:
         QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员 where 电话 = '1'")), QStringLiteral("A"));
     }
 
-    // A large purchases table: storage a few times the file size, cheap ValueAt.
+    // A large purchases table: storage a few times the file size, cheap valueAt.
     void largeTableIsCompact()
     {
         VELMORA_SKIP_UNLESS_SQLITE();  // measured against the size of the database file
@@ -899,9 +899,9 @@ private slots:
         // Every value is there: the sums agree with the file's own (speed is the benchmarks' affair).
         qint64 sum = 0;
         for (int i = 0; i < rows; ++i)
-            sum += rs->ValueAt(i, 1).toLongLong() + rs->ValueAt(i, 2).toString().size();
+            sum += rs->valueAt(i, 1).toLongLong() + rs->valueAt(i, 2).toString().size();
         QCOMPARE(QString::number(sum), db.sqlite3(QStringLiteral("select sum(采购数量) + sum(length(成员名称)) from 物流")));
-        QCOMPARE(rs->ValueAt(rows - 1, 3).toDateTime().isValid(), true);
+        QCOMPARE(rs->valueAt(rows - 1, 3).toDateTime().isValid(), true);
     }
 };
 

@@ -24,10 +24,10 @@ class TstRecordsetRead : public QObject {
         QVERIFY(direct->RecordCount() > 0);
         for (int f = 0; f < direct->FieldCount(); ++f) {
             QCOMPARE(direct->FieldName(f), viaQtSql->FieldName(f));
-            QCOMPARE(int(direct->FieldKind(f)), int(viaQtSql->FieldKind(f)));
+            QCOMPARE(int(direct->fieldKind(f)), int(viaQtSql->fieldKind(f)));
             for (int r = 0; r < direct->RecordCount(); ++r) {
-                const QVariant a = direct->ValueAt(r, f);
-                const QVariant b = viaQtSql->ValueAt(r, f);
+                const QVariant a = direct->valueAt(r, f);
+                const QVariant b = viaQtSql->valueAt(r, f);
                 QVERIFY2(a.isNull() == b.isNull() && a.typeId() == b.typeId() && a == b,
                          qPrintable(QStringLiteral("%1 row %2: %3 against %4")
                                         .arg(direct->FieldName(f)).arg(r).arg(a.toString(), b.toString())));

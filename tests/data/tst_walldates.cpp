@@ -86,7 +86,7 @@ private slots:
         const QVariant read = again->Value(col::PurchaseDate);
         QVERIFY(read.toDateTime().isValid());
         QCOMPARE(values::storedText(read.toDateTime()), moment);
-        QCOMPARE(again->StoredValueAt(0, again->FieldIndex(col::PurchaseDate)).toString(), moment);
+        QCOMPARE(again->storedValueAt(0, again->fieldIndex(col::PurchaseDate)).toString(), moment);
         again->SetValue(col::Quantity, 10);
         again->SetValue(col::PurchaseDate, read);  // the value read, written back: no change
         again->UpdateBatch();

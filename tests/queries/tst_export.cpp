@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(sheets[3].size(), 3);
         QCOMPARE(sheets[3][1].value(1), QStringLiteral("str:") + QString(32766, QLatin1Char('y')));  // the pair would not fit
         QCOMPARE(sheets[3][2].value(1), QStringLiteral("str:") + QString(32765, QLatin1Char('w')) + face);
-        QCOMPARE(rs->AbsolutePosition(), 1);
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position(1));
     }
 
     // The command line runs the views' queries and writes with the same writer; it never

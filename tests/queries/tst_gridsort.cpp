@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(dates, (QStringList{"str:进货日期", "str:2011-01-01 00:00:00", "str:2010-03-01 08:00:00",
                                      "str:2010-03-01 07:59:00", "str:2010-01-15 12:00:00",
                                      "str:2009-12-31 23:59:59", "NoneType:"}));
-        QCOMPARE(form.shownRecordset()->ValueAt(0, 2).toInt(), 10);  // the set keeps the query's order
+        QCOMPARE(form.shownRecordset()->valueAt(0, 2).toInt(), 10);  // the set keeps the query's order
         QCOMPARE(prompts->calls.size(), 0);
     }
 

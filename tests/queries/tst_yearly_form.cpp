@@ -73,7 +73,7 @@ struct Form {
     QString shownMember(int row) const
     {
         Recordset *rs = w->DataGrid1()->recordset();
-        return rs->ValueAt(row, rs->FieldIndex(QStringLiteral("成员名称"))).toString();
+        return rs->valueAt(row, rs->fieldIndex(QStringLiteral("成员名称"))).toString();
     }
 };
 

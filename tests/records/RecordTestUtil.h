@@ -93,6 +93,6 @@ inline void click(QWidget *w, const char *name)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-inline qint64 position(RecordWindow *w) { return w->recordset()->AbsolutePosition(); }
+inline qint64 position(RecordWindow *w) { return qint64(w->recordset()->AbsolutePosition()); }
 
 }  // namespace velmora::testing

@@ -182,7 +182,7 @@ private slots:
             rs->Requery();
             QCOMPARE(rs->RecordCount(), byId.size());
             for (int i = 0; i < rs->RecordCount(); ++i) {
-                rs->MoveTo(i);
+                rs->moveTo(i);
                 const QString s = byId.value(rs->Value(QStringLiteral("ID")).toLongLong());
                 for (const QString &col : t.textColumns)
                     QVERIFY2(rs->Value(col).toString() == s, qPrintable(t.table + QLatin1Char('.') + col));
@@ -359,7 +359,7 @@ private slots:
             QStringList found;
             auto rs = c->OpenRecordset(q.sql, q.params);
             for (int i = 0; i < rs->RecordCount(); ++i)
-                found << rs->ValueAt(i, rs->FieldIndex(QStringLiteral("成员名称"))).toString();
+                found << rs->valueAt(i, rs->fieldIndex(QStringLiteral("成员名称"))).toString();
             ++searches;
             return QSet<QString>(found.cbegin(), found.cend());
         };

@@ -143,13 +143,13 @@ int concurrent(const QStringList &args)
                 rs.UpdateBatch();
                 attempt.insert("id", rs.Value(col::ID).toLongLong());
             } else if (roll < 28) {
-                rs.MoveTo(int(rng.bounded(rs.RecordCount())));
+                rs.moveTo(int(rng.bounded(rs.RecordCount())));
                 attempt.insert("op", "del");
                 attempt.insert("id", rs.Value(col::ID).toLongLong());
                 attempt.insert("vals", rowValues(rs, set.tracked));
                 rs.Delete();
             } else {
-                rs.MoveTo(int(rng.bounded(rs.RecordCount())));
+                rs.moveTo(int(rng.bounded(rs.RecordCount())));
                 const QString column = onMembers ? kMemberEditable[int(rng.bounded(kMemberEditable.size()))]
                                                  : col::Quantity;
                 const QJsonValue newValue = onMembers ? QJsonValue(QStringLiteral("%1-%2").arg(tag, column))
@@ -218,7 +218,7 @@ int stream(const QStringList &args)
                 counter->UpdateBatch();
                 emitLine({{"op", "edit"}, {"value", next}});
             } else if (seq % 7 == 0 && !mine.isEmpty()) {
-                purchases->MoveTo(int(purchases->RecordCount() - 1));
+                purchases->moveTo(int(purchases->RecordCount() - 1));
                 const qlonglong id = purchases->Value(col::ID).toLongLong();
                 purchases->Delete();
                 mine.removeAll(id);
