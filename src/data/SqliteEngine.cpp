@@ -110,6 +110,27 @@ std::optional<QString> SqliteEngine::precheck(const QString &location) const
     return QStringLiteral("这不是 SQLite 数据库文件(文件已损坏或格式不对)");
 }
 
+namespace {
+
+// Whether db holds Velmora's tables; nothing when the table list could not be read (*error says why).
+std::optional<bool> holdsVelmoraTables(const QSqlDatabase &db, QSqlError *error)
+{
+    for (const QString &t : schema::tbl::required()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+        q.addBindValue(t);
+        if (!q.exec()) {
+            *error = q.lastError();
+            return std::nullopt;
+        }
+        if (!q.next())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<QString> SqliteEngine::open(const QString &location, const QString &connectionName) const
 {
     if (auto reason = precheck(location))
@@ -134,14 +155,23 @@ std::optional<QString> SqliteEngine::open(const QString &location, const QString
                     : QStringLiteral("文件已损坏或不是数据库 (%1)").arg(probe.lastError().text());
             } else {
                 probe.finish();
-                if (!hasVelmoraTables(db)) {
+                // Another program's write may lock the file again between two reads: that is a
+                // busy file, not one without Velmora's tables.
+                QSqlError tablesError;
+                const std::optional<bool> velmora = holdsVelmoraTables(db, &tablesError);
+                if (!velmora) {
+                    failure = isBusy(tablesError) ? lockedReason()
+                                                  : QStringLiteral("文件已损坏或不是数据库 (%1)").arg(tablesError.text());
+                } else if (!*velmora) {
                     failure = QStringLiteral("该文件是 SQLite 数据库,但不含 Velmora 数据(缺少 Velmora 的数据表)");
                 } else if (!registerFunctions(db)) {
                     failure = QStringLiteral("无法在连接上注册 year() 和 month()");
                 } else {
                     QSqlQuery journal(db);
                     if (!journal.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
-                        failure = QStringLiteral("无法设置日志模式 (%1)").arg(journal.lastError().text());
+                        failure = isBusy(journal.lastError())
+                            ? lockedReason()
+                            : QStringLiteral("无法设置日志模式 (%1)").arg(journal.lastError().text());
                     // The engine's own page cache (2 MiB by default) holds the pages a window or a
                     // statistic reads again: sized for the file, up to 64 MiB. Pages are read with
                     // plain reads, never memory-mapped: a file on a network share, or one that
@@ -271,14 +301,8 @@ QList<TableColumn> SqliteEngine::tableColumns(const QSqlDatabase &db, const QStr
 
 bool SqliteEngine::hasVelmoraTables(const QSqlDatabase &db) const
 {
-    for (const QString &t : schema::tbl::required()) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-        q.addBindValue(t);
-        if (!q.exec() || !q.next())
-            return false;
-    }
-    return true;
+    QSqlError error;
+    return holdsVelmoraTables(db, &error).value_or(false);
 }
 
 Engine::IntegrityReport SqliteEngine::checkIntegrity(QSqlDatabase &db) const

@@ -72,7 +72,81 @@ QString nameAt(Recordset &rs)
     return rs.Value(schema::col::MemberName).toString();
 }
 
+// What a user does to the current member and saves: sets column to value, or deletes the
+// member (an empty column).
+struct UserAction {
+    QString column;
+    QString value;
+    bool isDelete() const { return column.isEmpty(); }
+    void applyTo(Recordset &rs) const
+    {
+        if (isDelete()) {
+            rs.Delete();
+            return;
+        }
+        rs.SetValue(column, value);
+        rs.UpdateBatch();
+    }
+};
+
+// Another user's write held open in a transaction on a connection of its own, in a thread of its
+// own: the constructor returns once the write (sql after BEGIN IMMEDIATE on SQLite, BEGIN on
+// PostgreSQL; an empty sql only takes the lock) holds its lock. After commitSoon() the write
+// commits a moment later while the caller goes on; finish() waits for it and returns its error.
+class OtherUsersWrite {
+public:
+    OtherUsersWrite(const TestDb &db, const QString &sql)
+    {
+        std::future<void> held = holding_.get_future();
+        thread_ = std::thread([this, &db, sql] {
+            const QString name = QStringLiteral("other-user");
+            {
+                QSqlDatabase o = db.openConnection(name);
+                QSqlQuery q(o);
+                if (!q.exec(TestDb::onPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))
+                    || (!sql.isEmpty() && !q.exec(sql)))
+                    error_ = q.lastError().text();
+                holding_.set_value();
+                while (!commit_)
+                    std::this_thread::yield();
+                // Long enough for the caller's save to reach the lock; a save that comes later
+                // finds the write committed, which the tests allow.
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                committing_ = true;
+                if (!q.exec(QStringLiteral("COMMIT")))
+                    error_ = q.lastError().text();
+                o.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        held.wait();
+    }
+    ~OtherUsersWrite() { finish(); }
+    OtherUsersWrite(const OtherUsersWrite &) = delete;
+    OtherUsersWrite &operator=(const OtherUsersWrite &) = delete;
+
+    void commitSoon() { commit_ = true; }
+    // True once the write is committing or committed.
+    bool committing() const { return committing_; }
+    QString finish()
+    {
+        commit_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return error_;
+    }
+
+private:
+    std::promise<void> holding_;
+    std::thread thread_;
+    std::atomic<bool> commit_{false};
+    std::atomic<bool> committing_{false};
+    QString error_;
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(UserAction)
 
 class TestRecordset : public QObject {
     Q_OBJECT
@@ -620,8 +694,60 @@ private slots:
         QCOMPARE(db.sqlite3(QStringLiteral("select 每台利润 from 渠道结构")), printedReal(QStringLiteral("7.0")));
     }
 
-    // Two connections on one file: the second save fails, the first change stands.
-    void conflictingUpdate()
+    // Two users on one database, each with a set read before either saved: user A saves a change
+    // of member A (or deletes it), then user B's save of the same member must not overwrite it.
+    // Only the columns B changes are checked, exactly (a change of letter case is a change).
+    void twoUsersOnOneMember_data()
+    {
+        QTest::addColumn<UserAction>("first");
+        QTest::addColumn<UserAction>("second");
+        QTest::addColumn<bool>("conflict");
+        QTest::addColumn<QString>("stored");  // 成员名称:地区:电话:联系方式 of the rows in ID order
+        const UserAction deletion{QString(), QString()};
+        QTest::newRow("both change 电话") << UserAction{"电话", "111"} << UserAction{"电话", "222"} << true
+                                      << "A:华东:111:,B:华东::,C:华东::";
+        QTest::newRow("changes of two columns") << UserAction{"电话", "111"} << UserAction{"联系方式", "微信"} << false
+                                          << "A:华东:111:微信,B:华东::,C:华东::";
+        QTest::newRow("a change of letter case only") << UserAction{"成员名称", "a"} << UserAction{"成员名称", "甲"} << true
+                                                << "a:华东::,B:华东::,C:华东::";
+        QTest::newRow("changed, then deleted by the other") << UserAction{"地区", "华北"} << deletion << true
+                                                      << "A:华北::,B:华东::,C:华东::";
+        QTest::newRow("deleted, then changed by the other") << deletion << UserAction{"电话", "333"} << true
+                                                      << "B:华东::,C:华东::";
+        QTest::newRow("deleted by both") << deletion << deletion << true << "B:华东::,C:华东::";
+    }
+    void twoUsersOnOneMember()
+    {
+        QFETCH(UserAction, first);
+        QFETCH(UserAction, second);
+        QFETCH(bool, conflict);
+        QFETCH(QString, stored);
+        TestDb db;
+        addMembers(db);
+        auto c1 = db.connect();
+        auto c2 = db.connect();
+        auto a = c1->OpenRecordset(QStringLiteral("select * from 成员"));
+        auto b = c2->OpenRecordset(QStringLiteral("select * from 成员"));
+        first.applyTo(*a);
+        const QString why = errorOf([&] { second.applyTo(*b); });
+        if (conflict) {
+            QVERIFY2(why.contains(kConflictPart), qPrintable(why));
+            // Nothing of B's is lost: a change stays pending, a deleted row stays in the set.
+            if (second.isDelete())
+                QCOMPARE(b->RecordCount(), 3);
+            else
+                QVERIFY(b->hasPendingChange());
+        } else {
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        QCOMPARE(joined(db, QStringLiteral("成员名称 || ':' || coalesce(地区, '') || ':' || coalesce(电话, '') || ':' || coalesce(联系方式, '')"),
+                        schema::tbl::Member, QStringLiteral(",")),
+                 stored);
+    }
+
+    // After a conflict the change stays pending: leaving the row fails the same way and does
+    // not move; after a refresh the user can save again.
+    void conflictKeepsTheChangeUntilARefresh()
     {
         TestDb db;
         addMembers(db);
@@ -632,15 +758,10 @@ private slots:
         a->SetValue(schema::col::Telephone, QStringLiteral("111"));
         a->UpdateBatch();
         b->SetValue(schema::col::Telephone, QStringLiteral("222"));
-        const QString why = errorOf([&] { b->UpdateBatch(); });
-        QVERIFY2(why.contains(kConflictPart), qPrintable(why));
-        QVERIFY(b->hasPendingChange());
-        QCOMPARE(db.sqlite3(QStringLiteral("select 电话 from 成员 where 成员名称 = 'A'")), QStringLiteral("111"));
-        // Leaving the row fails the same way and the move does not happen.
+        QVERIFY(errorOf([&] { b->UpdateBatch(); }).contains(kConflictPart));
         QVERIFY(errorOf([&] { b->MoveNext(); }).contains(kConflictPart));
         QCOMPARE(b->AbsolutePosition(), Recordset::Position(1));
         QCOMPARE(b->Value(schema::col::Telephone).toString(), QStringLiteral("222"));
-        // After a refresh the user can save again.
         b->Requery();
         QCOMPARE(b->Value(schema::col::Telephone).toString(), QStringLiteral("111"));
         b->SetValue(schema::col::Telephone, QStringLiteral("222"));
@@ -659,74 +780,17 @@ private slots:
         auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
         rs->SetValue(schema::col::Telephone, QStringLiteral("222"));
 
-        std::promise<void> writing;
-        std::atomic<bool> committed{false};
-        QString otherError;
-        std::thread other([&] {
-            const QString name = QStringLiteral("other-user");
-            {
-                QSqlDatabase o = db.openConnection(name);
-                QSqlQuery q(o);
-                const bool began = q.exec(TestDb::onPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
-                const bool wrote = q.exec(QStringLiteral("UPDATE 成员 SET 电话 = '111' WHERE 成员名称 = 'A'"));
-                if (!began || !wrote)
-                    otherError = q.lastError().text();
-                writing.set_value();
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
-                committed = true;
-                if (!q.exec(QStringLiteral("COMMIT")))
-                    otherError = q.lastError().text();
-                o.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        });
-        writing.get_future().wait();
+        OtherUsersWrite other(db, QStringLiteral("UPDATE 成员 SET 电话 = '111' WHERE 成员名称 = 'A'"));
+        other.commitSoon();
         const QString why = errorOf([&] { rs->UpdateBatch(); });
-        const bool waited = committed;
-        other.join();
+        const bool waited = other.committing();
+        const QString otherError = other.finish();
         QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
-        QVERIFY(waited);  // the save waited for the other user's write
+        QVERIFY(waited);  // the save returned only once the other user's write was committing
         QVERIFY2(why.contains(kConflictPart), qPrintable(why));
         QVERIFY(rs->hasPendingChange());
         QCOMPARE(rs->Value(schema::col::Telephone).toString(), QStringLiteral("222"));
         QCOMPARE(db.sqlite3(QStringLiteral("select 电话 from 成员 where 成员名称 = 'A'")), QStringLiteral("111"));
-    }
-
-    void changesOfOtherColumnsDoNotConflict()
-    {
-        TestDb db;
-        addMembers(db);
-        auto c1 = db.connect();
-        auto c2 = db.connect();
-        auto a = c1->OpenRecordset(QStringLiteral("select * from 成员"));
-        auto b = c2->OpenRecordset(QStringLiteral("select * from 成员"));
-        a->SetValue(schema::col::Telephone, QStringLiteral("111"));
-        a->UpdateBatch();
-        b->SetValue(schema::col::Contact, QStringLiteral("微信"));
-        b->UpdateBatch();
-        QCOMPARE(db.sqlite3(QStringLiteral("select 电话 || 联系方式 from 成员 where 成员名称 = 'A'")), QStringLiteral("111微信"));
-    }
-
-    void conflictingDelete()
-    {
-        TestDb db;
-        addMembers(db);
-        auto c1 = db.connect();
-        auto c2 = db.connect();
-        auto a = c1->OpenRecordset(QStringLiteral("select * from 成员"));
-        auto b = c2->OpenRecordset(QStringLiteral("select * from 成员"));
-        // Changed by the other: the delete names every original value and finds nothing.
-        a->SetValue(schema::col::Region, QStringLiteral("华北"));
-        a->UpdateBatch();
-        QVERIFY(errorOf([&] { b->Delete(); }).contains(kConflictPart));
-        QCOMPARE(b->RecordCount(), 3);
-        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员")), QStringLiteral("3"));
-        // Deleted by the other: an update finds nothing.
-        a->Delete();
-        b->SetValue(schema::col::Telephone, QStringLiteral("333"));
-        QVERIFY(errorOf([&] { b->UpdateBatch(); }).contains(kConflictPart));
-        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员")), QStringLiteral("2"));
-        QCOMPARE(db.sqlite3(QStringLiteral("select count(*) from 成员 where 电话 = '333'")), QStringLiteral("0"));
     }
 
     void nullSafeLock()
@@ -795,35 +859,11 @@ private slots:
         auto c = db.connect();
         auto rs = c->OpenRecordset(QStringLiteral("select * from 成员"));
         rs->SetValue(schema::col::Telephone, QStringLiteral("999"));
-        std::promise<void> locked;
-        std::atomic<bool> saving{false};
-        QString otherError;
-        std::thread other([&] {
-            const QString name = QStringLiteral("lock-holder");
-            {
-                QSqlDatabase o = db.openConnection(name);
-                QSqlQuery q(o);
-                const bool held = TestDb::onPostgres()
-                    ? q.exec(QStringLiteral("BEGIN")) && q.exec(QStringLiteral("UPDATE 成员 SET 电话 = 电话 WHERE 成员名称 = 'A'"))
-                    : q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-                if (!held)
-                    otherError = q.lastError().text();
-                locked.set_value();
-                while (!saving)
-                    std::this_thread::yield();
-                // Let the save reach the lock; a save that starts later finds it free, which
-                // passes too.
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                if (!q.exec(QStringLiteral("COMMIT")))
-                    otherError = q.lastError().text();
-                o.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        });
-        locked.get_future().wait();
-        saving = true;
+        // On PostgreSQL the row's lock, on SQLite the write lock of the file.
+        OtherUsersWrite other(db, TestDb::onPostgres() ? QStringLiteral("UPDATE 成员 SET 电话 = 电话 WHERE 成员名称 = 'A'") : QString());
+        other.commitSoon();
         const QString why = errorOf([&] { rs->UpdateBatch(); });
-        other.join();
+        const QString otherError = other.finish();
         QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY(!rs->hasPendingChange());

@@ -18,23 +18,6 @@ using namespace velmora::testing;
 
 namespace {
 
-struct RecordingOpener {
-    explicit RecordingOpener(bool succeed = true)
-    {
-        setSpreadsheetOpener([this, succeed](const QString &path) {
-            opened << path;
-            return succeed;
-        });
-    }
-    ~RecordingOpener()
-    {
-        setSpreadsheetOpener({});
-        for (const QString &p : opened)
-            QFile::remove(p);
-    }
-    QStringList opened;
-};
-
 void addStructureAndMember(TestDb &db)
 {
     db.insert(QStringLiteral("渠道结构"), {{QStringLiteral("渠道结构"), QStringLiteral("金牌代理")}, {QStringLiteral("每台利润"), 12.5}});

@@ -21,23 +21,6 @@ namespace {
 
 const QStringList kQueryOrder{"1", "2", "3", "4", "5", "6"};
 
-struct RecordingOpener {
-    RecordingOpener()
-    {
-        setSpreadsheetOpener([this](const QString &path) {
-            opened << path;
-            return true;
-        });
-    }
-    ~RecordingOpener()
-    {
-        setSpreadsheetOpener({});
-        for (const QString &p : opened)
-            QFile::remove(p);
-    }
-    QStringList opened;
-};
-
 }  // namespace
 
 class TstGridSort : public QObject {
@@ -100,7 +83,6 @@ private slots:
     // and moving in the sorted grid moves the set to the record shown.
     void currentRecordFollowsTheShownRow()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addSortFixture(*fx.db);
         frmViewPJ form(PurchaseLogKind::All);

@@ -70,8 +70,7 @@ private slots:
     void initTestCase() { initUi(); }
     void cleanup()
     {
-        const QString stray = strayWindows();
-        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("windows left: ") + stray));
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     // Below the purchase log: the count and the sums of the rows shown, after every query; the

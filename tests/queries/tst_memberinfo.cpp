@@ -38,8 +38,7 @@ private slots:
     void initTestCase() { initUi(); }
     void cleanup()
     {
-        const QString stray = strayWindows();
-        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("windows left: ") + stray));
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     // A double click on a purchase of the yearly statistics' lower grid, sorted, shows the member

@@ -63,23 +63,6 @@ QString createViewStatement(const QSqlDatabase &db, const QString &view)
 }
 
 // Records the files the export hands to the desktop instead of opening them.
-struct RecordingOpener {
-    RecordingOpener(bool succeed = true)
-    {
-        setSpreadsheetOpener([this, succeed](const QString &path) {
-            opened << path;
-            return succeed;
-        });
-    }
-    ~RecordingOpener()
-    {
-        setSpreadsheetOpener({});
-        for (const QString &p : opened)
-            QFile::remove(p);
-    }
-    QStringList opened;
-};
-
 }  // namespace
 
 class TstPurchaseLog : public QObject {

@@ -6,6 +6,7 @@
 #include "CurrentDb.h"
 #include "DataGrid.h"
 #include "LoginGlobals.h"
+#include "SpreadsheetExport.h"
 #include "TestDb.h"
 #include "UsrText.h"
 #include "WidgetHelpers.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +50,27 @@ public:
     QueryFixture &operator=(const QueryFixture &) = delete;
 
     std::unique_ptr<TestDb> db;
+};
+
+// Installs an opener of exported spreadsheets that records each path and reports the file opened
+// (or, with succeed false, that nothing could open it); removes the files at the end.
+struct RecordingOpener {
+    explicit RecordingOpener(bool succeed = true)
+    {
+        setSpreadsheetOpener([this, succeed](const QString &path) {
+            opened << path;
+            return succeed;
+        });
+    }
+    ~RecordingOpener()
+    {
+        setSpreadsheetOpener({});
+        for (const QString &p : opened)
+            QFile::remove(p);
+    }
+    RecordingOpener(const RecordingOpener &) = delete;
+    RecordingOpener &operator=(const RecordingOpener &) = delete;
+    QStringList opened;
 };
 
 // Puts a date into a picker as a person does with the keyboard: tabbing into it selects its first

@@ -73,8 +73,7 @@ private slots:
     void initTestCase() { initUi(); }
     void cleanup()
     {
-        const QString stray = strayWindows();
-        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("windows left: ") + stray));
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     // The bars are the sums the yearly statistics print for the same group and year, a name

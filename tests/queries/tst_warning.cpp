@@ -84,8 +84,7 @@ private slots:
     void initTestCase() { initUi(); }
     void cleanup()
     {
-        const QString stray = strayWindows();
-        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("windows left: ") + stray));
+        VELMORA_VERIFY_NO_STRAY_WINDOWS();
     }
 
     void yearPassed_data()
@@ -143,7 +142,6 @@ private slots:
     // exactly the elimination list.
     void aPastYearWarnsOfTheEliminationList()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addWarningFixture(*fx.db);
         fx.db->insert("物流", {{"成员名称", "甲"}, {"采购数量", 100}, {"进货日期", "2011-12-31 12:00:00"}});

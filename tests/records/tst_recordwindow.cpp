@@ -300,60 +300,45 @@ private slots:
         QVERIFY(!fieldText(w.get(), 0).isEmpty());
     }
 
-    void addThenCancelReturnsToThePreviousRecord()
+    // 取消 drops what was typed and returns: after 添加 to the record it started from, after 编辑 to
+    // the first record, or to the record of an earlier 添加.
+    void cancelReturns_data()
     {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("steps");  // buttons clicked in turn; "type" types into the name box
+        QTest::addColumn<qint64>("at");   // the position afterwards; 0 for an empty table
+        QTest::addColumn<QString>("shown");     // in the name box afterwards
+        const QStringList abc{"A", "B", "C"};
+        QTest::newRow("添加 取消: the record before") << abc << QStringList{"cmdNext", "cmdAdd", "type", "cmdCancel"}
+                                                 << qint64(2) << "B";
+        QTest::newRow("添加 取消 on an empty table") << QStringList{} << QStringList{"cmdAdd", "type", "cmdCancel"}
+                                               << qint64(0) << "";
+        QTest::newRow("编辑 取消: the first record") << abc << QStringList{"cmdLast", "cmdEdit", "type", "cmdCancel"}
+                                                << qint64(1) << "A";
+        QTest::newRow("编辑 取消 after an 添加: that 添加's record")
+            << abc << QStringList{"cmdNext", "cmdAdd", "cmdCancel", "cmdLast", "cmdEdit", "type", "cmdCancel"} << qint64(2)
+            << "B";
+    }
+    void cancelReturns()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, steps);
+        QFETCH(qint64, at);
+        QFETCH(QString, shown);
         RecordFixture f;
-        addStructures(f.db, {"A", "B", "C"});
+        addStructures(f.db, stored);
         auto w = openWindow<frm渠道结构>();
-        click(w.get(), "cmdNext");
-        click(w.get(), "cmdAdd");
-        replaceText(field(w.get(), NameBox), QStringLiteral("丢弃"));
-        click(w.get(), "cmdCancel");
+        for (const QString &step : steps) {
+            if (step == QLatin1String("type"))
+                replaceText(field(w.get(), NameBox), QStringLiteral("丢弃"));
+            else
+                click(w.get(), qPrintable(step));  // the MoveFirst of 取消 on an empty table fails without a word
+        }
         QVERIFY(browsingButtons(w.get()));
-        QCOMPARE(position(w.get()), qint64(2));
-        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("B"));
-        QCOMPARE(structureNames(f.db), QStringList({"A", "B", "C"}));
-    }
-
-    void addThenCancelOnAnEmptyTable()
-    {
-        RecordFixture f;
-        auto w = openWindow<frm渠道结构>();
-        click(w.get(), "cmdAdd");
-        replaceText(field(w.get(), NameBox), QStringLiteral("丢弃"));
-        click(w.get(), "cmdCancel");
-        QVERIFY(browsingButtons(w.get()));
-        QCOMPARE(fieldText(w.get(), NameBox), QString());
-        QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("0"));
-    }
-
-    void editThenCancelWithoutAddGoesToTheFirstRecord()
-    {
-        RecordFixture f;
-        addStructures(f.db, {"A", "B", "C"});
-        auto w = openWindow<frm渠道结构>();
-        click(w.get(), "cmdLast");
-        click(w.get(), "cmdEdit");
-        QCOMPARE(status(w.get()), QStringLiteral("编辑记录"));
-        replaceText(field(w.get(), NameBox), QStringLiteral("改了"));
-        click(w.get(), "cmdCancel");
-        QCOMPARE(position(w.get()), qint64(1));
-        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("A"));
-        QCOMPARE(structureNames(f.db), QStringList({"A", "B", "C"}));
-    }
-
-    void editThenCancelAfterAnAddGoesToTheRecordOfThatAdd()
-    {
-        RecordFixture f;
-        addStructures(f.db, {"A", "B", "C"});
-        auto w = openWindow<frm渠道结构>();
-        click(w.get(), "cmdNext");
-        click(w.get(), "cmdAdd");
-        click(w.get(), "cmdCancel");
-        click(w.get(), "cmdLast");
-        click(w.get(), "cmdEdit");
-        click(w.get(), "cmdCancel");
-        QCOMPARE(position(w.get()), qint64(2));
+        if (at > 0)
+            QCOMPARE(position(w.get()), at);
+        QCOMPARE(fieldText(w.get(), NameBox), shown);
+        QCOMPARE(structureNames(f.db), stored);
     }
 
     void editThenUpdateKeepsTheEditStatus()
@@ -445,39 +430,42 @@ private slots:
         QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("1"));
     }
 
-    void deleteTheLastRowMovesToTheNewLast()
+    // 删除 removes the current record and moves on: to the next one, or to the new last one; with
+    // the only row gone the move fails with its error box and the deletion stands.
+    void deleteMovesOn_data()
     {
-        RecordFixture f;
-        addStructures(f.db, {"A", "B", "C"});
-        auto w = openWindow<frm渠道结构>();
-        click(w.get(), "cmdLast");
-        click(w.get(), "cmdDelete");
-        QCOMPARE(position(w.get()), qint64(2));
-        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("B"));
-        QCOMPARE(structureNames(f.db), QStringList({"A", "B"}));
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("reach");     // the button that reaches the record first, if any
+        QTest::addColumn<qint64>("at");  // the position afterwards; 0 for none left
+        QTest::addColumn<QString>("shown");     // in the name box afterwards
+        QTest::addColumn<QStringList>("storedAfter");
+        QTest::addColumn<QString>("errorBox");
+        const QStringList abc{"A", "B", "C"};
+        QTest::newRow("the last row: to the new last") << abc << "cmdLast" << qint64(2) << "B" << QStringList{"A", "B"} << "";
+        QTest::newRow("a middle row: to the next") << abc << "cmdNext" << qint64(2) << "C" << QStringList{"A", "C"} << "";
+        QTest::newRow("the only row") << QStringList{"A"} << "" << qint64(0) << "" << QStringList{}
+                                      << "记录集中没有记录,无法移到最后一条记录。";
     }
-
-    void deleteAMiddleRowMovesToTheNext()
+    void deleteMovesOn()
     {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, reach);
+        QFETCH(qint64, at);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, storedAfter);
+        QFETCH(QString, errorBox);
         RecordFixture f;
-        addStructures(f.db, {"A", "B", "C"});
+        addStructures(f.db, stored);
         auto w = openWindow<frm渠道结构>();
-        click(w.get(), "cmdNext");
+        if (!reach.isEmpty())
+            click(w.get(), qPrintable(reach));
+        if (!errorBox.isEmpty())
+            f.expectErrorBox(errorBox);
         click(w.get(), "cmdDelete");
-        QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("C"));
-        QCOMPARE(structureNames(f.db), QStringList({"A", "C"}));
-    }
-
-    void deleteTheOnlyRowStandsDespiteTheFailingMove()
-    {
-        RecordFixture f;
-        addStructures(f.db, {"A"});
-        auto w = openWindow<frm渠道结构>();
-        f.expectErrorBox(QStringLiteral("记录集中没有记录,无法移到最后一条记录。"));  // the move after the delete
-        click(w.get(), "cmdDelete");
-        QCOMPARE(f.errorBoxes().size(), 1);
-        QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("0"));
-        QCOMPARE(fieldText(w.get(), NameBox), QString());
+        if (at > 0)
+            QCOMPARE(position(w.get()), at);
+        QCOMPARE(fieldText(w.get(), NameBox), shown);
+        QCOMPARE(structureNames(f.db), storedAfter);
     }
 
     void deleteNeedsLevelOne()

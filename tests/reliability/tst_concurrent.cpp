@@ -350,8 +350,9 @@ private slots:
         for (auto &p : writers) {
             QVERIFY2(p->waitForFinished(240000), "a writer did not finish in time");
             QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-            QCOMPARE(p->exitCode(), 0);
-            const QList<QJsonObject> lines = jsonLines(p->readAllStandardOutput());
+            const QByteArray output = p->readAllStandardOutput();
+            QVERIFY2(p->exitCode() == 0, (output.right(400) + p->readAllStandardError().right(400)).constData());
+            const QList<QJsonObject> lines = jsonLines(output);
             QVERIFY(!lines.isEmpty());
             QCOMPARE(lines.last().value("op").toString(), QStringLiteral("done"));
             ++finished;

@@ -73,6 +73,13 @@ QString failureKind(const QString &description)
     return QStringLiteral("other");
 }
 
+// A failure of the first open that a moment later may not recur: the file locked by the others
+// (some reads still report it in the engine's own words).
+bool lockedMoment(const QString &description)
+{
+    return failureKind(description) == QLatin1String("busy") || description.contains(QLatin1String("database is locked"));
+}
+
 const QStringList kMemberColumns{col::MemberName, col::Region, col::Telephone, col::MemberStructure, col::Contact};
 const QStringList kMemberEditable{col::Region, col::Telephone, col::Contact};
 const QStringList kPurchaseColumns{col::Quantity, col::MemberName};
@@ -100,19 +107,36 @@ int concurrent(const QStringList &args)
     const int ops = args[4].toInt();
     QRandomGenerator rng(args[5].toUInt());
 
+    // With every writer starting at once the file may stay locked past the busy timeout while the
+    // connection and the sets open; a user whose window is refused so opens it again, and so does
+    // the writer.
     clsCurrentDb db(dbPath, QStringLiteral("stress"));
-    if (!db.isOpen()) {
-        emitLine({{"op", "open-failed"}});
-        return 1;
+    for (int attempt = 1; !db.isOpen(); ++attempt) {
+        QString why;
+        try {
+            db.connection();
+        } catch (const DbError &e) {
+            why = e.description();
+        }
+        if (attempt >= 10 || !lockedMoment(why)) {
+            emitLine({{"op", "open-failed"}, {"msg", why}});
+            return 1;
+        }
+        db.Class_Initialize();
     }
     TableSet members{tbl::Member, kMemberColumns, nullptr};
     TableSet purchases{tbl::Purchase, kPurchaseColumns, nullptr};
-    try {
-        members.rs = db.OpenRecordset(QStringLiteral("select * from 成员"));
-        purchases.rs = db.OpenRecordset(QStringLiteral("select * from 物流"));
-    } catch (const DbError &e) {
-        emitLine({{"op", "open-failed"}, {"msg", e.description()}});
-        return 1;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            members.rs = db.OpenRecordset(QStringLiteral("select * from 成员"));
+            purchases.rs = db.OpenRecordset(QStringLiteral("select * from 物流"));
+            break;
+        } catch (const DbError &e) {
+            if (attempt < 10 && lockedMoment(e.description()))
+                continue;
+            emitLine({{"op", "open-failed"}, {"msg", e.description()}});
+            return 1;
+        }
     }
 
     int acknowledged = 0, failed = 0;
