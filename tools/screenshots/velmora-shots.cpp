@@ -1,0 +1,138 @@
+// velmora-shots: the README's pictures of the windows added to the described program, taken from
+// the program's own windows on the platform it runs on (the offscreen platform in
+// scripts/screenshots.sh). FOLDER holds Data.mdb, a demo database made by velmora-admin init --demo;
+// the pictures go to OUTDIR as PNG files with an indexed palette, to stay small.
+//
+//   velmora-shots FOLDER OUTDIR
+//
+// The warning list is shown on a fixed day (1 July 2011) for which purchases of the first half of
+// 2011 are added to the demo channel, so the pictures come out the same on every run.
+
+#include "CurrentDb.h"
+#include "DataGrid.h"
+#include "DatePicker.h"
+#include "DbError.h"
+#include "LoginGlobals.h"
+#include "Settings.h"
+#include "UiCommon.h"
+#include "frmEliminationWarning.h"
+#include "frmMemberInfo.h"
+#include "frmTrend.h"
+#include "frmViewPJ.h"
+#include "usrCombo.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <cstdio>
+
+using namespace velmora;
+
+namespace {
+
+// Shows window; its pick lists fill themselves when shown, so inputs go in after this.
+void open(QWidget *window)
+{
+    window->show();
+    QApplication::processEvents();
+}
+
+bool save(QWidget *window, const QString &path)
+{
+    QTest::qWait(100);
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    if (!shot.save(path, "PNG", 9)) {
+        std::fprintf(stderr, "velmora-shots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+// Purchases of the first half of 2011 for the structure 金牌代理's members: some well on their
+// way, some behind.
+void addFirstHalfOf2011()
+{
+    QSqlQuery q(gDb().connection());
+    q.prepare(QStringLiteral("insert into 物流 (采购数量, 成员名称, 进货日期) values (?, ?, ?)"));
+    const struct {
+        const char *member;
+        int quantity;
+        const char *date;
+    } rows[] = {{"宁波嘉禾电器", 40, "2011-01-20 10:00:00"}, {"宁波嘉禾电器", 25, "2011-04-11 15:30:00"},
+                {"深圳汇通数码", 60, "2011-02-14 09:20:00"}, {"深圳汇通数码", 55, "2011-06-02 14:00:00"},
+                {"深圳汇通数码", 80, "2011-06-20 10:00:00"},
+                {"南宁盛世数码", 20, "2011-03-08 11:45:00"}, {"沈阳安泰家电城", 48, "2011-05-19 16:10:00"},
+                {"沈阳安泰家电城", 46, "2011-06-28 10:05:00"}};
+    for (const auto &r : rows) {
+        q.addBindValue(r.quantity);
+        q.addBindValue(QString::fromUtf8(r.member));
+        q.addBindValue(QString::fromLatin1(r.date));
+        if (!q.exec())
+            throw DbError(q.lastError().text());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: velmora-shots FOLDER OUTDIR\n");
+        return 2;
+    }
+    setAppFolderOverride(args[1]);
+    initUi();
+    gLoginOk = true;
+    gUserName = QStringLiteral("admin");
+    gUserLevel = QStringLiteral("1");
+    const QDir out(args[2]);
+    if (!out.mkpath(QStringLiteral(".")))
+        return 1;
+    bool ok = true;
+    try {
+        addFirstHalfOf2011();
+
+        frmTrend trend;
+        open(&trend);
+        trend.fromYear()->setValue(QDate(2008, 1, 1));
+        trend.toYear()->setValue(QDate(2010, 1, 1));
+        trend.drawButton()->click();
+        ok &= save(&trend, out.filePath(QStringLiteral("trend.png")));
+
+        frmEliminationWarning warning;
+        warning.setToday(QDate(2011, 7, 1));
+        open(&warning);
+        warning.结构名称()->comboBox()->setEditText(QStringLiteral("金牌代理"));
+        warning.DTPicker1()->setValue(QDate(2011, 1, 1));
+        warning.byStructureButton()->click();
+        ok &= save(&warning, out.filePath(QStringLiteral("warning.png")));
+
+        frmMemberInfo member(memberInfo(gDb(), QStringLiteral("南宁盛世数码"), 2011));
+        open(&member);
+        ok &= save(&member, out.filePath(QStringLiteral("member.png")));
+
+        frmViewPJ log(PurchaseLogKind::ByStructure);
+        open(&log);
+        log.DTPicker1()->setValue(QDate(2010, 1, 1));
+        log.DTPicker2()->setValue(QDate(2010, 12, 31));
+        log.filterBox()->comboBox()->setEditText(QStringLiteral("金牌代理"));
+        log.Command3()->click();
+        log.DataGrid1()->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
+        ok &= save(&log, out.filePath(QStringLiteral("log-sorted.png")));
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "velmora-shots: %s\n", qPrintable(e.description()));
+        return 1;
+    }
+    CloseDatabase();
+    return ok ? 0 : 1;
+}
