@@ -343,6 +343,22 @@ def set_operations(bindir, set_name, db, tmp, gui_env):
         [("the per-member-per-year table in sqlite3", reference_cli(elimination_sql), None)],
         verify_elimination, dict(ms=100, ratio=1.5, blocked_ms=BLOCKED_MS)))
 
+    # A heading click in the whole log sorts it on the window thread (over the grid's rows, not in
+    # SQL); the reference is the database sorting the same column.
+    for column, kind in (("采购数量", "numbers"), ("进货日期", "dates"), ("结构名称", "text by pinyin")):
+        def verify_sort(p, refs, column=column, kind=kind):
+            count, low, high = sqlite_rows(db, f"select count(*), min({column}), max({column}) from v物流Log")[0]
+            same("rows", p.keys["rows"], count)
+            if kind != "text by pinyin":
+                same("the first value", number_text(p.keys["first"]) if kind == "numbers" else p.keys["first"],
+                     number_text(low) if kind == "numbers" else low)
+        ops.append(Operation(
+            set_name, f"sort 资金流's whole log by {column} ({kind}), a heading click: {purchases:,} rows",
+            program("sort", column),
+            [("order by in sqlite3", reference_cli(
+                f"select 总利润, 每台利润, 采购数量, 进货日期, 结构名称 from v物流Log order by {column}"), None)],
+            verify_sort, dict()))
+
     export_sql = ("select 总利润, 每台利润, 采购数量, 进货日期, 结构名称 from v物流Log"
                   f" where 进货日期 between '{YEAR}-01-01 00:00:00' and '{YEAR}-12-31 23:59:00'")
     export_rows = int(sqlite_rows(db, f"select count(*) from ({export_sql})")[0][0])

@@ -17,6 +17,8 @@
 //   elimination STRUCTURE YEAR   类别统计 in 成员淘汰统计, until the report is shown
 //   export YEAR                  查询 for YEAR in 资金流, then 打印 timed until the spreadsheet is
 //                                written; reports whether progress was shown meanwhile
+//   sort COLUMN                  a click on COLUMN's heading in 资金流 showing the whole log, until
+//                                the rows are shown sorted; reports the first and last value shown
 //
 // Reports key=value lines: time_ms (click to result), complete_ms where it applies, blocked_ms
 // (the longest the window thread did not run, less the timer's 10 ms), peak_rss_kb, and a digest
@@ -30,6 +32,7 @@
 #include "LoginGlobals.h"
 #include "Recordset.h"
 #include "RecordsetModel.h"
+#include "SortedRowsModel.h"
 #include "Settings.h"
 #include "SpreadsheetExport.h"
 #include "UiCommon.h"
@@ -383,6 +386,33 @@ int main(int argc, char **argv)
                                             QString::fromLatin1(QCryptographicHash::hash(members.join(QLatin1Char('\n')).toUtf8(),
                                                                                          QCryptographicHash::Sha1)
                                                                     .toHex()));
+                                     finish(b.probe);
+                                 });
+            });
+        } else if (action == QLatin1String("sort") && args.size() == 3) {
+            const QString column = args[2];
+            const QString window = QStringLiteral("frmViewPJ1");
+            const auto grid = [window] { return childOf<DataGrid>(window, QStringLiteral("DataGrid1")); };
+            b.openMenu(QStringLiteral("资金流"));
+            b.waiter.waitFor([grid] { return firstPageShown(grid()) && complete(grid()); }, [&, column, grid] {
+                DataGrid *g = grid();
+                QHeaderView *h = g->horizontalHeader();
+                int c = -1;
+                for (int i = 0; i < g->model()->columnCount(); ++i)
+                    if (g->model()->headerData(i, Qt::Horizontal).toString() == column)
+                        c = i;
+                if (c < 0)
+                    fail(QStringLiteral("no column %1").arg(column));
+                b.startClock();
+                QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                                  QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+                b.waiter.waitFor([grid] { return grid()->sortedRows()->isSorted() && firstPageShown(grid()); },
+                                 [&, grid, c] {
+                                     b.mark("time_ms");
+                                     const QAbstractItemModel *m = grid()->model();
+                                     report("rows", m->rowCount());
+                                     report("first", m->index(0, c).data().toString());
+                                     report("last", m->index(m->rowCount() - 1, c).data().toString());
                                      finish(b.probe);
                                  });
             });

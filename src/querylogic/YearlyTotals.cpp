@@ -3,6 +3,7 @@
 #include "CurrentDb.h"
 #include "Recordset.h"
 #include "Schema.h"
+#include "TableText.h"
 
 #include <QSet>
 #include <QSqlDatabase>
@@ -13,15 +14,12 @@ QString statisticsValueText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return QString();
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        // Fifteen significant digits drop the binary noise of a sum of fractions, and fixed
-        // notation holds up to 10^15, so a large whole sum does not turn into "1.5e+07".
-        return QString::number(value.toDouble(), 'g', 15);
-    default:
-        return value.toString();
-    }
+    // A fraction as cells show it: fifteen significant digits drop the binary noise of a sum of
+    // fractions, and fixed notation holds up to 10^15, so a large whole sum does not turn into
+    // "1.5e+07".
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return cellText(value);
+    return value.toString();
 }
 
 PurchaseYearRange purchaseYearRange(int year)

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <type_traits>
 
 namespace velmora {
 namespace {
@@ -41,26 +42,22 @@ QJsonArray toArray(const QList<ReportInput> &list)
     return a;
 }
 
-bool readStrings(const QJsonValue &v, QStringList &out)
+// Reads an array of strings or of booleans; an absent field is an empty one.
+template <typename T>
+bool readArray(const QJsonValue &v, QList<T> &out)
 {
     if (!v.isArray() && !v.isUndefined())
         return false;
     for (const QJsonValue &e : v.toArray()) {
-        if (!e.isString())
-            return false;
-        out << e.toString();
-    }
-    return true;
-}
-
-bool readBools(const QJsonValue &v, QList<bool> &out)
-{
-    if (!v.isArray() && !v.isUndefined())
-        return false;
-    for (const QJsonValue &e : v.toArray()) {
-        if (!e.isBool())
-            return false;
-        out << e.toBool();
+        if constexpr (std::is_same_v<T, bool>) {
+            if (!e.isBool())
+                return false;
+            out << e.toBool();
+        } else {
+            if (!e.isString())
+                return false;
+            out << e.toString();
+        }
     }
     return true;
 }
@@ -124,16 +121,16 @@ std::optional<ReportDocument> ReportDocument::fromJson(const QByteArray &bytes, 
     ReportDocument d;
     d.title = o.value(QStringLiteral("title")).toString();
     bool ok = readInputs(o.value(QStringLiteral("inputs")), d.inputs)
-              && readStrings(o.value(QStringLiteral("notes")), d.notes)
-              && readStrings(o.value(QStringLiteral("headings")), d.headings)
-              && readBools(o.value(QStringLiteral("numericColumns")), d.numericColumns)
-              && readBools(o.value(QStringLiteral("flaggedRows")), d.flaggedRows)
+              && readArray(o.value(QStringLiteral("notes")), d.notes)
+              && readArray(o.value(QStringLiteral("headings")), d.headings)
+              && readArray(o.value(QStringLiteral("numericColumns")), d.numericColumns)
+              && readArray(o.value(QStringLiteral("flaggedRows")), d.flaggedRows)
               && readInputs(o.value(QStringLiteral("totals")), d.totals);
     const QJsonValue rows = o.value(QStringLiteral("rows"));
     ok = ok && (rows.isArray() || rows.isUndefined());
     for (const QJsonValue &r : rows.toArray()) {
         QStringList cells;
-        if (!ok || !r.isArray() || !readStrings(r, cells)) {
+        if (!ok || !r.isArray() || !readArray(r, cells)) {
             ok = false;
             break;
         }
