@@ -141,6 +141,7 @@ frmEliminationWarning::frmEliminationWarning(QWidget *parent) : QDialog(parent),
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setWordWrap(false);
+    grid_->setTabKeyNavigation(false);  // Tab moves on to the next control; the arrows move in the grid
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
     model_ = new WarningModel(this);
