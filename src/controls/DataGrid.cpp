@@ -4,7 +4,9 @@
 #include "Recordset.h"
 #include "RecordsetModel.h"
 #include "SortedRowsModel.h"
+#include "Schema.h"
 #include "UiCommon.h"
+#include "ValueText.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -23,6 +25,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new RecordsetMo
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setAlternatingRowColors(false);
+    // Tab and Shift+Tab go to the next and previous control; the arrow keys move within the grid.
+    setTabKeyNavigation(false);
 
     QHeaderView *rows = verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -169,8 +173,42 @@ void DataGrid::sizeColumns()
         int width = headerFm.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + padding + 8;
         for (int r = 0; r < rows; ++r)
             width = std::max(width, fm.horizontalAdvance(model_->index(r, c).data().toString()) + padding);
+        width = std::max(width, fm.horizontalAdvance(widestPossibleText(c)) + padding);
         setColumnWidth(c, std::min(width, MaxInitialColumnWidth));
     }
+}
+
+QString DataGrid::widestPossibleText(int column) const
+{
+    const Recordset *rs = model_->recordset();
+    if (!rs || column >= rs->FieldCount())
+        return {};
+    switch (rs->FieldKind(column)) {
+    case Recordset::ColumnKind::DateTime:
+        // Every date shows as date and time, digits of one width.
+        return displayText(QDateTime(QDate(2000, 12, 28), QTime(20, 8, 8)));
+    case Recordset::ColumnKind::Integer: {
+        if (rs->FieldName(column).compare(schema::col::ID, Qt::CaseInsensitive) != 0)
+            return {};
+        // The IDs grow with the table: the largest one is as wide as any.
+        qint64 least = 0, most = 0;
+        for (int r = 0; r < rs->RecordCount(); ++r) {
+            const qint64 id = rs->StoredValueAt(r, column).toLongLong();
+            least = std::min(least, id);
+            most = std::max(most, id);
+        }
+        const QString low = QString::number(least), high = QString::number(most);
+        return low.size() > high.size() ? low : high;
+    }
+    default:
+        return {};
+    }
+}
+
+void DataGrid::keyboardSearch(const QString &)
+{
+    // Typing a letter does not jump to a row that starts with it: the current row is the set's
+    // current record, and moving it would save a change.
 }
 
 }  // namespace velmora

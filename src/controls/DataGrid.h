@@ -11,8 +11,9 @@ class SortedRowsModel;
 
 // A grid over a Recordset that shares its current row both ways: choosing a row makes it the
 // set's current row, and every move of the set moves the grid's current row. Rows have one fixed
-// height and columns are sized once from the first rows, so a set of a million rows scrolls
-// smoothly.
+// height and columns are sized once, from the first rows and what their type allows (a date, the
+// largest ID), so a set of a million rows scrolls smoothly. Tab leaves the grid; the arrow and
+// page keys move within it.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -41,6 +42,9 @@ public:
     static constexpr int MaxInitialColumnWidth = 300;  // pixels
     static constexpr int RowsSampledForWidths = 50;
 
+    // Does nothing: a typed letter moves to no row.
+    void keyboardSearch(const QString &search) override;
+
 signals:
     // Choosing a row failed: the set could not save the row it left. The grid stays on that row.
     void moveFailed(const QString &description);
@@ -51,7 +55,12 @@ private:
     void onCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
     // Puts the grid's current row (and its selection) on the set's current row.
     void followRecordset(bool force = false);
+    // Each column as wide as the widest of its heading, its first rows and widestPossibleText,
+    // up to MaxInitialColumnWidth.
     void sizeColumns();
+    // The widest text a column's values can have beyond the rows sampled: the largest ID of the set
+    // for its ID column, a date and time for a date column; empty for the others.
+    QString widestPossibleText(int column) const;
     // Follows the model the grid shows (the set's, or the sorting over it) and its selection.
     void connectViewModel();
 

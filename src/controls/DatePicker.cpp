@@ -20,6 +20,12 @@ DatePicker::DatePicker(QWidget *parent) : QDateEdit(parent)
     connect(calendar, &QCalendarWidget::activated, this, [this] { emit Click(); });
 }
 
+bool DatePicker::focusNextPrevChild(bool next)
+{
+    // Tab goes to the next control, not to the next part of the date (Left and Right do that).
+    return QWidget::focusNextPrevChild(next);
+}
+
 void DatePicker::setValue(const QDate &value)
 {
     settingValue_ = true;

@@ -22,5 +22,11 @@ QPushButton *pushButton(const QString &name, const QString &caption, const QRect
 // A label sized to its caption with its top-left corner at topLeftTwips.
 QLabel *label(const QString &name, const QString &caption, int leftTwips, int topTwips, QWidget *parent);
 
+// Keeps a result grid inside its window, scroll bars and all, now and whenever the window is
+// resized: its left and top stay where they are, its right edge follows the window's and, with
+// followHeight, so does its bottom, leaving room for below (the line under the grid) when there is
+// one. The designed distances to the edges stay; a grid designed past an edge keeps 120 twips.
+void keepInsideWindow(QWidget *grid, bool followHeight, QWidget *below = nullptr);
+
 }  // namespace queryform
 }  // namespace velmora

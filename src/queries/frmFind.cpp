@@ -45,15 +45,18 @@ frmFind::frmFind(QWidget *parent)
         const char *caption;
         QRect place;
     };
-    // The region's caption sits on the second line of a taller button, level with the other two.
+    // The region's button is taller: its first line is left empty (the top 120 twips), so that its
+    // caption, on the second, stands level with the other two. A caption of two lines would be
+    // centred as a whole, its word low and half under the grid.
     const Option options[] = {{"成员名称", twipsRect(0, 480, 1095, 255)},
                               {"电话", twipsRect(1200, 480, 855, 255)},
-                              {"\n地区", twipsRect(2160, 360, 1335, 375)}};
+                              {"地区", twipsRect(2160, 360, 1335, 375)}};
     for (int i = 0; i < 3; ++i) {
         optOp_[i] = new QRadioButton(QString::fromUtf8(options[i].caption), this);
         optOp_[i]->setObjectName(QStringLiteral("OptOp_%1").arg(i));
         optOp_[i]->setGeometry(options[i].place);
     }
+    optOp_[2]->setStyleSheet(QStringLiteral("QRadioButton { padding-top: %1px; }").arg(twipsToPixels(480 - 360)));
     optOp_[0]->setChecked(true);
 
     dg_ = new DataGrid(this);
@@ -63,6 +66,7 @@ frmFind::frmFind(QWidget *parent)
     result_ = std::make_unique<GridResult>(dg_);
     tools_ = new ResultGridTools(dg_, [this] { return ReportHeading{QStringLiteral("成员信息查找"), shownInputs_}; });
     tools_->addSummary();
+    queryform::keepInsideWindow(dg_, true, tools_->summary());
 
     connect(cmdAll_, &QPushButton::clicked, this, &frmFind::onAll);
     connect(isButton1_, &QPushButton::clicked, this, &frmFind::onFilter);

@@ -12,6 +12,7 @@
 #include "UiCommon.h"
 #include "usrCombo.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 namespace velmora {
@@ -51,6 +52,7 @@ frmFindXS::frmFindXS(QWidget *parent) : QDialog(parent)
     result_ = std::make_unique<GridResult>(dg_);
     tools_ = new ResultGridTools(dg_, [this] { return ReportHeading{QStringLiteral("员工评价查询"), shownInputs_}; });
     tools_->addSummary();
+    queryform::keepInsideWindow(dg_, true, tools_->summary());
 
     const ReportInput all{QStringLiteral("范围"), QStringLiteral("全部评价")};
     const auto monthInputs = [this] {

@@ -70,6 +70,9 @@ frmTJ::frmTJ(StatisticsGroup group, QWidget *parent) : QDialog(parent), group_(g
     purchases_->setToolTip(QStringLiteral("双击显示会员对应信息"));
     showMemberOnDoubleClick(purchases_);
     purchases_->setGeometry(twipsRect(1320, 3000, 9495, 2055));
+    // The two grids lie one above the other: only their right edges follow the window.
+    queryform::keepInsideWindow(groups_, false);
+    queryform::keepInsideWindow(purchases_, false);
     tools_ = new ResultGridTools(purchases_, [this] {
         return ReportHeading{caption_ + QStringLiteral(" 日志"),
                              {{group_ == StatisticsGroup::ByStructure ? QStringLiteral("销售渠道") : QStringLiteral("地区"),

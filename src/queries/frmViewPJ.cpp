@@ -12,6 +12,7 @@
 #include "UiCommon.h"
 #include "usrCombo.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace velmora {
@@ -84,6 +85,7 @@ frmViewPJ::frmViewPJ(PurchaseLogKind kind, QWidget *parent) : QDialog(parent), k
     tools_ = new ResultGridTools(grid_, [this] { return ReportHeading{caption_, shownInputs_}; });
     tools_->setSummedColumns(PurchaseLogQuery::summedColumns());
     tools_->addSummary();
+    queryform::keepInsideWindow(grid_, true, tools_->summary());
 
     connect(query_, &QPushButton::clicked, this, &frmViewPJ::onQuery);
     connect(back_, &QPushButton::clicked, this, &frmViewPJ::onBack);

@@ -126,8 +126,10 @@ std::optional<RecordCommand> RecordNavigator::commandForKey(int keyCode, int shi
 void RecordNavigator::onKeyPressed(const QKeyEvent *key, QWidget *receiver)
 {
     const int code = keys::keyCodeOf(key);
-    if (rowKeysOwner_ && isRowKey(code) && (receiver == rowKeysOwner_ || rowKeysOwner_->isAncestorOf(receiver)))
-        return;
+    if (isRowKey(code))
+        for (QWidget *owner : std::as_const(rowKeysOwners_))
+            if (receiver == owner || owner->isAncestorOf(receiver))
+                return;
     if (const auto command = commandForKey(code, keys::shiftStateOf(key->modifiers())))
         emit keyRequested(*command);
 }

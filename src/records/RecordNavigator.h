@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <optional>
 
@@ -30,9 +31,11 @@ public:
     // The command of a key of the key table (Windows key code, modifier bit mask), if any.
     static std::optional<RecordCommand> commandForKey(int keyCode, int shift);
 
-    // Up, Down and the page keys inside rowKeysOwner move its own current row (a grid sharing the
-    // record set's row); the navigator leaves them to it, as moving as well would skip a record.
-    void leaveRowKeysTo(QWidget *rowKeysOwner) { rowKeysOwner_ = rowKeysOwner; }
+    // Up, Down and the page keys inside owner are its own: a grid moves its current row (which it
+    // shares with the record set: moving as well would skip a record), a pick list or date picker
+    // changes its value (which it writes into the current record: moving as well would write it
+    // into the next one). The navigator leaves them to it.
+    void leaveRowKeysTo(QWidget *owner) { rowKeysOwners_ << owner; }
 
     // The browsing set (true) or the adding and editing set of buttons.
     void ShowBrowseButtons(bool browsing);
@@ -68,7 +71,7 @@ private:
     QPushButton *cmdNext_;
     QPushButton *cmdLast_;
     QLabel *lblStatus_;
-    QWidget *rowKeysOwner_ = nullptr;
+    QList<QWidget *> rowKeysOwners_;
 };
 
 }  // namespace velmora

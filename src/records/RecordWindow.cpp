@@ -109,12 +109,33 @@ void RecordWindow::buildControls()
 
     navigator_ = new RecordNavigator(this);
     navigator_->leaveRowKeysTo(grdDataGrid_);
+    if (usrCombo1_)
+        navigator_->leaveRowKeysTo(usrCombo1_);
+    if (DTPicker1_)
+        navigator_->leaveRowKeysTo(DTPicker1_);
     handler_ = new RecordHandler(bindings_, grdDataGrid_, this);
     connect(navigator_, &RecordNavigator::requested, handler_, &RecordHandler::run);
     connect(navigator_, &RecordNavigator::keyRequested, handler_, &RecordHandler::runKey);
     connect(handler_, &RecordHandler::browsingChanged, navigator_, &RecordNavigator::ShowBrowseButtons);
     connect(handler_, &RecordHandler::statusChanged, navigator_, &RecordNavigator::setStatus);
     connect(handler_, &RecordHandler::closeRequested, this, &QWidget::close);
+
+    // Tab follows the field rows, a pick list or picker right after the box it fills, then the
+    // grid; the buttons come after it.
+    QWidget *previous = nullptr;
+    auto chain = [&](QWidget *next) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    };
+    for (const auto &f : spec_.fields) {
+        chain(findChild<QWidget *>(QStringLiteral("txtFields_%1").arg(f.index)));
+        if (usrCombo1_ && spec_.pickList->column == f.column)
+            chain(usrCombo1_);
+        if (DTPicker1_ && spec_.datePicker->column == f.column)
+            chain(DTPicker1_);
+    }
+    chain(grdDataGrid_);
 
     if (usrCombo1_)
         connect(usrCombo1_, &usrCombo::Click, this,

@@ -187,6 +187,75 @@ private slots:
                 || picker->isAncestorOf(w->childAt(uncoveredPoint(w.get(), picker))));
     }
 
+    // A column is as wide as its widest value can be, not only as its first rows: the largest ID,
+    // a date (the first rows have none).
+    void gridColumnsFitValuesBeyondTheFirstRows()
+    {
+        RecordFixture f;
+        QStringList rows;
+        for (int id = 1; id <= 60; ++id)
+            rows << QStringLiteral("(%1, 1, 'A')").arg(id);
+        rows << QStringLiteral("(123456, 2, 'B')");
+        f.db.exec(QStringLiteral("insert into 物流 (ID, 采购数量, 成员名称) values ") + rows.join(QLatin1Char(',')));
+        f.db.exec(QStringLiteral("update 物流 set 进货日期 = '2011-12-31 23:58:00' where ID = 123456"));
+        auto w = openWindow<frm物流>();
+        auto *grid = w->findChild<QTableView *>(QStringLiteral("grdDataGrid"));
+        QTest::mouseClick(field(w.get(), 1), Qt::LeftButton);
+        typeKey(Qt::Key_End);
+        QCOMPARE(fieldText(w.get(), 0), QStringLiteral("123456"));
+        const int last = grid->model()->rowCount() - 1;
+        const QStringList headers{QStringLiteral("ID"), QStringLiteral("进货日期")};
+        for (const QString &h : headers) {
+            int c = 0;
+            while (grid->model()->headerData(c, Qt::Horizontal).toString() != h)
+                ++c;
+            const QString text = grid->model()->index(last, c).data().toString();
+            // The text fits its cell with the delegate's margins: it is not cut to "12…".
+            QVERIFY2(grid->visualRect(grid->model()->index(last, c)).width() >= grid->fontMetrics().horizontalAdvance(text) + 8,
+                     qPrintable(h + QStringLiteral(": ") + text));
+        }
+    }
+
+    // Tab reaches every control the user can change, in the order of the field rows, a pick list
+    // or date picker right after the box it fills; then the grid and the buttons.
+    void tabOrderFollowsTheFieldRows_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("渠道结构") << Form::Structure
+                              << QStringList{"txtFields_4", "txtFields_2", "txtFields_3", "txtFields_1", "grdDataGrid", "cmdAdd"};
+        QTest::newRow("成员") << Form::Member
+                            << QStringList{"txtFields_1", "txtFields_2", "txtFields_3", "txtFields_4", "usrCombo1",
+                                           "txtFields_5", "grdDataGrid", "cmdAdd"};
+        QTest::newRow("物流") << Form::Purchase
+                            << QStringList{"txtFields_1", "txtFields_2", "usrCombo1", "txtFields_3", "DTPicker1",
+                                           "grdDataGrid", "cmdAdd"};
+        QTest::newRow("成员评价") << Form::Evaluation
+                              << QStringList{"txtFields_1", "usrCombo1", "txtFields_3", "DTPicker1", "txtFields_2",
+                                             "grdDataGrid", "cmdAdd"};
+    }
+    void tabOrderFollowsTheFieldRows()
+    {
+        QFETCH(Form, form);
+        QFETCH(QStringList, order);
+        RecordFixture f;
+        auto w = open(form);
+        QTest::mouseClick(w->findChild<QWidget *>(order.first()), Qt::LeftButton);
+        // The named control that has the focus (the focus may sit in a part of it).
+        auto focused = [&] {
+            for (QWidget *at = QApplication::focusWidget(); at && at != w.get(); at = at->parentWidget())
+                if (order.contains(at->objectName()))
+                    return at->objectName();
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        };
+        QStringList seen{focused()};
+        while (seen.size() < order.size()) {
+            typeKey(Qt::Key_Tab);
+            seen << focused();
+        }
+        QCOMPARE(seen, order);
+    }
+
     void structureWindowHasItsUnitsAndNoHelpers()
     {
         RecordFixture f;
@@ -243,6 +312,33 @@ private slots:
         QCOMPARE(f.db.sqlite3(sql), QStringLiteral("旧\n另一个"));
         click(w.get(), "cmdNext");
         QCOMPARE(f.db.sqlite3(sql), QStringLiteral("银牌\n另一个"));
+    }
+
+    // Up and Down in the pick list and the date picker change their value, which goes into the
+    // current record; the record stays current.
+    void arrowKeysInTheHelpersChangeTheirValueOnly()
+    {
+        RecordFixture f;
+        for (const char *name : {"金牌", "银牌"})
+            f.db.insert(QStringLiteral("成员"), {{QStringLiteral("成员名称"), QString::fromUtf8(name)}});
+        f.db.insert(QStringLiteral("物流"), {{QStringLiteral("成员名称"), QStringLiteral("旧")}});
+        f.db.insert(QStringLiteral("物流"), {{QStringLiteral("成员名称"), QStringLiteral("另一个")}});
+        auto w = open(Form::Purchase);
+        QTest::mouseClick(field(w.get(), 2), Qt::LeftButton);
+        typeKey(Qt::Key_Tab);  // the pick list
+        typeKey(Qt::Key_Down);
+        QCOMPARE(position(w.get()), qint64(1));
+        const QString chosen = w->findChild<usrCombo *>(QStringLiteral("usrCombo1"))->Text();
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(fieldText(w.get(), 2), chosen);
+        typeKey(Qt::Key_Tab);  // 进货日期
+        typeKey(Qt::Key_Tab);  // the date picker, on its year
+        typeKey(Qt::Key_Up);
+        QCOMPARE(position(w.get()), qint64(1));
+        QCOMPARE(fieldText(w.get(), 3), QStringLiteral("2010-05-26 00:00:00"));
+        click(w.get(), "cmdNext");
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 成员名称, 进货日期 from 物流 order by ID")),
+                 chosen + QStringLiteral("|2010-05-26 00:00:00\n另一个|"));
     }
 
     void pickListChoiceOnAnEmptyTableIsSilent()

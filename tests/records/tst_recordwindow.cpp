@@ -568,6 +568,41 @@ private slots:
         QCOMPARE(grid->currentIndex().row(), 0);
     }
 
+    // Tab and Shift+Tab leave the grid for the next and previous control; the current record
+    // stays, and so does a change typed into it. A letter typed into the grid moves nowhere.
+    void tabLeavesTheGrid_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("mods");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("Tab") << Qt::Key_Tab << Qt::KeyboardModifiers() << true;
+        QTest::newRow("Shift+Tab") << Qt::Key_Backtab << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+        QTest::newRow("a letter") << Qt::Key_C << Qt::KeyboardModifiers() << false;
+    }
+    void tabLeavesTheGrid()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(Qt::KeyboardModifiers, mods);
+        QFETCH(bool, leaves);
+        RecordFixture f;
+        addStructures(f.db, {"A", "B", "C"});
+        auto w = openWindow<frm渠道结构>();
+        auto *grid = w->findChild<QTableView *>(QStringLiteral("grdDataGrid"));
+        // For Tab the last column of the second row: a Tab that stayed in the grid would wrap to the
+        // third. For the letter the names: a search by the letter would find "C".
+        const QModelIndex cell = grid->model()->index(1, leaves ? grid->model()->columnCount() - 1 : 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QCOMPARE(position(w.get()), qint64(2));
+        for (int i = 0; i < 3; ++i) {
+            typeKey(key, mods);
+            QCOMPARE(position(w.get()), qint64(2));
+            QCOMPARE(QApplication::focusWidget() != grid, leaves);
+            if (leaves)
+                break;
+        }
+        QVERIFY(w->isVisible());
+    }
+
     void closingSavesAPendingChange_data()
     {
         QTest::addColumn<CloseBy>("how");
