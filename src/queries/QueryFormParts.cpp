@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <algorithm>
 
 namespace velmora::queryform {
@@ -13,20 +14,13 @@ namespace {
 
 constexpr int MarginTwips = 120;
 
-// Lays a grid out inside its window at every resize of the window (owned by the grid). The
-// margins to the window's right and bottom edges are those of the design where the grid lies
-// inside the window, else MarginTwips.
+// Lays a grid out inside its window at every resize of the window (owned by the grid).
 class WindowFollower : public QObject {
 public:
     WindowFollower(QWidget *grid, bool followHeight, QWidget *below)
-        : QObject(grid), grid_(grid), followHeight_(followHeight)
+        : QObject(grid), grid_(grid), below_(below), followHeight_(followHeight)
     {
-        QWidget *window = grid->parentWidget();
-        const int margin = twipsToPixels(MarginTwips);
-        const QRect g = grid->geometry();
-        right_ = std::max(margin, window->width() - g.left() - g.width());
-        bottom_ = std::max(margin + (below ? below->height() : 0), window->height() - g.top() - g.height());
-        window->installEventFilter(this);
+        grid->parentWidget()->installEventFilter(this);
         apply();
     }
 
@@ -41,16 +35,18 @@ private:
     void apply()
     {
         const QWidget *window = grid_->parentWidget();
+        const int margin = twipsToPixels(MarginTwips);
         const QRect g = grid_->geometry();
-        const int width = std::max(0, window->width() - g.left() - right_);
-        const int height = followHeight_ ? std::max(0, window->height() - g.top() - bottom_) : g.height();
+        const int width = std::max(0, window->width() - g.left() - margin);
+        int height = g.height();
+        if (followHeight_)
+            height = std::max(0, window->height() - g.top() - margin - (below_ ? below_->height() : 0));
         grid_->setGeometry(g.left(), g.top(), width, height);
     }
 
     QWidget *grid_;
+    QPointer<QWidget> below_;
     bool followHeight_;
-    int right_ = 0;
-    int bottom_ = 0;
 };
 
 }  // namespace

@@ -23,9 +23,9 @@ QPushButton *pushButton(const QString &name, const QString &caption, const QRect
 QLabel *label(const QString &name, const QString &caption, int leftTwips, int topTwips, QWidget *parent);
 
 // Keeps a result grid inside its window, scroll bars and all, now and whenever the window is
-// resized: its left and top stay where they are, its right edge follows the window's and, with
-// followHeight, so does its bottom, leaving room for below (the line under the grid) when there is
-// one. The designed distances to the edges stay; a grid designed past an edge keeps 120 twips.
+// resized: its left and top stay where they are, its right edge follows the window's, 120 twips
+// inside it, and with followHeight so does its bottom, leaving room for below (the line under the
+// grid) when there is one.
 void keepInsideWindow(QWidget *grid, bool followHeight, QWidget *below = nullptr);
 
 }  // namespace queryform

@@ -66,7 +66,6 @@ frmFind::frmFind(QWidget *parent)
     result_ = std::make_unique<GridResult>(dg_);
     tools_ = new ResultGridTools(dg_, [this] { return ReportHeading{QStringLiteral("成员信息查找"), shownInputs_}; });
     tools_->addSummary();
-    queryform::keepInsideWindow(dg_, true, tools_->summary());
 
     connect(cmdAll_, &QPushButton::clicked, this, &frmFind::onAll);
     connect(isButton1_, &QPushButton::clicked, this, &frmFind::onFilter);
@@ -74,6 +73,7 @@ frmFind::frmFind(QWidget *parent)
 
     // Load.
     FillMdiClient(this);
+    queryform::keepInsideWindow(dg_, true, tools_->summary());
     onAll();
 }
 

@@ -144,7 +144,9 @@ private slots:
         QCOMPARE(w->isButton1()->text(), QStringLiteral("全部"));
         QCOMPARE(w->cmdFind()->font().family(), IsButton::buttonFont().family());
         QCOMPARE(w->DataGrid1()->toolTip(), QStringLiteral("双击显示会员对应信息"));
-        QCOMPARE(w->dg()->geometry(), twipsRect(1320, 720, 9495, 2055));
+        // The designed place; the right edge follows the window's.
+        QCOMPARE(w->dg()->geometry().topLeft(), twipsRect(1320, 720, 9495, 2055).topLeft());
+        QCOMPARE(w->dg()->height(), twipsToPixels(2055));
         QAbstractItemModelTester tester(w->dg()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QStringList shown;
         for (int r = 0; r < w->dg()->model()->rowCount(); ++r)
