@@ -183,7 +183,7 @@ QString DataGrid::widestPossibleText(int column) const
     const Recordset *rs = model_->recordset();
     if (!rs || column >= rs->FieldCount())
         return {};
-    switch (rs->FieldKind(column)) {
+    switch (rs->fieldKind(column)) {
     case Recordset::ColumnKind::DateTime:
         // Every date shows as date and time, digits of one width.
         return displayText(QDateTime(QDate(2000, 12, 28), QTime(20, 8, 8)));
@@ -193,7 +193,7 @@ QString DataGrid::widestPossibleText(int column) const
         // The IDs grow with the table: the largest one is as wide as any.
         qint64 least = 0, most = 0;
         for (int r = 0; r < rs->RecordCount(); ++r) {
-            const qint64 id = rs->StoredValueAt(r, column).toLongLong();
+            const qint64 id = rs->storedValueAt(r, column).toLongLong();
             least = std::min(least, id);
             most = std::max(most, id);
         }
