@@ -39,8 +39,9 @@ QPointer<QMdiArea> &mdiArea()
     return area;
 }
 
-// The window that raises a box: the modal window in front, else the active window, else the main
-// window. The box is centred on it and stays above it.
+// The window that raises a box: the modal window in front, else the active window, else (while no
+// window is active, as right after another box) the main window or the one window shown. The box
+// is centred on it and stays above it.
 QWidget *raisingWindow()
 {
     if (QWidget *modal = QApplication::activeModalWidget())
@@ -49,7 +50,15 @@ QWidget *raisingWindow()
         return active;
     if (QMdiArea *area = mdiArea(); area && area->window()->isVisible())
         return area->window();
-    return nullptr;
+    QWidget *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+            continue;
+        if (shown)
+            return nullptr;  // more than one: none is the obvious one
+        shown = w;
+    }
+    return shown;
 }
 
 // The message boxes, input box, beep and end of the program of the running program.

@@ -189,7 +189,7 @@ QString LocateDatabase()
 
 QString exampleDatabaseLocation() { return kExamplePath; }
 
-TypedLocation acceptTypedLocation(const QString &entry)
+TypedLocation checkTypedLocation(const QString &entry)
 {
     const QString typed = entry.trimmed();
     if (!locationExists(typed))
@@ -199,8 +199,15 @@ TypedLocation acceptTypedLocation(const QString &entry)
     const auto address = sqldialect::isServerAddress(typed) ? sqldialect::parseServerAddress(typed) : std::nullopt;
     if (address && address->hasPassword)
         return {false, sqldialect::withoutPassword(typed)};
-    WriteSetting(QStringLiteral("DataBaseFilePath"), typed);
     return {true, typed};
+}
+
+TypedLocation acceptTypedLocation(const QString &entry)
+{
+    const TypedLocation typed = checkTypedLocation(entry);
+    if (typed.accepted)
+        WriteSetting(QStringLiteral("DataBaseFilePath"), typed.text);
+    return typed;
 }
 
 void setDatabaseLocator(std::function<QString()> locator) { databaseLocator() = std::move(locator); }

@@ -77,6 +77,8 @@ struct TypedLocation {
     QString text;
 };
 TypedLocation acceptTypedLocation(const QString &entry);
+// The same without remembering anything.
+TypedLocation checkTypedLocation(const QString &entry);
 // How the program's own instance of clsCurrentDb finds its database (the shell installs one that
 // asks); an empty function restores LocateDatabase.
 void setDatabaseLocator(std::function<QString()> locator);

@@ -3,10 +3,30 @@
 #include "Backup.h"
 #include "Common.h"
 #include "CurrentDb.h"
+#include "DbError.h"
 #include "Prompt.h"
+#include "Settings.h"
 #include "UiCommon.h"
 
+#include <QFileInfo>
+
 namespace velmora {
+namespace {
+
+const QString kAskForDatabase = QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!");
+
+// Why db is not open; empty when it is.
+QString whyNotOpen(const clsCurrentDb &db)
+{
+    try {
+        db.connection();
+    } catch (const DbError &e) {
+        return e.description();
+    }
+    return QString();
+}
+
+}  // namespace
 
 QString AskForDatabase()
 {
@@ -14,8 +34,7 @@ QString AskForDatabase()
         return found;
     QString offered = exampleDatabaseLocation();
     for (;;) {
-        const std::optional<QString> entry = prompt().inputBox(
-            QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!"), AppTitle(), offered);
+        const std::optional<QString> entry = prompt().inputBox(kAskForDatabase, AppTitle(), offered);
         if (!entry || entry->trimmed().isEmpty()) {
             prompt().endProgram();
             return QString();
@@ -24,6 +43,36 @@ QString AskForDatabase()
         if (typed.accepted)
             return typed.text;
         offered = typed.text;
+    }
+}
+
+bool AskForAnotherDatabase()
+{
+    const QString failing = gDb().location();
+    if (failing.isEmpty() || QFileInfo(failing) == QFileInfo(AppFolder() + QStringLiteral("Data.mdb")))
+        return false;
+    QString offered = failing;
+    for (;;) {
+        const std::optional<QString> entry = prompt().inputBox(kAskForDatabase, AppTitle(), offered);
+        if (!entry || entry->trimmed().isEmpty())
+            return false;
+        const TypedLocation typed = checkTypedLocation(*entry);
+        offered = typed.text;
+        if (!typed.accepted)
+            continue;
+        // Only a location that opens is remembered: one that does not is said, and asked again.
+        if (const QString failure = whyNotOpen(clsCurrentDb(typed.text, QStringLiteral("velmora_probe")));
+            !failure.isEmpty()) {
+            ShowErrorBox(failure);
+            continue;
+        }
+        WriteSetting(QStringLiteral("DataBaseFilePath"), typed.text);
+        CloseDatabase();
+        if (const QString failure = whyNotOpen(gDb()); !failure.isEmpty()) {
+            ShowErrorBox(failure);
+            return false;
+        }
+        return true;
     }
 }
 

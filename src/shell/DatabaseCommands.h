@@ -10,6 +10,12 @@ namespace velmora {
 // comes back offering it without.
 QString AskForDatabase();
 
+// After the program's database could not be opened: asks in the input box for another location,
+// offering the one that failed, until the user names one that opens (it is then remembered and
+// the connection is open again) or gives none. False when the user gave none, and at once when
+// the failing database is the Data.mdb beside the program, which always comes first.
+bool AskForAnotherDatabase();
+
 // The menu command 数据备份: locates the database, backs it up with the connection closed, says
 // "备份成功!" or why it failed while the connection is still closed, and opens the connection again;
 // a connection that does not open again is said in a second message.

@@ -149,8 +149,11 @@ void frmLogin::Login()
     const QString name = txtUser_->Text();
     LoginResult result = checkLogin(name, txtPws_->text());
     if (result.kind == LoginResult::Kind::DatabaseError) {
-        // Not an attempt: the user could not be checked at all.
+        // Not an attempt: the user could not be checked at all. A remembered database that does
+        // not open can be replaced by another, and the login goes on with it.
         ShowErrorBox(result.description);
+        if (!gDb().isOpen() && AskForAnotherDatabase())
+            Login();
         return;
     }
     if (result.kind == LoginResult::Kind::Success) {

@@ -213,6 +213,70 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
+    // A remembered database that cannot be opened is no dead end: after the error box the input
+    // box asks for another, offering the failing one; a location that opens is remembered and the
+    // login goes on; Cancel returns to the login window. None of it counts as a failed attempt.
+    void anotherDatabaseAfterOneThatCannotBeOpened_data()
+    {
+        QTest::addColumn<QStringList>("entries");  // typed in turn, %1 the folder; "" cancels
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("cancel") << QStringList{""} << false;
+        QTest::newRow("a usable database") << QStringList{"%1good.db"} << true;
+        QTest::newRow("blanks around it") << QStringList{"  %1good.db "} << true;
+        QTest::newRow("no such file, then cancel") << QStringList{"%1missing.db", ""} << false;
+        QTest::newRow("another unusable file, then a usable one") << QStringList{"%1junk2.db", "%1good.db"} << true;
+    }
+    void anotherDatabaseAfterOneThatCannotBeOpened()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(bool, loggedIn);
+        VELMORA_SKIP_UNLESS_SQLITE();
+        ShellFixture fx;
+        fx.addUser(QStringLiteral("admin"), QStringLiteral("pw"));
+        const QString folder = fx.db.folder();
+        CloseDatabase();
+        QVERIFY(QFile::rename(fx.dbPath(), folder + QStringLiteral("good.db")));
+        for (const char *junk : {"junk.db", "junk2.db"}) {
+            QFile f(folder + QString::fromLatin1(junk));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, '\x5a'));
+        }
+        const QString failing = folder + QStringLiteral("junk.db");
+        WriteSetting(QStringLiteral("DataBaseFilePath"), failing);
+
+        ScopedScriptedPrompt p;
+        p->expectMessageContaining(QStringLiteral("junk.db"));
+        QStringList offered{failing};
+        for (int i = 0; i < entries.size(); ++i) {
+            const QString typed = entries[i].arg(folder);
+            p->expectInput(typed.isEmpty() ? std::nullopt : std::optional(typed));
+            if (typed.contains(QLatin1String("junk2")))
+                p->expectMessageContaining(QStringLiteral("junk2.db"));
+            if (i + 1 < entries.size())
+                offered << typed.trimmed();
+        }
+        frmLogin form;
+        QVERIFY(form.Load());
+        form.show();
+        QSignalSpy logged(&form, &frmLogin::loggedIn);
+        replaceText(form.txtPws(), QStringLiteral("pw"));
+        QTest::mouseClick(form.IsBOK(), Qt::LeftButton);
+
+        QStringList defaults;
+        for (const auto &c : p->calls)
+            if (c.kind == ScriptedPrompt::Kind::Input) {
+                defaults << c.defaultText;
+                QCOMPARE(c.text, QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!"));
+            }
+        QCOMPARE(defaults, offered);
+        QCOMPARE(form.failedAttempts(), 0);
+        QCOMPARE(gLoginOk, loggedIn);
+        QCOMPARE(logged.count(), loggedIn ? 1 : 0);
+        QCOMPARE(ReadSetting(QStringLiteral("DataBaseFilePath")), loggedIn ? folder + QStringLiteral("good.db") : failing);
+        if (!loggedIn)
+            QVERIFY(form.isVisible());
+    }
+
     void cancelEndsTheProgram()
     {
         ShellFixture fx;
