@@ -28,6 +28,12 @@ std::optional<ServerAddress> parseServerAddress(const QString &location, QString
     ServerAddress a;
     a.hasPassword = !url.password(QUrl::FullyDecoded).isEmpty() || url.userInfo(QUrl::FullyEncoded).contains(QLatin1Char(':'));
     a.user = url.userName(QUrl::FullyDecoded);
+    // Checked decoded: "velmora%3Asecret" is "velmora:secret", a user name and a password. The
+    // name before the colon is the user; the rest is never shown or kept.
+    if (const qsizetype colon = a.user.indexOf(QLatin1Char(':')); colon >= 0) {
+        a.hasPassword = true;
+        a.user.truncate(colon);
+    }
     a.host = url.host(QUrl::FullyDecoded);
     if (a.host.isEmpty())
         return refuse(QStringLiteral("没有服务器名"));
@@ -92,6 +98,9 @@ QString withoutPassword(const QString &location)
     if (!url.isValid())
         return location;
     url.setPassword(QString());
+    const QString user = url.userName(QUrl::FullyDecoded);
+    if (const qsizetype colon = user.indexOf(QLatin1Char(':')); colon >= 0)
+        url.setUserName(user.left(colon), QUrl::DecodedMode);
     QUrlQuery query(url);
     if (query.hasQueryItem(QStringLiteral("password"))) {
         query.removeAllQueryItems(QStringLiteral("password"));

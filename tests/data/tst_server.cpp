@@ -92,6 +92,8 @@ private slots:
         QTest::newRow("sslmode") << "postgresql://u@h:1/d?sslmode=require" << true << "u@h:1/d" << false;
         QTest::newRow("password") << "postgresql://u:secret@h:1/d" << true << "u@h:1/d" << true;
         QTest::newRow("password option") << "postgresql://u@h:1/d?password=secret" << true << "u@h:1/d" << true;
+        QTest::newRow("percent-encoded colon and password") << "postgresql://u%3Asecret@h:1/d" << true << "u@h:1/d" << true;
+        QTest::newRow("percent-encoded password option") << "postgresql://u@h:1/d?pass%77ord=secret" << true << "u@h:1/d" << true;
         QTest::newRow("no database") << "postgresql://u@h:1/" << false << QStringLiteral("数据库名") << false;
         QTest::newRow("no host") << "postgresql:///d" << false << QStringLiteral("服务器名") << false;
         QTest::newRow("other option") << "postgresql://u@h:1/d?passfile=/x" << false << QStringLiteral("passfile") << false;
@@ -115,6 +117,7 @@ private slots:
         QCOMPARE(a->hasPassword, hasPassword);
         QVERIFY(!a->uri().contains(QLatin1String("secret")));
         QVERIFY(!sqldialect::describeLocation(address).contains(QLatin1String("secret")));
+        QVERIFY(!sqldialect::withoutPassword(address).contains(QLatin1String("secret")));
     }
 
     void openingRefusesWithAReason_data()
@@ -122,6 +125,7 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("reasonPart");
         QTest::newRow("password in the address") << "postgresql://u:secret@127.0.0.1:1/d" << QStringLiteral("密码文件");
+        QTest::newRow("percent-encoded password") << "postgresql://u%3Asecret@127.0.0.1:1/d" << QStringLiteral("密码文件");
         QTest::newRow("nothing listens") << "postgresql://u@127.0.0.1:1/d" << QStringLiteral("连接不上服务器");
         QTest::newRow("not an address") << "postgresql://u@127.0.0.1:1/" << QStringLiteral("数据库名");
     }

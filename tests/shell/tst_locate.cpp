@@ -176,10 +176,12 @@ private slots:
         {
             ScopedScriptedPrompt script;
             script->expectInput(QStringLiteral("postgresql://velmora:secret@127.0.0.1:1/channel"));
+            script->expectInput(QStringLiteral("postgresql://velmora%3Asecret@127.0.0.1:1/channel"));
             script->expectInput(QStringLiteral("  ") + address + QStringLiteral(" "));
             QCOMPARE(AskForDatabase(), address);
-            QCOMPARE(script->count(ScriptedPrompt::Kind::Input), 2);
+            QCOMPARE(script->count(ScriptedPrompt::Kind::Input), 3);
             QCOMPARE(script->calls.at(1).defaultText, address);
+            QCOMPARE(script->calls.at(2).defaultText, address);
             QVERIFY(!script->ended());
         }
         QCOMPARE(ReadSetting(QStringLiteral("DataBaseFilePath")), address);
