@@ -148,11 +148,18 @@ void clsCurrentDb::ExeSql(const QString &sSql, const QVariantList &params)
 {
     runCaptionStamper();
     QSqlDatabase db = connection();
+    const sqldialect::Engine &engine = sqldialect::engineOf(db);
+    // A text the engine cannot store is refused, not written changed.
+    for (int i = 0; i < params.size(); ++i)
+        if (params[i].typeId() == QMetaType::QString)
+            if (auto refused = engine.refusedText(params[i].toString(), QStringLiteral("第 %1 个参数").arg(i + 1)))
+                throw DbError(*refused);
     QSqlQuery q(db);
     if (!sqldialect::execute(db, q, sSql, params)) {
-        const sqldialect::Engine &engine = sqldialect::engineOf(db);
         if (engine.isBusy(q.lastError()))
             throw DbError(engine.describeWriteError(q.lastError()));
+        if (auto cause = engine.knownCause(q.lastError()))
+            throw DbError(*cause);
         throw DbError(QStringLiteral("语句无法执行:%1").arg(q.lastError().text()));
     }
 }

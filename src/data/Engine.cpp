@@ -40,6 +40,8 @@ QString Engine::describeWriteError(const QSqlError &error) const
 {
     if (isBusy(error))
         return QStringLiteral("数据库正被其他用户或程序使用(已锁定),等待后仍无法写入,请稍后重试。");
+    if (auto cause = knownCause(error))
+        return *cause + QStringLiteral("未保存任何内容。");
     if (isReadOnly(error))
         return QStringLiteral("数据库文件是只读的(没有写入权限),未保存任何内容。");
     return QStringLiteral("保存失败:%1").arg(error.text());
@@ -49,7 +51,16 @@ QString Engine::describeReadError(const QSqlError &error) const
 {
     if (isBusy(error))
         return QStringLiteral("数据库正被其他用户或程序使用(已锁定),等待后仍无法读取,请稍后重试。");
+    if (auto cause = knownCause(error))
+        return *cause;
     return QStringLiteral("读取数据失败:%1").arg(error.text());
+}
+
+QString Engine::describeQueryError(const QSqlError &error) const
+{
+    if (auto cause = knownCause(error))
+        return *cause;
+    return QStringLiteral("查询无法执行:%1").arg(error.text());
 }
 
 QString quoteIdentifier(const QString &name)

@@ -107,11 +107,17 @@ public:
     virtual bool isBusy(const QSqlError &error) const = 0;
     // True when the error means the database cannot be written by this user.
     virtual bool isReadOnly(const QSqlError &error) const = 0;
-    // The description of a failed write for the user: a busy database, a read-only one, or what
-    // the database said.
+    // A failure whose cause the user can understand and act on (a full disk, a folder that cannot
+    // be written, a search text too long for the engine, a value too long for an index), in
+    // Chinese with what to do; nothing for other failures.
+    virtual std::optional<QString> knownCause(const QSqlError &error) const = 0;
+    // The description of a failed write for the user: a busy database, a read-only one, a known
+    // cause, or what the database said.
     QString describeWriteError(const QSqlError &error) const;
     // The description of a failed read for the user: a busy database, or what the database said.
     QString describeReadError(const QSqlError &error) const;
+    // The description of a query that cannot run: a known cause, or what the database said.
+    QString describeQueryError(const QSqlError &error) const;
 
     // --- The catalogue
 

@@ -181,16 +181,14 @@ QVariant PostgresEngine::toDriver(const QVariant &value) const
     if (value.isNull())
         return value;
     switch (value.typeId()) {
-    case QMetaType::QString: {
+    case QMetaType::QString:
         // The server holds no text with NUL in it (a save of one is refused before it is sent),
         // and the driver would cut the statement at the NUL. As a search or login value such a
-        // text matches nothing: it is sent with a noncharacter that no typed text holds.
-        QString text = value.toString();
-        if (!text.contains(QChar(QChar::Null)))
-            return value;
-        text.replace(QChar(QChar::Null), QChar(0xFFFF));
-        return QVariant(text);
-    }
+        // text equals and contains no stored text: it is sent as null, which matches nothing
+        // (any text put in its place could be a stored one).
+        if (value.toString().contains(QChar(QChar::Null)))
+            return QVariant(QMetaType(QMetaType::QString));
+        return value;
     case QMetaType::QDateTime:
         return QVariant(values::storedText(value.toDateTime()));
     case QMetaType::QDate:
@@ -245,8 +243,22 @@ QVariant PostgresEngine::fromDriver(const QVariant &value, int fieldType) const
     }
 }
 
+QString PostgresEngine::exactTextEquals(const QString &quotedColumn) const
+{
+    // Compared as the driver reads the text: QPSQL decodes it with QString::fromUtf8, which drops
+    // a leading U+FEFF, so a text another program stored with one is compared without it (and so
+    // stays editable). Byte for byte otherwise (the "C" collation).
+    return QStringLiteral("(CASE WHEN left(CAST(%1 AS text), 1) = chr(65279) THEN substr(CAST(%1 AS text), 2)"
+                          " ELSE CAST(%1 AS text) END) COLLATE \"C\" IS NOT DISTINCT FROM ?")
+        .arg(quotedColumn);
+}
+
 std::optional<QString> PostgresEngine::refusedText(const QString &text, const QString &column) const
 {
+    if (text.startsWith(QChar(0xFEFF)))
+        return QStringLiteral("“%1”的文本以字符 U+FEFF(字节顺序标记)开头,从数据库服务器读回时会丢掉它,无法原样保存,"
+                              "未保存任何内容。请删去开头的这个字符后重试。")
+            .arg(column);
     if (text.contains(QChar(QChar::Null)))
         return QStringLiteral("“%1”的文本含有空字符(U+0000),数据库服务器不能保存,未保存任何内容。").arg(column);
     return std::nullopt;
@@ -260,6 +272,18 @@ bool PostgresEngine::isBusy(const QSqlError &error) const
 }
 
 bool PostgresEngine::isReadOnly(const QSqlError &) const { return false; }
+
+std::optional<QString> PostgresEngine::knownCause(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("53100"))
+        return QStringLiteral("数据库服务器的磁盘已满,无法再写入。请让服务器的管理员腾出空间后重试。");
+    if (code == QLatin1String("54000") && error.databaseText().contains(QLatin1String("index row")))
+        return QStringLiteral("文字太长,超出了数据库索引能存的长度。请缩短后重试。");
+    if (code == QLatin1String("25006"))
+        return QStringLiteral("数据库服务器只允许读取(只读事务或备用服务器),无法写入。");
+    return std::nullopt;
+}
 
 QString PostgresEngine::tableName(const QSqlDatabase &db, const QString &table) const
 {

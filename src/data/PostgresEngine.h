@@ -36,10 +36,7 @@ public:
     {
         return quotedColumn + QStringLiteral(" IS NOT DISTINCT FROM ?");
     }
-    QString exactTextEquals(const QString &quotedColumn) const override
-    {
-        return QStringLiteral("CAST(%1 AS text) COLLATE \"C\" IS NOT DISTINCT FROM ?").arg(quotedColumn);
-    }
+    QString exactTextEquals(const QString &quotedColumn) const override;
     QVariant exactTextValue(const QVariant &text) const override { return text; }
     QString insertReturning(const QString &insertSql, const QString &idColumn) const override;
     QVariant lastInsertId(QSqlQuery &q) const override;
@@ -59,6 +56,7 @@ public:
 
     bool isBusy(const QSqlError &error) const override;
     bool isReadOnly(const QSqlError &error) const override;
+    std::optional<QString> knownCause(const QSqlError &error) const override;
 
     QString tableName(const QSqlDatabase &db, const QString &table) const override;
     QList<TableColumn> tableColumns(const QSqlDatabase &db, const QString &table) const override;

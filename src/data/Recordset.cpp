@@ -4,6 +4,7 @@
 #include "DateValue.h"
 #include "DbError.h"
 #include "RecordsetStorage.h"
+#include "Schema.h"
 #include "SqlDialect.h"
 #include "StoredText.h"
 #include "WriteTransaction.h"
@@ -339,6 +340,14 @@ void Recordset::saveCurrentRow()
                               .arg(QString::number(text.at(at).unicode(), 16).toUpper()));
         if (auto refused = engine.refusedText(text, name))
             throw DbError(*refused);
+        if (schema::isNameColumn(name)) {
+            const qsizetype characters = text.toUcs4().size();
+            if (characters > schema::kMaxNameLength)
+                throw DbError(QStringLiteral("“%1”最长 %2 个字,现在是 %3 个字。请缩短后再保存,未保存任何内容。")
+                                  .arg(name)
+                                  .arg(schema::kMaxNameLength)
+                                  .arg(characters));
+        }
     }
     emit WillChangeRecord();
 

@@ -114,7 +114,7 @@ void RecordsetStorage::load(const QSqlDatabase &db)
     StringPool newPool;
     const std::optional<std::size_t> rows = reader->readInto(newColumns, newPool);
     if (!rows)
-        throw DbError(QStringLiteral("读取数据失败:%1").arg(reader->errorText()));
+        throw DbError(engine.describeReadError(reader->error()));
     reader.reset();
     newPool.endLoading();
 

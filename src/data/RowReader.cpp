@@ -20,10 +20,10 @@ public:
         q_.setForwardOnly(true);
         engine_.prepareForReading(q_);
         if (!sqldialect::prepare(db, q_, sql))
-            throw DbError(QStringLiteral("查询无法执行:%1").arg(q_.lastError().text()));
+            throw DbError(engine_.describeQueryError(q_.lastError()));
         sqldialect::bindAll(db, q_, params);
         if (!q_.exec())
-            throw DbError(QStringLiteral("查询无法执行:%1").arg(q_.lastError().text()));
+            throw DbError(engine_.describeQueryError(q_.lastError()));
         rec_ = q_.record();
     }
 
@@ -49,20 +49,20 @@ public:
         }
         const bool failed = q_.lastError().isValid();
         if (failed)
-            error_ = q_.lastError().text();
+            error_ = q_.lastError();
         q_.finish();
         if (failed)
             return std::nullopt;
         return rows;
     }
 
-    QString errorText() const override { return error_; }
+    QSqlError error() const override { return error_; }
 
 private:
     const sqldialect::Engine &engine_;
     QSqlQuery q_;
     QSqlRecord rec_;
-    QString error_;
+    QSqlError error_;
 };
 
 }  // namespace

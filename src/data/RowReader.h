@@ -2,6 +2,7 @@
 
 #include "ColumnStore.h"
 
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -20,9 +21,9 @@ public:
     // The result's column names as the engine gives them (without double quotes).
     virtual QStringList columnNames() const = 0;
     // Appends every row to columns (one store per name of columnNames()) and returns the number of
-    // rows read; nothing on an error of the engine, which errorText() then describes.
+    // rows read; nothing on an error of the engine, which error() then describes.
     virtual std::optional<std::size_t> readInto(std::vector<ColumnStore> &columns, StringPool &pool) = 0;
-    virtual QString errorText() const = 0;
+    virtual QSqlError error() const = 0;
 };
 
 // Runs sql with params on db for reading: SQLite's rows straight from the engine wherever that

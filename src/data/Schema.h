@@ -56,6 +56,13 @@ inline const QString Year = QStringLiteral("年");
 // timestamp(0) on PostgreSQL).
 bool isDateColumn(const QString &column);
 
+// The columns that name a member, a structure or a region: the tables refer to each other by them
+// and they are indexed. A name holds at most kMaxNameLength characters on every engine (a
+// PostgreSQL index entry holds about 2,700 bytes, so 255 characters of up to four bytes fit with
+// room to spare); a longer one is refused before it is saved.
+constexpr int kMaxNameLength = 255;
+bool isNameColumn(const QString &column);
+
 // The statements that create the schema on db's engine (SQLite or PostgreSQL), in order.
 QStringList statements(const QSqlDatabase &db);
 

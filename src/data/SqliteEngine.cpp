@@ -1,5 +1,6 @@
 #include "SqliteEngine.h"
 
+#include "DateValue.h"
 #include "DbError.h"
 #include "Schema.h"
 #include "SqliteRowReader.h"
@@ -147,6 +148,9 @@ std::optional<QString> SqliteEngine::open(const QString &location, const QString
         if (!db.open()) {
             failure = db.lastError().text();
         } else {
+            // Extended result codes tell a read-only folder from a read-only file.
+            if (sqlite3 *h = handleOf(db))
+                sqlite3_extended_result_codes(h, 1);
             // Reading the table list is the first real access: it fails for a damaged file.
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
@@ -243,6 +247,23 @@ std::unique_ptr<RowReader> SqliteEngine::startFastReader(const QSqlDatabase &db,
     return startSqliteRowReader(db, sql, params);
 }
 
+QVariant SqliteEngine::toDriver(const QVariant &value) const
+{
+    if (value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return QVariant(values::forUtf16Binding(value.toString()));
+    // As the stored text: QSQLITE would bind an ISO text with "T" that no stored date equals.
+    case QMetaType::QDateTime:
+        return QVariant(values::storedText(value.toDateTime()));
+    case QMetaType::QDate:
+        return QVariant(values::storedText(values::wallClock(value.toDate(), QTime(0, 0))));
+    default:
+        return value;
+    }
+}
+
 QVariant SqliteEngine::exactTextValue(const QVariant &text) const
 {
     if (text.isNull())
@@ -259,6 +280,20 @@ bool SqliteEngine::isBusy(const QSqlError &error) const
     const QString text = error.text();
     return text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
+}
+
+std::optional<QString> SqliteEngine::knownCause(const QSqlError &error) const
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    if (numeric && (code & 0xFF) == SQLITE_FULL)
+        return QStringLiteral("磁盘已满,数据库文件无法再写入。请在数据库所在的磁盘上腾出空间后重试。");
+    if (numeric && code == SQLITE_READONLY_DIRECTORY)
+        return QStringLiteral("数据库文件所在的文件夹不能写入:保存时要在数据库旁边建立一个临时的日志文件。"
+                              "请让管理员给这个文件夹写入权限,或把数据库放到可以写入的文件夹。");
+    if (error.text().contains(QLatin1String("LIKE or GLOB pattern too complex")))
+        return QStringLiteral("查找的文字太长(超过 50000 字节),数据库无法按它查找。请缩短查找的文字后重试。");
+    return std::nullopt;
 }
 
 bool SqliteEngine::isReadOnly(const QSqlError &error) const

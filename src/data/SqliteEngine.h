@@ -33,7 +33,7 @@ public:
     QString entryOrderColumn() const override { return QStringLiteral("rowid"); }
     QString inIdOrder(const QString &sql, const QString &, bool) const override { return sql; }
 
-    QVariant toDriver(const QVariant &value) const override { return value; }
+    QVariant toDriver(const QVariant &value) const override;
     QVariant fromDriver(const QVariant &value, int) const override { return value; }
     void prepareForReading(QSqlQuery &) const override {}
     std::optional<QString> refusedText(const QString &, const QString &) const override { return std::nullopt; }
@@ -42,6 +42,7 @@ public:
 
     bool isBusy(const QSqlError &error) const override;
     bool isReadOnly(const QSqlError &error) const override;
+    std::optional<QString> knownCause(const QSqlError &error) const override;
 
     QString tableName(const QSqlDatabase &db, const QString &table) const override;
     QList<TableColumn> tableColumns(const QSqlDatabase &db, const QString &table) const override;

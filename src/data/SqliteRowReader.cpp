@@ -49,12 +49,13 @@ public:
         return true;
     }
 
-    // The engine's error in the words QtSql gives it for a failed fetch.
-    QString errorText() const override
+    // The engine's error as QtSql gives it for a failed fetch (its text, its extended code).
+    QSqlError error() const override
     {
         sqlite3 *handle = stmt_ ? sqlite3_db_handle(stmt_) : nullptr;
         const QString engine = handle ? QString(static_cast<const QChar *>(sqlite3_errmsg16(handle))) : QString();
-        return engine + QStringLiteral(" Unable to fetch row");
+        return QSqlError(QStringLiteral("Unable to fetch row"), engine, QSqlError::StatementError,
+                         handle ? QString::number(sqlite3_extended_errcode(handle)) : QString());
     }
 
     // The names as QSQLITE gives them: without double quotes.
@@ -151,15 +152,22 @@ private:
             return sqlite3_bind_int64(stmt_, index, v.toLongLong()) == SQLITE_OK;
         case QMetaType::Double:
             return sqlite3_bind_double(stmt_, index, v.toDouble()) == SQLITE_OK;
-        case QMetaType::QString: {
-            const QString text = v.toString();
-            return sqlite3_bind_text16(stmt_, index, text.constData(), int(text.size() * sizeof(QChar)),
-                                       SQLITE_TRANSIENT)
-                == SQLITE_OK;
-        }
+        case QMetaType::QString:
+            return bindText(index, values::forUtf16Binding(v.toString()));
+        // Dates as the stored text, as the engine binds them through QtSql.
+        case QMetaType::QDateTime:
+            return bindText(index, values::storedText(v.toDateTime()));
+        case QMetaType::QDate:
+            return bindText(index, values::storedText(values::wallClock(v.toDate(), QTime(0, 0))));
         default:
             return false;  // QtSql's own conversions apply
         }
+    }
+
+    bool bindText(int index, const QString &text)
+    {
+        return sqlite3_bind_text16(stmt_, index, text.constData(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT)
+            == SQLITE_OK;
     }
 
     sqlite3_stmt *stmt_ = nullptr;

@@ -1,5 +1,6 @@
 #include "StoredText.h"
 
+#include <QStringDecoder>
 #include <QUtf8StringView>
 
 namespace velmora::values {
@@ -47,8 +48,12 @@ int validSequenceAt(std::string_view bytes, std::size_t i, char32_t &codePoint)
 QString textFromStoredUtf8(std::string_view bytes)
 {
     const QByteArrayView view(bytes.data(), qsizetype(bytes.size()));
-    if (QUtf8StringView(bytes.data(), qsizetype(bytes.size())).isValidUtf8())
-        return QString::fromUtf8(view);
+    // Stateless and keeping a leading U+FEFF: QString::fromUtf8 would drop it as a byte-order mark.
+    if (QUtf8StringView(bytes.data(), qsizetype(bytes.size())).isValidUtf8()) {
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder(view);
+    }
     QString out;
     out.reserve(qsizetype(bytes.size()));
     for (std::size_t i = 0; i < bytes.size();) {
@@ -95,6 +100,14 @@ std::optional<QByteArray> storedUtf8OfText(const QString &text)
         }
     }
     return out;
+}
+
+QString forUtf16Binding(const QString &text)
+{
+    if (text.isEmpty() || (text.front() != QChar(0xFEFF) && text.front() != QChar(0xFFFE)))
+        return text;
+    // The mark in the machine's own byte order, which SQLite reads as "native, as it stands".
+    return QChar(0xFEFF) + text;
 }
 
 qsizetype firstUnstorableCharacter(const QString &text)

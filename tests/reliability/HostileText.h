@@ -8,7 +8,8 @@ namespace velmora::testing {
 
 // Text a user may type, paste or import that has broken programs before: quoting and comment
 // characters, wildcards, escapes, control characters, very long text, characters outside GBK and
-// outside the basic plane, right-to-left text, blanks around the text.
+// outside the basic plane, noncharacters, lone surrogates (which no engine stores as they stand),
+// right-to-left text, blanks around the text.
 inline const QList<QPair<QString, QString>> &hostileStrings()
 {
     static const QList<QPair<QString, QString>> table = [] {
@@ -48,7 +49,10 @@ inline const QList<QPair<QString, QString>> &hostileStrings()
         add("control characters", QString::fromUtf16(u"\u0001\u0002\u001f\u007f"));
         add("nul inside", QString(QChar(u'a')) + QChar(QChar::Null) + QChar(u'b'));
         add("zero width", QString::fromUtf16(u"a\u200bb\u200d"));
-        add("bom", QString::fromUtf16(u"\ufeff成员"));
+        // Built from QChar: QString::fromUtf16 would take a leading U+FEFF or U+FFFE for a
+        // byte-order mark and drop it.
+        add("bom", QChar(0xFEFF) + QStringLiteral("成员"));
+        add("reversed bom", QChar(0xFFFE) + QStringLiteral("尾"));
         add("long text", QString(10000, QChar(u'长')));
         add("long ascii", QString(10000, QLatin1Char('x')) + QLatin1Char('\''));
         add("emoji", QString::fromUtf16(u"😀👍🏽"));
@@ -73,19 +77,32 @@ inline const QList<QPair<QString, QString>> &hostileStrings()
         add("null word", QStringLiteral("NULL"));
         add("replacement character", QString::fromUtf16(u"\ufffd"));
         add("equals and brackets", QStringLiteral("[UserDefault]\nUserName=evil"));
+        add("lone high surrogate", QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b"));
+        add("lone low surrogate", QString(QChar(0xDE00)) + QStringLiteral("尾"));
+        add("noncharacter U+FFFF", QString::fromUtf16(u"a\uffffb"));
+        add("noncharacter U+FFFE", QString(QChar(0xFFFE)));
+        add("noncharacters U+FDD0 and U+10FFFF", QString::fromUtf16(u"\ufdd0") + QString::fromUcs4(U"\U0010FFFF"));
+        // Over 10,000 characters, varied so that no compression makes it short.
+        add("over 10,000 varied characters", [] {
+            QString v;
+            for (int i = 0; i < 12000; ++i)
+                v += QChar(char16_t(0x4E00 + (i * 7919) % 20000));
+            return v;
+        }());
         return t;
     }();
     return table;
 }
 
 // Whether s holds a character typing cannot produce (control characters other than tab, a
-// lone surrogate): such text is pasted, not typed.
+// lone surrogate, a noncharacter): such text is pasted, not typed.
 inline bool typeable(const QString &s)
 {
     if (s.size() > 300)
         return false;
     for (QChar c : s)
-        if ((c.unicode() < 0x20) || c.unicode() == 0x7f || c.isSurrogate() || c.unicode() == 0xfeff)
+        if ((c.unicode() < 0x20) || c.unicode() == 0x7f || c.isSurrogate() || c.unicode() == 0xfeff
+            || QChar::isNonCharacter(c.unicode()))
             return false;
     return true;
 }

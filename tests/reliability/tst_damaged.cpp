@@ -282,7 +282,14 @@ private slots:
             // Readable: the rows are there; the write is refused with a description, nothing changes.
             QCOMPARE(r.value("rows").toInt(), 1);
             QCOMPARE(r.value("write").toString(), QStringLiteral("error"));
-            QVERIFY2(r.value("writeError").toString().contains(QStringLiteral("只读")), qPrintable(r.value("writeError").toString()));
+            // The cause named as it is: the file itself, or the folder beside it that a save
+            // writes its journal into.
+            const QString writeError = r.value("writeError").toString();
+            if (setup == QLatin1String("read-only-folder"))
+                QVERIFY2(writeError.contains(QStringLiteral("文件夹不能写入")) && !writeError.contains(QStringLiteral("只读")),
+                         qPrintable(writeError));
+            else
+                QVERIFY2(writeError.contains(QStringLiteral("只读")), qPrintable(writeError));
         }
         QCOMPARE(digest(db.path()), before);
         printFigure(QStringLiteral("permissions (%1, as nobody): %2").arg(setup).arg(

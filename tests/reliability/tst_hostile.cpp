@@ -15,7 +15,9 @@
 #include "RecordTestUtil.h"
 #include "Recordset.h"
 #include "ReliabilityUtil.h"
+#include "Schema.h"
 #include "Settings.h"
+#include "StoredText.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
 #include "TestRegistry.h"
@@ -49,9 +51,19 @@ QString hexColumn(const QString &column)
     return QStringLiteral("hex(%1)").arg(column);
 }
 
-// PostgreSQL's text types hold no NUL character: text holding one cannot be stored there at all,
-// so it must be refused with a description and nothing written.
-bool storable(const QString &s) { return !(TestDb::onPostgres() && s.contains(QChar(QChar::Null))); }
+// Text the program refuses to store, with a description and nothing written: NUL on PostgreSQL
+// (its text types hold none) and a leading U+FEFF there (its driver drops it when it reads), an
+// unpaired surrogate on both engines (neither stores it as it
+// stands), and in a column that names a member, structure or region more than 255 characters.
+bool storableIn(const QString &s, const QString &column)
+{
+    if (TestDb::onPostgres() && (s.contains(QChar(QChar::Null)) || s.startsWith(QChar(0xFEFF))))
+        return false;
+    if (values::firstUnstorableCharacter(s) >= 0)
+        return false;
+    return !(schema::isNameColumn(column) && s.toUcs4().size() > schema::kMaxNameLength);
+}
+bool storable(const QString &s) { return storableIn(s, QString()); }
 
 // " (PostgreSQL)" in the figures of a run on the server, nothing on SQLite.
 QString onEngine() { return TestDb::onPostgres() ? QStringLiteral(" (PostgreSQL)") : QString(); }
@@ -79,6 +91,18 @@ QString asciiFolded(const QString &s)
     for (QChar &c : out)
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
             c = QChar(c.unicode() + 32);
+    return out;
+}
+
+// How SQLite's like reads characters: U+FFFE and U+FFFF as U+FFFD (its UTF-8 reader does so);
+// equality compares the bytes.
+QString asLikeReads(const QString &s)
+{
+    QString out = asciiFolded(s);
+    if (!TestDb::onPostgres())
+        for (QChar &c : out)
+            if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+                c = QChar(0xFFFD);
     return out;
 }
 
@@ -152,7 +176,9 @@ private slots:
                         rs->SetValue(col, s);
                     rs->UpdateBatch();
                 });
-                if (!storable(s)) {
+                const bool storableHere = std::all_of(t.textColumns.cbegin(), t.textColumns.cend(),
+                                                      [&s](const QString &col) { return storableIn(s, col); });
+                if (!storableHere) {
                     QVERIFY2(!why.isEmpty(), qPrintable(QStringLiteral("%1 / %2 was saved").arg(t.table, name)));
                     refusals.insert(why.section(QLatin1Char('\n'), 0, 0).trimmed());
                     rs->CancelUpdate();
@@ -205,7 +231,7 @@ private slots:
         printFigure(QStringLiteral("hostile text, data layer%2: %1 values in the 10 text columns of the four tables written, "
                                    "read back exactly (%3 hex), edited and deleted through the optimistic lock; "
                                    "database errors: 0%4").arg(values).arg(onEngine(), TestDb::onPostgres() ? QStringLiteral("psql") : QStringLiteral("sqlite3"),
-                                   refused ? QStringLiteral("; text holding NUL: %1 saves refused, nothing written (\"%2\")")
+                                   refused ? QStringLiteral("; text the program does not store as it stands: %1 saves refused, nothing written (\"%2\")")
                                                  .arg(refused).arg(QStringList(refusals.cbegin(), refusals.cend()).join(QStringLiteral("\" / \"")))
                                            : QString()));
     }
@@ -347,7 +373,7 @@ private slots:
         TestDb db;
         QStringList names;
         for (const auto &[name, s] : hostileStrings()) {
-            if (!storable(s))
+            if (!storableIn(s, QStringLiteral("成员名称")))
                 continue;
             db.insert(QStringLiteral("成员"), {{"成员名称", s}, {"地区", s}, {"电话", s}, {"结构名称", s}});
             names << s;
@@ -366,7 +392,7 @@ private slots:
         for (const auto &[name, s] : hostileStrings()) {
             QSet<QString> contains, equal;
             for (const QString &n : std::as_const(names)) {
-                if (asciiFolded(n).contains(asciiFolded(s)))
+                if (asLikeReads(n).contains(asLikeReads(s)))
                     contains << n;
                 if (asciiFolded(n) == asciiFolded(s))
                     equal << n;
@@ -408,12 +434,13 @@ private slots:
     {
         RecordFixture f;
         for (const auto &[name, s] : hostileStrings())
-            if (storable(s))
+            if (storableIn(s, QStringLiteral("成员名称")))
                 f.db.insert(QStringLiteral("成员"), {{"成员名称", s}, {"电话", s}});
         f.db.raw().close();
         int typed = 0;
+        // Equality by telephone: "%" and "_" are ordinary characters there.
         for (const auto &[name, s] : hostileStrings()) {
-            if (!typeable(s) || s.contains(QLatin1Char('%')) || s.contains(QLatin1Char('_')))
+            if (!typeable(s))
                 continue;
             frmFind w;
             w.show();
@@ -425,7 +452,7 @@ private slots:
             QVERIFY(w.searchRs());
             int expected = 0;
             for (const auto &[n2, other] : hostileStrings())
-                expected += storable(other) && asciiFolded(other) == asciiFolded(s);
+                expected += storableIn(other, QStringLiteral("成员名称")) && asciiFolded(other) == asciiFolded(s);
             QVERIFY2(w.searchRs()->RecordCount() == expected, qPrintable(name));
             ++typed;
             w.close();
@@ -478,7 +505,9 @@ private slots:
             }
             if (form == 2)
                 enterText(field(w.get(), 1), QStringLiteral("3"));
-            const bool refusedByTheEngine = std::any_of(shown.cbegin(), shown.cend(), [](const QString &t) { return !storable(t); });
+            bool refusedByTheEngine = false;
+            for (int i = 0; i < shown.size(); ++i)
+                refusedByTheEngine = refusedByTheEngine || !storableIn(shown[i], forms[form].second[i].column);
             if (refusedByTheEngine)
                 f.expectErrorBox();
             click(w.get(), "cmdUpdate");
@@ -505,9 +534,11 @@ private slots:
                 QVERIFY2(row.value(i) == hexOf(shown[i]),
                          qPrintable(QStringLiteral("%1.%2 (%3)").arg(table, forms[form].second[i].column, name)));
                 // A single-line box drops line breaks; a multi-line box shows a non-breaking space
-                // as a blank. Nothing else may change.
+                // as a blank and cannot hold U+FDD0 and U+FDD1 (its document's frame marks).
+                // Nothing else may change.
                 if (shown[i] != s)
-                    QVERIFY2(s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')) || s.contains(QChar(0xa0)),
+                    QVERIFY2(s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')) || s.contains(QChar(0xa0))
+                                 || s.contains(QChar(0xFDD0)) || s.contains(QChar(0xFDD1)),
                              qPrintable(name));
                 ++stored;
             }
@@ -515,7 +546,7 @@ private slots:
         }
         printFigure(QStringLiteral("hostile text, record window %1%3: %2 field values typed or pasted and saved with 更新, "
                                    "each stored exactly as the box showed it, no error box%4").arg(table).arg(stored).arg(onEngine(),
-                        refused ? QStringLiteral("; text holding NUL: %1 save refused with an error box, nothing written (\"%2\")")
+                        refused ? QStringLiteral("; text the program does not store as it stands: %1 saves refused with an error box, nothing written (\"%2\")")
                                       .arg(refused).arg(QStringList(refusals.cbegin(), refusals.cend()).join(QStringLiteral("\" / \"")))
                                 : QString()));
     }
