@@ -27,23 +27,6 @@ using velmora::testing::errorOf;
 
 namespace {
 
-QByteArray fileDigest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("(unreadable)");
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-const QString kAskText = QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!");
-
 }  // namespace
 
 class TestConnection : public QObject {
@@ -272,12 +255,12 @@ private slots:
             QRandomGenerator gen(42);
             for (char &b : bytes)
                 b = char(gen.bounded(256));
-            writeFile(path, bytes);
+            writeBytes(path, bytes);
         } else if (kind == QLatin1String("access")) {
             QByteArray bytes(4096, '\0');
             bytes.replace(0, 4, QByteArray::fromHex("00010000"));
             bytes.replace(4, 15, "Standard Jet DB");
-            writeFile(path, bytes);
+            writeBytes(path, bytes);
         } else if (kind == QLatin1String("directory")) {
             QVERIFY(QDir().mkpath(path));
         } else if (kind == QLatin1String("unreadable")) {
@@ -286,15 +269,15 @@ private slots:
             TestDb::createDatabase(path);
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         } else if (kind == QLatin1String("empty")) {
-            writeFile(path, QByteArray());
+            writeBytes(path, QByteArray());
         } else if (kind == QLatin1String("foreign")) {
             TestDb::sqlite3(path, QStringLiteral("create table t(x); insert into t values (1);"));
         } else if (kind == QLatin1String("damaged")) {
             QByteArray bytes("SQLite format 3", 16);
             bytes += QByteArray(4080, '\x5a');
-            writeFile(path, bytes);
+            writeBytes(path, bytes);
         }
-        const QByteArray digest = fileDigest(path);
+        const QByteArray digest = fileBytes(path);
         const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
         clsCurrentDb c(path, QStringLiteral("damaged-") + kind);
@@ -307,7 +290,7 @@ private slots:
         c.Class_Initialize();  // again: still closed, still no crash
         QVERIFY(!c.isOpen());
 
-        QCOMPARE(fileDigest(path), digest);
+        QCOMPARE(fileBytes(path), digest);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QCOMPARE(QFileInfo::exists(path), kind != QLatin1String("missing"));
         if (kind == QLatin1String("foreign"))

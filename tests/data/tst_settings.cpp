@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "Settings.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include <QDir>
@@ -17,21 +18,8 @@
 #include <unistd.h>
 
 using namespace velmora;
-
-namespace {
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-}  // namespace
+using velmora::testing::fileBytes;
+using velmora::testing::writeBytes;
 
 class TstSettings : public QObject {
     Q_OBJECT
@@ -81,7 +69,7 @@ private slots:
     {
         const QString path = QStringLiteral("//服务器/共享/销售数据/Data.mdb");
         WriteSetting(QStringLiteral("DataBaseFilePath"), path);
-        QByteArray bytes = readBytes(ini());
+        QByteArray bytes = fileBytes(ini());
         QVERIFY(bytes.contains(IniFile::encodeGbk(path)));
         QVERIFY(!bytes.contains(path.toUtf8()));
         QCOMPARE(ReadSetting(QStringLiteral("DataBaseFilePath")), path);
@@ -101,7 +89,7 @@ private slots:
         QCOMPARE(ReadSetting(QStringLiteral("USERNAME")), QStringLiteral("bob"));
         WriteSetting(QStringLiteral("UserName"), QStringLiteral("carol"));
         WriteSetting(QStringLiteral("DataBaseFilePath"), QStringLiteral("/srv/Data.mdb"));
-        QCOMPARE(readBytes(ini()),
+        QCOMPARE(fileBytes(ini()),
                  QByteArray("; settings of this desk\r\n[Other]\r\nUserName=elsewhere\r\n\r\n"
                             "[userdefault]\r\nUserName=carol\r\nTheme=blue\r\n"
                             "DataBaseFilePath=/srv/Data.mdb\r\n"));
@@ -133,7 +121,7 @@ private slots:
         const QByteArray tag(QTest::currentDataTag());
         if (tag == "binary" || tag == "huge") {
             WriteSetting(QStringLiteral("UserName"), QStringLiteral("admin"));
-            QCOMPARE(readBytes(ini()), content);
+            QCOMPARE(fileBytes(ini()), content);
         }
     }
 
@@ -168,7 +156,7 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
         QVERIFY(!written);
-        QCOMPARE(readBytes(ini()), before);
+        QCOMPARE(fileBytes(ini()), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("UserDefault.ini")});
         QCOMPARE(ReadSetting(QStringLiteral("UserName"), QStringLiteral("admin")), QStringLiteral("alice"));
     }
@@ -197,7 +185,7 @@ private slots:
             QVERIFY(filler.resize(filler.size() - 4096));
         }
         QVERIFY(!IniFile::write(file, QStringLiteral("UserDefault"), QStringLiteral("UserName"), QStringLiteral("bob")));
-        QCOMPARE(readBytes(file), before);
+        QCOMPARE(fileBytes(file), before);
         QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  (QStringList{QStringLiteral("UserDefault.ini"), QStringLiteral("filler")}));
     }
@@ -210,7 +198,7 @@ private slots:
         QLockFile held(ini() + QStringLiteral(".lock"));
         QVERIFY(held.lock());
         WriteSetting(QStringLiteral("UserName"), QStringLiteral("bob"));  // returns: the wait is bounded
-        QCOMPARE(readBytes(ini()), before);
+        QCOMPARE(fileBytes(ini()), before);
         held.unlock();
         WriteSetting(QStringLiteral("UserName"), QStringLiteral("bob"));
         QCOMPARE(ReadSetting(QStringLiteral("UserName")), QStringLiteral("bob"));
@@ -268,7 +256,7 @@ private slots:
         QCOMPARE(SettingsFilePath(), perUser);
         QCOMPARE(ReadSetting(QStringLiteral("UserName"), QStringLiteral("admin")), QStringLiteral("admin"));
         WriteSetting(QStringLiteral("DataBaseFilePath"), QStringLiteral("/数据/Data.mdb"));
-        QCOMPARE(readBytes(perUser), QByteArray("[UserDefault]\r\nUserName=admin\r\nDataBaseFilePath=/\xca\xfd\xbe\xdd/Data.mdb\r\n"));
+        QCOMPARE(fileBytes(perUser), QByteArray("[UserDefault]\r\nUserName=admin\r\nDataBaseFilePath=/\xca\xfd\xbe\xdd/Data.mdb\r\n"));
         QCOMPARE(ReadSetting(QStringLiteral("DataBaseFilePath")), QStringLiteral("/数据/Data.mdb"));
         QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/missing-folder")));
         // A server backup, written into the application folder, goes beside the settings too.

@@ -29,12 +29,6 @@ using namespace velmora::testing;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 // Members whose contact details hold what CSV and pasted text must quote or defuse.
 void addAwkwardMembers(TestDb &db)
 {

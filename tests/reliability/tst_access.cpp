@@ -11,6 +11,7 @@
 #include "ReliabilityUtil.h"
 #include "Settings.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 #include "UsrText.h"
 #include "frmLogin.h"
@@ -77,12 +78,6 @@ private:
     int savedOut_ = -1, savedErr_ = -1;
     QtMessageHandler previous_ = nullptr;
 };
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void resetLogin()
 {

@@ -23,21 +23,6 @@ using velmora::testing::TestDb;
 
 namespace {
 
-QByteArray fileDigest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("(unreadable)");
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 const QString kAskText = QStringLiteral("程序同一目录下没有对应数据库,请输入数据位置!");
 
 // Notes whether the connection is open whenever a message box is shown.
@@ -123,7 +108,7 @@ private slots:
         TestDb app(beside);
         QTemporaryDir elsewhere;
         const QString other = elsewhere.filePath(QStringLiteral("共享 Data.mdb"));
-        writeFile(other, "x");
+        writeBytes(other, "x");
         const QString stale = elsewhere.filePath(QStringLiteral("gone.mdb"));
         auto expand = [&](QString s) {
             s.replace(QLatin1String("$OTHER"), other);
@@ -134,7 +119,7 @@ private slots:
         const QString ini = app.folder() + QStringLiteral("UserDefault.ini");
         if (!remembered.isEmpty())
             WriteSetting(QStringLiteral("DataBaseFilePath"), expand(remembered));
-        const QByteArray iniBefore = fileDigest(ini);
+        const QByteArray iniBefore = fileBytes(ini);
 
         ScopedScriptedPrompt script;
         for (const QString &e : entries)
@@ -162,7 +147,7 @@ private slots:
         } else {
             QCOMPARE(ReadSetting(QStringLiteral("DataBaseFilePath")), expand(rememberedAfter));
             if (expand(rememberedAfter) == expand(remembered))
-                QCOMPARE(fileDigest(ini), iniBefore);
+                QCOMPARE(fileBytes(ini), iniBefore);
         }
     }
 

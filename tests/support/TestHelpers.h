@@ -4,9 +4,11 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 namespace velmora::testing {
 
@@ -21,6 +23,21 @@ QString errorOf(F &&f)
         return e.description().isEmpty() ? QStringLiteral("(empty description)") : e.description();
     }
     return QString();
+}
+
+// The bytes of the file at path; empty when it cannot be read.
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes bytes to the file at path, replacing what it held; fails the test when it cannot.
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    QVERIFY2(f.write(bytes) == bytes.size(), qPrintable(path));
 }
 
 // The folder of the built programs (set by CTest), else the folder of the test itself.
