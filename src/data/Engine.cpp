@@ -2,8 +2,11 @@
 
 #include "DbError.h"
 #include "PostgresEngine.h"
+#include "Schema.h"
 #include "ServerAddress.h"
 #include "SqliteEngine.h"
+
+#include <QRegularExpression>
 
 namespace velmora::sqldialect {
 
@@ -61,6 +64,17 @@ QString Engine::describeQueryError(const QSqlError &error) const
     if (auto cause = knownCause(error))
         return *cause;
     return QStringLiteral("查询无法执行:%1").arg(error.text());
+}
+
+QString orderedById(const QString &sql, const QString &selectList, bool tableHasId)
+{
+    static const QRegularExpression ordered(QStringLiteral(R"(\b(order\s+by|limit|offset|fetch)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression distinct(QStringLiteral(R"(\bdistinct\b)"), QRegularExpression::CaseInsensitiveOption);
+    if (!tableHasId || ordered.match(sql).hasMatch() || selectList.contains(QLatin1Char('('))
+        || distinct.match(selectList).hasMatch())
+        return sql;
+    return sql + QStringLiteral(" ORDER BY ") + quoteIdentifier(schema::col::ID);
 }
 
 QString quoteIdentifier(const QString &name)

@@ -177,4 +177,8 @@ namespace velmora::sqldialect {
 // name as a quoted identifier (both engines quote with double quotes).
 QString quoteIdentifier(const QString &name);
 
+// sql reading one table, ordered by its ID (the order the rows were entered), unless it orders
+// itself, has no row order (an aggregate, DISTINCT) or the table has no ID: then unchanged.
+QString orderedById(const QString &sql, const QString &selectList, bool tableHasId);
+
 }  // namespace velmora::sqldialect

@@ -147,6 +147,7 @@ void PostgresEngine::discardNew(QSqlDatabase &db, const QString &) const
         q.exec(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(quoteIdentifier(t)));
     for (const char *f : {"year(timestamp)", "month(timestamp)", "\"物流_成员年度\"()", "\"物流_成员年度_清空\"()"})
         q.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1").arg(QString::fromUtf8(f)));
+    q.exec(QStringLiteral("DROP DOMAIN IF EXISTS \"整数\""));
 }
 
 QString PostgresEngine::insertReturning(const QString &insertSql, const QString &idColumn) const
@@ -167,13 +168,7 @@ QVariant PostgresEngine::lastInsertId(QSqlQuery &q) const
 QString PostgresEngine::inIdOrder(const QString &sql, const QString &selectList, bool tableHasId) const
 {
     // PostgreSQL returns rows in the order they lie on disk, where a changed row moves to the end.
-    static const QRegularExpression ordered(QStringLiteral(R"(\b(order\s+by|limit|offset|fetch)\b)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression distinct(QStringLiteral(R"(\bdistinct\b)"), QRegularExpression::CaseInsensitiveOption);
-    if (!tableHasId || ordered.match(sql).hasMatch() || selectList.contains(QLatin1Char('('))
-        || distinct.match(selectList).hasMatch())
-        return sql;
-    return sql + QStringLiteral(" ORDER BY ") + quoteIdentifier(schema::col::ID);
+    return orderedById(sql, selectList, tableHasId);
 }
 
 QVariant PostgresEngine::toDriver(const QVariant &value) const
@@ -305,13 +300,16 @@ QList<TableColumn> PostgresEngine::tableColumns(const QSqlDatabase &db, const QS
     if (realName.isEmpty())
         return cols;
     QSqlQuery info(db);
-    info.prepare(QStringLiteral("SELECT column_name, udt_name FROM information_schema.columns"
+    info.prepare(QStringLiteral("SELECT column_name, udt_name, coalesce(domain_name, '') FROM information_schema.columns"
                                 " WHERE table_schema = current_schema() AND table_name = ? ORDER BY ordinal_position"));
     info.addBindValue(realName);
     if (!info.exec())
         throw DbError(describeReadError(info.lastError()));
+    // The domain "整数" is a numeric that holds whole numbers only.
     while (info.next())
-        cols.push_back({info.value(0).toString(), declaredTypeOf(info.value(1).toString())});
+        cols.push_back({info.value(0).toString(), info.value(2).toString() == QStringLiteral("整数")
+                                                      ? QStringLiteral("INTEGER")
+                                                      : declaredTypeOf(info.value(1).toString())});
     return cols;
 }
 

@@ -244,7 +244,14 @@ bool SqliteEngine::registerFunctions(QSqlDatabase &db) const
 std::unique_ptr<RowReader> SqliteEngine::startFastReader(const QSqlDatabase &db, const QString &sql,
                                                          const QVariantList &params) const
 {
-    return startSqliteRowReader(db, sql, params);
+    return startSqliteRowReader(db, translate(sql), params);
+}
+
+QString SqliteEngine::inIdOrder(const QString &sql, const QString &selectList, bool tableHasId) const
+{
+    // SQLite reads a table through whichever index covers the query: a pick list of names comes
+    // in name order. Asked for the ID order, it reads the table itself, in the order of entry.
+    return orderedById(sql, selectList, tableHasId);
 }
 
 QVariant SqliteEngine::toDriver(const QVariant &value) const

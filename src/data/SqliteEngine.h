@@ -18,7 +18,9 @@ public:
     void discardNew(QSqlDatabase &db, const QString &location) const override;
     bool registerFunctions(QSqlDatabase &db) const override;
 
-    QString translate(const QString &sql) const override { return sql; }
+    // year(x) and month(x) written as CAST(year(x) AS INTEGER), so that they compare with a string of
+    // digits as on PostgreSQL; everything else as it stands.
+    QString translate(const QString &sql) const override;
     bool runsUnprepared(const QString &) const override { return false; }
     QString beginWriteSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     QString nullSafeEquals(const QString &quotedColumn) const override { return quotedColumn + QStringLiteral(" IS ?"); }
@@ -31,7 +33,7 @@ public:
     QVariant lastInsertId(QSqlQuery &q) const override { return q.lastInsertId(); }
     QString lockingRead() const override { return QString(); }
     QString entryOrderColumn() const override { return QStringLiteral("rowid"); }
-    QString inIdOrder(const QString &sql, const QString &, bool) const override { return sql; }
+    QString inIdOrder(const QString &sql, const QString &selectList, bool tableHasId) const override;
 
     QVariant toDriver(const QVariant &value) const override;
     QVariant fromDriver(const QVariant &value, int) const override { return value; }

@@ -1,0 +1,180 @@
+// SQLite and PostgreSQL answer alike where the program relies on it: whole-number columns refuse
+// fractions, year() and month() compare with a number or a string of digits, date and time
+// parameters compare with the stored dates, and a table's rows (a pick list) come in the order
+// they were entered.
+
+#include "CurrentDb.h"
+#include "Recordset.h"
+#include "Schema.h"
+#include "TestDb.h"
+#include "TestHelpers.h"
+#include "TestRegistry.h"
+
+#include <QDateTime>
+#include <QTest>
+
+using namespace velmora;
+using velmora::testing::errorOf;
+using velmora::testing::TestDb;
+namespace col = velmora::schema::col;
+namespace tbl = velmora::schema::tbl;
+
+namespace {
+
+void addPurchases(TestDb &db)
+{
+    for (const auto &[quantity, date] : QList<std::pair<int, QString>>{{5, QStringLiteral("2009-03-01 00:00:00")},
+                                                                     {7, QStringLiteral("2009-03-31 23:59:00")},
+                                                                     {4, QStringLiteral("2010-01-01 08:30:00")}})
+        db.insert(tbl::Purchase, {{col::Quantity, quantity}, {col::MemberName, QStringLiteral("甲")}, {col::PurchaseDate, date}});
+}
+
+}  // namespace
+
+class TstEnginesAgree : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { CloseDatabase(); }
+
+    // A fraction into a whole-number column is refused by the engine itself, whoever writes it:
+    // SQLite's strict tables refuse it, and so does the server (which would otherwise round it).
+    void wholeNumberColumnsRefuseFractions_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::newRow("literal") << "UPDATE 物流 SET 采购数量 = 12.5" << QVariantList{};
+        QTest::newRow("expression") << "UPDATE 物流 SET 采购数量 = 采购数量 * 1.5" << QVariantList{};
+        QTest::newRow("parameter") << "UPDATE 物流 SET 采购数量 = ?" << QVariantList{12.5};
+        QTest::newRow("a new user's level") << "INSERT INTO tblUser (UserName, UserLevel) VALUES ('x', 1.5)" << QVariantList{};
+    }
+    void wholeNumberColumnsRefuseFractions()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        TestDb db;
+        addPurchases(db);
+        auto c = db.connect();
+        QVERIFY(!errorOf([&] { c->ExeSql(sql, params); }).isEmpty());
+        QCOMPARE(db.independentQuery(QStringLiteral("select sum(采购数量) from 物流")), QStringLiteral("16"));
+        QCOMPARE(db.independentQuery(QStringLiteral("select count(*) from tblUser")), QStringLiteral("0"));
+        // Whole numbers, also written as 12.0, are taken.
+        c->ExeSql(QStringLiteral("UPDATE 物流 SET 采购数量 = 12"));
+        QCOMPARE(db.independentQuery(QStringLiteral("select sum(采购数量) from 物流")), QStringLiteral("36"));
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
+        QCOMPARE(rs->Value(col::Quantity).typeId(), QMetaType::LongLong);
+        QCOMPARE(rs->fieldKind(rs->fieldIndex(col::Quantity)), Recordset::ColumnKind::Integer);
+    }
+
+    // A server database of an earlier version, whose whole-number columns are bigint (rounding
+    // 12.5 to 13): velmora-admin upgrade makes them refuse fractions and keeps the rows.
+    void upgradeMakesServerColumnsRefuseFractions()
+    {
+        if (!TestDb::onPostgres())
+            QSKIP("about server databases");
+        TestDb db;
+        addPurchases(db);
+        for (const QString &view : {QStringLiteral("v物流Log"), QStringLiteral("v物流成员"), QStringLiteral("v成员评价")})
+            db.exec(QStringLiteral("DROP VIEW IF EXISTS \"%1\"").arg(view));
+        const QStringList triggers = db.independentQuery(QStringLiteral("select tgname from pg_trigger where not tgisinternal"))
+                                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &trigger : triggers)
+            db.exec(QStringLiteral("DROP TRIGGER \"%1\" ON \"物流\"").arg(trigger));
+        db.exec(QStringLiteral("ALTER TABLE \"物流\" ALTER COLUMN \"采购数量\" TYPE bigint"));
+        db.exec(QStringLiteral("ALTER TABLE \"tblUser\" ALTER COLUMN \"UserLevel\" TYPE bigint"));
+        const velmora::testing::ProcessRun r = velmora::testing::runAdmin({QStringLiteral("upgrade"), db.path()});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("refuse fractions")), qPrintable(r.out + r.err));
+        QCOMPARE(db.independentQuery(QStringLiteral("select count(*), sum(采购数量) from v物流Log")), QStringLiteral("3|16"));
+        auto c = db.connect();
+        QVERIFY(!errorOf([&] { c->ExeSql(QStringLiteral("UPDATE 物流 SET 采购数量 = 12.5")); }).isEmpty());
+        QCOMPARE(db.independentQuery(QStringLiteral("select sum(采购数量) from 物流")), QStringLiteral("16"));
+    }
+
+    // year() and month() compared with a number or with a string of digits, as a literal or a
+    // parameter, find the same rows.
+    void yearAndMonthCompareWithDigits_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<int>("count");
+        const QString byYear = QStringLiteral("select count(*) from 物流 where year(进货日期) = %1");
+        const QString byMonth = QStringLiteral("select count(*) from 物流 where year(进货日期) = %1 and month(进货日期) = %2");
+        QTest::newRow("year, number") << byYear.arg(QStringLiteral("2009")) << QVariantList{} << 2;
+        QTest::newRow("year, digit string") << byYear.arg(QStringLiteral("'2009'")) << QVariantList{} << 2;
+        QTest::newRow("year, number parameter") << byYear.arg(QStringLiteral("?")) << QVariantList{2009} << 2;
+        QTest::newRow("year, digit string parameter") << byYear.arg(QStringLiteral("?")) << QVariantList{QStringLiteral("2009")} << 2;
+        QTest::newRow("month, digit strings with a zero") << byMonth.arg(QStringLiteral("'2009'"), QStringLiteral("'03'")) << QVariantList{} << 2;
+        QTest::newRow("month, parameters as text") << byMonth.arg(QStringLiteral("?"), QStringLiteral("?"))
+                                                   << QVariantList{QStringLiteral("2010"), QStringLiteral("1")} << 1;
+        QTest::newRow("inside a sum") << QStringLiteral("select sum(采购数量) from 物流 where (year(进货日期)) = '2010'")
+                                      << QVariantList{} << 4;
+        QTest::newRow("a literal that only looks like a call") << QStringLiteral("select count(*) from 物流 where 成员名称 <> 'year(x)'")
+                                                               << QVariantList{} << 3;
+    }
+    void yearAndMonthCompareWithDigits()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(int, count);
+        TestDb db;
+        addPurchases(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(sql, params);
+        QCOMPARE(rs->Value(0).toLongLong(), qlonglong(count));
+    }
+
+    // Date and time parameters compare with the stored dates: a QDateTime as that moment, a QDate
+    // as its midnight.
+    void dateParametersCompareWithStoredDates_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("equalToFirst");  // purchases at the moment of the first parameter
+        const QDateTime first(QDate(2009, 3, 1), QTime(0, 0));
+        QTest::newRow("a moment") << "select count(*) from 物流 where 进货日期 = ?" << QVariantList{first} << 1 << 1;
+        QTest::newRow("a day") << "select count(*) from 物流 where 进货日期 = ?" << QVariantList{QDate(2009, 3, 1)} << 1 << 1;
+        QTest::newRow("between moments") << "select count(*) from 物流 where 进货日期 between ? and ?"
+                                         << QVariantList{first, QDateTime(QDate(2009, 3, 31), QTime(23, 59))} << 2 << 1;
+        QTest::newRow("after a moment") << "select count(*) from 物流 where 进货日期 > ?"
+                                        << QVariantList{QDateTime(QDate(2009, 3, 31), QTime(12, 0))} << 2 << 0;
+    }
+    void dateParametersCompareWithStoredDates()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(int, count);
+        QFETCH(int, equalToFirst);
+        TestDb db;
+        addPurchases(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(sql, params);
+        QCOMPARE(rs->Value(0).toLongLong(), qlonglong(count));
+        // The same through a statement that writes.
+        QVERIFY(errorOf([&] { c->ExeSql(QStringLiteral("UPDATE 物流 SET 采购数量 = 9 WHERE 进货日期 = ?"), {params.first()}); }).isEmpty());
+        QCOMPARE(db.independentQuery(QStringLiteral("select count(*) from 物流 where 采购数量 = 9")), QString::number(equalToFirst));
+    }
+
+    // A pick list's query reads a table's names in the order they were entered, also after one
+    // of them was changed (which moves the row on the server's disk).
+    void pickListsComeInTheOrderOfEntry()
+    {
+        TestDb db;
+        const QStringList entered{QStringLiteral("银牌"), QStringLiteral("金牌"), QStringLiteral("Beta"),
+                                  QStringLiteral("alpha"), QStringLiteral("铜牌")};
+        for (const QString &name : entered)
+            db.insert(tbl::Structure, {{col::StructureName, name}});
+        db.exec(QStringLiteral("UPDATE \"渠道结构\" SET \"每台利润\" = 1 WHERE \"渠道结构\" = ?"), {QStringLiteral("银牌")});
+        auto c = db.connect();
+        for (const QString &sql : {QStringLiteral("Select 渠道结构 from 渠道结构"), QStringLiteral("select * from 渠道结构")}) {
+            auto rs = c->OpenRecordset(sql);
+            QStringList read;
+            for (int i = 0; i < rs->RecordCount(); ++i)
+                read << rs->valueAt(i, rs->fieldIndex(col::StructureName)).toString();
+            QCOMPARE(read, entered);
+        }
+    }
+};
+
+VELMORA_TEST_CLASS(TstEnginesAgree)
+#include "tst_enginesagree.moc"
