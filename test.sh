@@ -5,9 +5,10 @@
 #   3. the suite once more built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   4. the fuzz targets, each for a bounded time
 #   5. as root: the Debian package built, installed, run and removed again
-# Each step prints how long it took.
+# Each step prints how long it took. Every build treats compiler warnings as errors.
 set -euo pipefail
 # VELMORA_JOBS (default: every core) limits the parallel build and test jobs.
+export VELMORA_WERROR=ON
 cd "$(dirname "$0")"
 timed() {
   local start=$SECONDS

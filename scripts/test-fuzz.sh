@@ -15,7 +15,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$instrument" -DCMAKE_CXX_FLAGS="$instrument" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DVELMORA_FUZZ=ON >/dev/null
+  -DVELMORA_FUZZ=ON -DVELMORA_WERROR="${VELMORA_WERROR:-OFF}" >/dev/null
 targets=(settings_reader typed_values)
 cmake --build "$build" -j"${VELMORA_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
 

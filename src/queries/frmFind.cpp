@@ -64,7 +64,7 @@ frmFind::frmFind(QWidget *parent)
     dg_->setHeaderSorting(true);
     dg_->setGeometry(twipsRect(120, 720, 11655, 5175));
     result_ = std::make_unique<GridResult>(dg_);
-    tools_ = new ResultGridTools(dg_, [this] { return ReportHeading{QStringLiteral("成员信息查找"), shownInputs_}; });
+    tools_ = new ResultGridTools(dg_, [this] { return ReportHeading{QStringLiteral("成员信息查找"), shownInputs_, {}}; });
     tools_->addSummary();
 
     connect(cmdAll_, &QPushButton::clicked, this, &frmFind::onAll);

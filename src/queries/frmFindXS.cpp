@@ -50,7 +50,7 @@ frmFindXS::frmFindXS(QWidget *parent) : QDialog(parent)
     showMemberOnDoubleClick(dg_);
     dg_->setGeometry(twipsRect(240, 720, 11295, 5175));
     result_ = std::make_unique<GridResult>(dg_);
-    tools_ = new ResultGridTools(dg_, [this] { return ReportHeading{QStringLiteral("员工评价查询"), shownInputs_}; });
+    tools_ = new ResultGridTools(dg_, [this] { return ReportHeading{QStringLiteral("员工评价查询"), shownInputs_, {}}; });
     tools_->addSummary();
     queryform::keepInsideWindow(dg_, true, tools_->summary());
 

@@ -76,7 +76,8 @@ frmTJ::frmTJ(StatisticsGroup group, QWidget *parent) : QDialog(parent), group_(g
     tools_ = new ResultGridTools(purchases_, [this] {
         return ReportHeading{caption_ + QStringLiteral(" 日志"),
                              {{group_ == StatisticsGroup::ByStructure ? QStringLiteral("销售渠道") : QStringLiteral("地区"),
-                               shownGroup_}}};
+                               shownGroup_}},
+                             {}};
     });
     tools_->setSummedColumns({col::TotalProfit, col::Quantity});
 

@@ -82,7 +82,7 @@ frmViewPJ::frmViewPJ(PurchaseLogKind kind, QWidget *parent) : QDialog(parent), k
     const QRect g = layout.gridPlace;
     grid_->setGeometry(twipsRect(g.x(), g.y(), g.width(), g.height()));
     result_ = std::make_unique<GridResult>(grid_);
-    tools_ = new ResultGridTools(grid_, [this] { return ReportHeading{caption_, shownInputs_}; });
+    tools_ = new ResultGridTools(grid_, [this] { return ReportHeading{caption_, shownInputs_, {}}; });
     tools_->setSummedColumns(PurchaseLogQuery::summedColumns());
     tools_->addSummary();
     queryform::keepInsideWindow(grid_, true, tools_->summary());

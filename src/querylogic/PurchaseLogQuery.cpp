@@ -93,7 +93,7 @@ ReportDocument document(const Recordset &rs, PurchaseLogKind kind, const std::op
     QStringList headings;
     for (int f = 0; f < rs.FieldCount(); ++f)
         headings << rs.FieldName(f);
-    return tableDocument({caption(kind), inputs(kind, days, filterValue)}, headings, rs.RecordCount(),
+    return tableDocument({caption(kind), inputs(kind, days, filterValue), {}}, headings, rs.RecordCount(),
                          [&rs](int r, int c) { return rs.valueAt(r, c); }, summedColumns());
 }
 

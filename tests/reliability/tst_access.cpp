@@ -100,7 +100,8 @@ QStringList attemptLogin(const QString &name, const QString &password, bool succ
     frmLogin w;
     w.Load();
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        QTest::qFail("the login window was not shown", __FILE__, __LINE__);
     replaceText(w.TxtUser()->textBox(), name);
     replaceText(w.txtPws(), password);
     QTest::keyClick(w.txtPws(), Qt::Key_Return);

@@ -134,17 +134,6 @@ void enterText(QWidget *box, const QString &text)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
 }
 
-QString boxText(QWidget *box)
-{
-    if (auto *line = qobject_cast<QLineEdit *>(box))
-        return line->text();
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
-        return plain->toPlainText();
-    if (auto *usr = qobject_cast<UsrText *>(box))
-        return usr->Text();
-    return QString();
-}
-
 }  // namespace
 
 class TstHostileText : public QObject {
@@ -169,7 +158,8 @@ private slots:
         for (const TextTable &t : textTables()) {
             auto rs = c->OpenRecordset(QStringLiteral("select * from ") + t.table);
             QHash<qlonglong, QString> byId;
-            for (const auto &[name, s] : hostileStrings()) {
+            for (const auto &[name, hostile] : hostileStrings()) {
+                const QString &s = hostile;  // a lambda may not capture a structured binding on every compiler
                 const QString why = errorOf([&] {
                     rs->AddNew();
                     for (const QString &col : t.textColumns)
@@ -243,7 +233,8 @@ private slots:
         auto c = db.connect();
         auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
         int refused = 0;
-        for (const auto &[name, s] : hostileStrings()) {
+        for (const auto &[name, hostile] : hostileStrings()) {
+            const QString &s = hostile;  // a lambda may not capture a structured binding on every compiler
             for (const QString &col : {QStringLiteral("采购数量"), QStringLiteral("进货日期")}) {
                 rs->AddNew();
                 const QString why = errorOf([&] { rs->SetValue(col, s); });
@@ -389,7 +380,8 @@ private slots:
             ++searches;
             return QSet<QString>(found.cbegin(), found.cend());
         };
-        for (const auto &[name, s] : hostileStrings()) {
+        for (const auto &[name, hostile] : hostileStrings()) {
+            const QString &s = hostile;  // a lambda may not capture a structured binding on every compiler
             QSet<QString> contains, equal;
             for (const QString &n : std::as_const(names)) {
                 if (asLikeReads(n).contains(asLikeReads(s)))
