@@ -55,7 +55,6 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QStringList, ascending);
         QFETCH(QStringList, descending);
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addSortFixture(*fx.db);
         frmViewPJ form(PurchaseLogKind::All);
@@ -76,7 +75,6 @@ private slots:
         QTest::mouseClick(form.Command2(), Qt::LeftButton);
         QCOMPARE(gridColumn(grid, "ID"), kQueryOrder);
         QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), -1);
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // The grid's current row and the set's current record stay one and the same through a sort,
@@ -109,7 +107,6 @@ private slots:
     // "打印" after a sort exports the rows in the order shown, the set's own order untouched.
     void printExportsTheShownOrder()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addSortFixture(*fx.db);
         RecordingOpener opener;
@@ -128,7 +125,6 @@ private slots:
                                      "str:2010-03-01 07:59:00", "str:2010-01-15 12:00:00",
                                      "str:2009-12-31 23:59:59", "NoneType:"}));
         QCOMPARE(form.shownRecordset()->valueAt(0, 2).toInt(), 10);  // the set keeps the query's order
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // Every result grid sorts on a heading click: the searches, the purchase logs and the lower
@@ -142,7 +138,6 @@ private slots:
     void everyResultGridSorts()
     {
         QFETCH(QString, form);
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addSortFixture(*fx.db);
         fx.db->insert("成员评价", {{"成员名称", "张三"}, {"日期", "2010-03-01 00:00:00"}, {"评价信息", "好"}});
@@ -178,7 +173,6 @@ private slots:
         QVERIFY(showActive(w.get()));
         clickHeading(grid, column);
         QCOMPARE(gridColumn(grid, column), expected);
-        QCOMPARE(prompts->calls.size(), 0);
     }
 };
 

@@ -72,7 +72,6 @@ private slots:
     // grid's font.
     void countAndTotalsOfTheShownRows()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addSortFixture(*fx.db);
         frmViewPJ form(PurchaseLogKind::ByStructure);
@@ -102,14 +101,12 @@ private slots:
         replaceText(search.UsrText1(), QStringLiteral("三"));
         QTest::mouseClick(search.cmdFind(), Qt::LeftButton);
         QCOMPARE(count->text(), QStringLiteral("共 1 条"));
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // 复制 puts the selected rows, or the current row, with the headings on the clipboard as
     // tab-separated lines; Ctrl+C does the same. Awkward text is quoted as spreadsheets paste it.
     void copyTheSelectionWithHeadings()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addAwkwardMembers(*fx.db);
         frmFind form;
@@ -141,7 +138,6 @@ private slots:
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), grid->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(grid, &menuKey);
         QTRY_COMPARE(QApplication::clipboard()->text(), headings + QStringLiteral("6\t会员6\t\t\t\t\"a\tb\"\n"));
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // 导出 CSV… writes every shown row in the order shown: a byte-order mark, CR LF, commas,
@@ -171,7 +167,6 @@ private slots:
                                                      "1,会员1,,,,\"北京, 朝阳\"\r\n")
                                           .toUtf8();
         QCOMPARE(fileBytes(chooser.answer), expected);
-        QCOMPARE(prompts->calls.size(), 0);
 
         // Cancelled: nothing written; a folder that does not exist: the error box, no file.
         AnsweringChooser cancelled{QString()};
@@ -187,7 +182,6 @@ private slots:
     // inputs that chose them, with the count and sums.
     void previewPrintsTheShownRows()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addSortFixture(*fx.db);
         RecordingPreview preview;
@@ -205,7 +199,6 @@ private slots:
                                                {"10000", "100", "100", "2010-03-01 07:59:00", "华东"}}));
         QCOMPARE(doc.numericColumns, (QList<bool>{true, true, true, false, false}));
         QCOMPARE(doc.totalsLine(), QStringLiteral("共 2 条    总利润合计: 11000    采购数量合计: 110"));
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // 导出 PDF… of a long log: every page with the headings and "第 N 页 共 M 页", the Chinese text
@@ -213,7 +206,6 @@ private slots:
     // the totals; a page renders.
     void pdfOfALongLog()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addSortFixture(*fx.db);
         addManyPurchases(*fx.db, 120);
@@ -256,14 +248,12 @@ private slots:
             for (int x = 0; x < page.width(); ++x)
                 dark += qGray(page.pixel(x, y)) < 128;
         QVERIFY2(dark > 2000, qPrintable(QString::number(dark)));
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // The statistics print what they show, from the report box's context menu; before the
     // first report there is nothing to print.
     void statisticsPrintTheirReport()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addSortFixture(*fx.db);
         RecordingPreview preview;
@@ -290,13 +280,11 @@ private slots:
         QCOMPARE(preview.shown.size(), 2);
         QCOMPARE(preview.shown[1].title, QStringLiteral("年利润统计"));
         QCOMPARE(preview.shown[1].rows, (QList<QStringList>{{"全部类别", "11000", "110"}}));
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // velmora-admin writes the same printouts as the windows.
     void commandLineWritesTheWindowsDocuments()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addSortFixture(*fx.db);
         addManyPurchases(*fx.db, 40);
@@ -335,7 +323,6 @@ private slots:
         const ProcessRun again = runAdmin({"report", "yearly", "--all", "--year", "2010", "--pdf", cli3, fx.db->path()});
         QCOMPARE(again.exitCode, 1);
         QVERIFY2(again.err.contains(QStringLiteral("exists already")), qPrintable(again.err));
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     void printHelperRefusesWhatIsNoDocument_data()

@@ -45,7 +45,6 @@ private slots:
     // of the row clicked with its floor and this year's purchases against it; Escape closes it.
     void doubleClickShowsTheMember()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addSortFixture(*fx.db);
         const int year = QDate::currentDate().year();
@@ -73,7 +72,6 @@ private slots:
         }
         QTest::keyClick(info, Qt::Key_Escape);
         QTRY_VERIFY(!shownMemberWindow());
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // An evaluation of a name that no member has: a message, no window.

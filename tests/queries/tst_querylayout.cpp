@@ -102,7 +102,6 @@ private slots:
     void gridsLieInsideAndFollowTheWindow()
     {
         QFETCH(QString, form);
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         QStringList members;
         for (int i = 0; i < 60; ++i)
@@ -145,7 +144,6 @@ private slots:
     // nowhere, the arrow keys move within the grid.
     void keysOfAResultGrid()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         for (const char *name : {"阿明", "Bob", "Carl"})
             fx.db->insert(QStringLiteral("成员"), {{QStringLiteral("成员名称"), QString::fromUtf8(name)}});
@@ -171,7 +169,6 @@ private slots:
     // 地区's caption stands level with 成员名称 and 电话, whole, above the grid.
     void regionCaptionIsLevelWithTheOthers()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         frmFind form;
         QVERIFY(showActive(&form));

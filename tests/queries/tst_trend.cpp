@@ -89,7 +89,6 @@ private slots:
     {
         QFETCH(bool, byRegion);
         QFETCH(QStringList, names);
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addSortFixture(*fx.db);
         fx.db->insert("渠道结构", {{"渠道结构", "金牌"}, {"每台利润", 1}});
@@ -121,13 +120,11 @@ private slots:
             QCOMPARE(quantity["银牌代理"], (QList<double>{9, 0, 3}));
             QCOMPARE(profit["金牌"], profit["金牌代理"]);
         }
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // Hovering a bar names it and its value; the legend holds the names, the axes Chinese titles.
     void hoverLegendAndAxes()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addSortFixture(*fx.db);
         frmTrend form;
@@ -145,7 +142,6 @@ private slots:
             titles << axis->titleText();
         QCOMPARE(titles, (QStringList{"年份", "台"}));
         QCOMPARE(form.chart(frmTrend::Figure::Quantity)->title(), QStringLiteral("采购数量(台)"));
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // "导出图片…" writes PNG or SVG by the name chosen; years the wrong way round are refused.

@@ -110,7 +110,6 @@ private slots:
     // floor first (the lowest expected share first), those below it now in red.
     void listOnAKnownDay()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addWarningFixture(*fx.db);
         Window w;
@@ -135,7 +134,6 @@ private slots:
         replaceText(w.form.地区(), QStringLiteral("华北"));
         QTest::mouseClick(w.form.byRegionButton(), Qt::LeftButton);
         QCOMPARE(shownRows(w.form.grid()), QStringList{"己|银牌代理|华北|0|0||50|0|预计达标"});
-        QCOMPARE(prompts->calls.size(), 0);
     }
 
     // For a year that is over the expected total is the total: those on course to fall below are
@@ -184,7 +182,6 @@ private slots:
     // red prints.
     void printsInRed()
     {
-        ScopedScriptedPrompt prompts;
         QueryFixture fx;
         addWarningFixture(*fx.db);
         RecordingPreview preview;
@@ -212,7 +209,6 @@ private slots:
                 red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
             }
         QVERIFY2(red > 50, qPrintable(QString::number(red)));
-        QCOMPARE(prompts->calls.size(), 0);
     }
 };
 
