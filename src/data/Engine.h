@@ -133,6 +133,24 @@ public:
     // continue after the largest ID in it. Returns the reason on failure.
     virtual std::optional<QString> continueIdsAfterLargest(QSqlDatabase &db, const QString &table) const = 0;
 
+    // --- The schema's objects, for bringing a database made by an earlier version up to date
+
+    // True when db holds an object of kind (TABLE, VIEW, INDEX, TRIGGER, FUNCTION) named name.
+    // Throws DbError when the catalogue cannot be read.
+    virtual bool hasSchemaObject(const QSqlDatabase &db, const QString &kind, const QString &name) const = 0;
+    // How the view name is defined now, as the engine keeps it; empty when there is no such view.
+    // Throws DbError when the catalogue cannot be read.
+    virtual QString viewDefinition(const QSqlDatabase &db, const QString &name) const = 0;
+    // True when viewDefinition gives the CREATE statement as it was written (SQLite), so that a
+    // view made by today's statement is known by its text.
+    virtual bool keepsViewText() const = 0;
+    // The statement that drops the trigger of table.
+    virtual QString dropTriggerSql(const QString &trigger, const QString &table) const = 0;
+    // The year of a stored date column as a whole number, in SQL.
+    virtual QString yearOfSql(const QString &column) const = 0;
+    // "a IS NOT b" / "a IS DISTINCT FROM b": unequal, null counting as a value of its own.
+    virtual QString nullSafeDiffers(const QString &a, const QString &b) const = 0;
+
     // --- Backup
 
     // Where the backup of location made at now goes.

@@ -327,6 +327,35 @@ bool PostgresEngine::hasVelmoraTables(const QSqlDatabase &db) const
 }
 
 
+bool PostgresEngine::hasSchemaObject(const QSqlDatabase &db, const QString &kind, const QString &name) const
+{
+    QString sql;
+    if (kind == QLatin1String("TRIGGER"))
+        sql = QStringLiteral("SELECT 1 FROM pg_trigger WHERE NOT tgisinternal AND tgname = ?");
+    else if (kind == QLatin1String("FUNCTION"))
+        sql = QStringLiteral("SELECT 1 FROM pg_proc WHERE pronamespace = current_schema()::regnamespace AND proname = ?");
+    else
+        sql = QStringLiteral("SELECT 1 FROM pg_class WHERE relnamespace = current_schema()::regnamespace AND relname = ?");
+    QSqlQuery q(db);
+    q.prepare(sql);
+    q.addBindValue(name);
+    if (!q.exec())
+        throw DbError(describeReadError(q.lastError()));
+    return q.next();
+}
+
+QString PostgresEngine::viewDefinition(const QSqlDatabase &db, const QString &name) const
+{
+    // The server's own reading of the view, not the text it was made from.
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT pg_get_viewdef(c.oid) FROM pg_class AS c WHERE c.relkind = 'v'"
+                             " AND c.relnamespace = current_schema()::regnamespace AND c.relname = ?"));
+    q.addBindValue(name);
+    if (!q.exec())
+        throw DbError(describeReadError(q.lastError()));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
 std::optional<QString> PostgresEngine::continueIdsAfterLargest(QSqlDatabase &db, const QString &table) const
 {
     const QString quoted = quoteIdentifier(table);

@@ -63,6 +63,22 @@ public:
     bool hasVelmoraTables(const QSqlDatabase &db) const override;
     std::optional<QString> continueIdsAfterLargest(QSqlDatabase &db, const QString &table) const override;
 
+    bool hasSchemaObject(const QSqlDatabase &db, const QString &kind, const QString &name) const override;
+    QString viewDefinition(const QSqlDatabase &db, const QString &name) const override;
+    bool keepsViewText() const override { return false; }
+    QString dropTriggerSql(const QString &trigger, const QString &table) const override
+    {
+        return QStringLiteral("DROP TRIGGER %1 ON %2").arg(quoteIdentifier(trigger), quoteIdentifier(table));
+    }
+    QString yearOfSql(const QString &column) const override
+    {
+        return QStringLiteral("CAST(extract(year FROM %1) AS integer)").arg(column);
+    }
+    QString nullSafeDiffers(const QString &a, const QString &b) const override
+    {
+        return QStringLiteral("%1 IS DISTINCT FROM %2").arg(a, b);
+    }
+
     QString backupTarget(const QString &location, const QDateTime &now) const override;
     bool backup(const QString &location, const QString &target, QString *error, BackupCheck check) const override;
     IntegrityReport checkIntegrity(QSqlDatabase &db) const override;

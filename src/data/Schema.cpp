@@ -431,53 +431,12 @@ bool isMemberYearObject(const SchemaObject &o)
     return o.name == tbl::MemberYearTotals || o.name.startsWith(QStringLiteral("物流_成员年度"));
 }
 
-bool onPostgres(const QSqlDatabase &db)
-{
-    return sqldialect::engineOf(db).kind() == sqldialect::Engine::Kind::Postgres;
-}
-
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {})
 {
     QSqlQuery q(db);
     if (!sqldialect::execute(db, q, sql, params))
         throw DbError(QStringLiteral("数据库操作失败: %1\n%2").arg(q.lastError().text(), sql));
     return q;
-}
-
-bool exists(const QSqlDatabase &db, const QString &kind, const QString &name)
-{
-    QString sql;
-    if (!onPostgres(db)) {
-        sql = QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?");
-        QSqlQuery q = run(db, sql, {kind.toLower(), name});
-        return q.next();
-    }
-    if (kind == QLatin1String("TRIGGER"))
-        sql = QStringLiteral("SELECT 1 FROM pg_trigger WHERE NOT tgisinternal AND tgname = ?");
-    else if (kind == QLatin1String("FUNCTION"))
-        sql = QStringLiteral("SELECT 1 FROM pg_proc WHERE pronamespace = current_schema()::regnamespace AND proname = ?");
-    else
-        sql = QStringLiteral("SELECT 1 FROM pg_class WHERE relnamespace = current_schema()::regnamespace AND relname = ?");
-    QSqlQuery q = run(db, sql, {name});
-    return q.next();
-}
-
-// How the view is defined now: the stored text on SQLite, the server's reading of it on
-// PostgreSQL; empty when there is no such view.
-QString viewDefinition(const QSqlDatabase &db, const QString &name)
-{
-    QSqlQuery q = onPostgres(db)
-                      ? run(db, QStringLiteral("SELECT pg_get_viewdef(c.oid) FROM pg_class AS c WHERE c.relkind = 'v'"
-                                               " AND c.relnamespace = current_schema()::regnamespace AND c.relname = ?"),
-                            {name})
-                      : run(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?"), {name});
-    return q.next() ? q.value(0).toString() : QString();
-}
-
-QString yearOf(const QSqlDatabase &db, const QString &column)
-{
-    return onPostgres(db) ? QStringLiteral("CAST(extract(year FROM %1) AS integer)").arg(column)
-                                      : QStringLiteral("CAST(substr(%1, 1, 4) AS INTEGER)").arg(column);
 }
 
 // The per-member-per-year sums as a full scan of 物流 finds them, grouped as the table's key
@@ -488,7 +447,7 @@ QString scanOfPurchases(const QSqlDatabase &db)
                "SELECT 成员名称, %1 AS 年, sum(采购数量) AS 采购数量, count(采购数量) AS 有数量笔数, count(*) AS 笔数"
                " FROM 物流 WHERE 成员名称 IS NOT NULL AND 进货日期 IS NOT NULL"
                " GROUP BY 成员名称, %1")
-        .arg(yearOf(db, QStringLiteral("进货日期")));
+        .arg(sqldialect::engineOf(db).yearOfSql(QStringLiteral("进货日期")));
 }
 
 qint64 fillMemberYearTotals(const QSqlDatabase &db)
@@ -503,7 +462,7 @@ qint64 fillMemberYearTotals(const QSqlDatabase &db)
 bool hasMemberYearTotals(const QSqlDatabase &db)
 {
     for (const SchemaObject &o : schemaObjects(db))
-        if (isMemberYearObject(o) && !exists(db, o.kind, o.name))
+        if (isMemberYearObject(o) && !sqldialect::engineOf(db).hasSchemaObject(db, o.kind, o.name))
             return false;
     return true;
 }
@@ -542,23 +501,25 @@ static void wholeNumberColumnsOnServer(QSqlDatabase &db, QStringList &done)
 
 QStringList upgrade(QSqlDatabase &db)
 {
+    const sqldialect::Engine &engine = sqldialect::engineOf(db);
     WriteTransaction tx(db);
     tx.begin();
     QStringList done;
     bool refill = false;
-    if (onPostgres(db))
+    // A step of the server's schema alone: its whole-number columns of an earlier version.
+    if (engine.kind() == sqldialect::Engine::Kind::Postgres)
         wholeNumberColumnsOnServer(db, done);
     for (const SchemaObject &o : schemaObjects(db)) {
         if (o.kind == QLatin1String("VIEW")) {
-            const QString before = viewDefinition(db, o.name);
-            if (!onPostgres(db) && before == o.sql)
+            const QString before = engine.viewDefinition(db, o.name);
+            if (engine.keepsViewText() && before == o.sql)
                 continue;
             if (!before.isEmpty())
                 run(db, QStringLiteral("DROP VIEW %1").arg(sqldialect::quoteIdentifier(o.name)));
             run(db, o.sql);
-            if (viewDefinition(db, o.name) != before)
+            if (engine.viewDefinition(db, o.name) != before)
                 done << QStringLiteral("view %1 made again with today's definition (the same rows; faster by structure or region)").arg(o.name);
-        } else if (!exists(db, o.kind, o.name)) {
+        } else if (!sqldialect::engineOf(db).hasSchemaObject(db, o.kind, o.name)) {
             if (o.kind == QLatin1String("TABLE") && o.name != tbl::MemberYearTotals)
                 throw DbError(QStringLiteral("数据库缺少数据表 %1,不能升级").arg(o.name));
             run(db, o.sql);
@@ -588,8 +549,7 @@ void suspendMemberYearTotals(QSqlDatabase &db)
 {
     for (const SchemaObject &o : schemaObjects(db))
         if (o.kind == QLatin1String("TRIGGER") && isMemberYearObject(o))
-            run(db, onPostgres(db) ? QStringLiteral("DROP TRIGGER \"%1\" ON \"物流\"").arg(o.name)
-                                               : QStringLiteral("DROP TRIGGER \"%1\"").arg(o.name));
+            run(db, sqldialect::engineOf(db).dropTriggerSql(o.name, tbl::Purchase));
 }
 
 void resumeMemberYearTotals(QSqlDatabase &db)
@@ -602,18 +562,18 @@ void resumeMemberYearTotals(QSqlDatabase &db)
 
 MemberYearComparison compareMemberYearTotals(const QSqlDatabase &db, int limit)
 {
-    const QString differs = onPostgres(db) ? QStringLiteral("IS DISTINCT FROM") : QStringLiteral("IS NOT");
     const QString sql =
         QStringLiteral(
             "WITH scan AS (%1)"
             " SELECT t.成员名称, t.年, t.采购数量, t.有数量笔数, t.笔数, s.采购数量, s.有数量笔数, s.笔数"
             " FROM 成员年度采购 AS t LEFT JOIN scan AS s ON s.成员名称 = t.成员名称 AND s.年 = t.年"
-            " WHERE s.笔数 IS NULL OR t.采购数量 %2 s.采购数量 OR t.有数量笔数 <> s.有数量笔数 OR t.笔数 <> s.笔数"
+            " WHERE s.笔数 IS NULL OR %2 OR t.有数量笔数 <> s.有数量笔数 OR t.笔数 <> s.笔数"
             " UNION ALL"
             " SELECT s.成员名称, s.年, NULL, NULL, NULL, s.采购数量, s.有数量笔数, s.笔数"
             " FROM scan AS s LEFT JOIN 成员年度采购 AS t ON t.成员名称 = s.成员名称 AND t.年 = s.年"
             " WHERE t.笔数 IS NULL")
-            .arg(scanOfPurchases(db), differs);
+            .arg(scanOfPurchases(db),
+                 sqldialect::engineOf(db).nullSafeDiffers(QStringLiteral("t.采购数量"), QStringLiteral("s.采购数量")));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!sqldialect::execute(db, q, sql, {}))

@@ -347,6 +347,27 @@ bool SqliteEngine::hasVelmoraTables(const QSqlDatabase &db) const
     return holdsVelmoraTables(db, &error).value_or(false);
 }
 
+bool SqliteEngine::hasSchemaObject(const QSqlDatabase &db, const QString &kind, const QString &name) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"));
+    q.addBindValue(kind.toLower());
+    q.addBindValue(name);
+    if (!q.exec())
+        throw DbError(describeReadError(q.lastError()));
+    return q.next();
+}
+
+QString SqliteEngine::viewDefinition(const QSqlDatabase &db, const QString &name) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?"));
+    q.addBindValue(name);
+    if (!q.exec())
+        throw DbError(describeReadError(q.lastError()));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
 Engine::IntegrityReport SqliteEngine::checkIntegrity(QSqlDatabase &db) const
 {
     IntegrityReport report;

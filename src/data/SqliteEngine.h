@@ -55,6 +55,22 @@ public:
         return std::nullopt;
     }
 
+    bool hasSchemaObject(const QSqlDatabase &db, const QString &kind, const QString &name) const override;
+    QString viewDefinition(const QSqlDatabase &db, const QString &name) const override;
+    bool keepsViewText() const override { return true; }
+    QString dropTriggerSql(const QString &trigger, const QString &) const override
+    {
+        return QStringLiteral("DROP TRIGGER %1").arg(quoteIdentifier(trigger));
+    }
+    QString yearOfSql(const QString &column) const override
+    {
+        return QStringLiteral("CAST(substr(%1, 1, 4) AS INTEGER)").arg(column);
+    }
+    QString nullSafeDiffers(const QString &a, const QString &b) const override
+    {
+        return QStringLiteral("%1 IS NOT %2").arg(a, b);
+    }
+
     QString backupTarget(const QString &location, const QDateTime &now) const override;
     bool backup(const QString &location, const QString &target, QString *error, BackupCheck check) const override;
     IntegrityReport checkIntegrity(QSqlDatabase &db) const override;
