@@ -66,7 +66,7 @@ QString postgresLogView()
 // The purchases of one member in one calendar year, summed: the yearly totals and the elimination
 // list read these instead of every purchase. A member is its name as the statistics compare names
 // (without regard to letter case), so all spellings of a name share one row; purchases without a
-// name or a date are in no row. 采购数量 is the sum of the quantities given (null when none is),
+// name or a date are in no row. The rows of a year lie together (the key begins with the year). 采购数量 is the sum of the quantities given (null when none is),
 // 有数量笔数 counts those, 笔数 counts the purchases; a row whose 笔数 falls to 0 goes.
 //
 // Triggers on 物流 keep it exact for every write, also by other programs. On SQLite they use only
@@ -83,7 +83,7 @@ QStringList memberYearStatements(sqldialect::Engine::Kind engine)
             " 采购数量 INTEGER,"
             " 有数量笔数 INTEGER NOT NULL,"
             " 笔数 INTEGER NOT NULL,"
-            " PRIMARY KEY (成员名称, 年)"
+            " PRIMARY KEY (年, 成员名称)"
             ") STRICT, WITHOUT ROWID");
         const auto year = [](const char *row) { return QStringLiteral("CAST(substr(%1.进货日期, 1, 4) AS INTEGER)").arg(QLatin1String(row)); };
         const auto counted = [](const char *row) {
@@ -120,7 +120,7 @@ QStringList memberYearStatements(sqldialect::Engine::Kind engine)
         " \"采购数量\" bigint,"
         " \"有数量笔数\" bigint NOT NULL,"
         " \"笔数\" bigint NOT NULL,"
-        " PRIMARY KEY (\"成员名称\", \"年\")"
+        " PRIMARY KEY (\"年\", \"成员名称\")"
         ")");
     s << QStringLiteral(
         "CREATE FUNCTION \"物流_成员年度\"() RETURNS trigger LANGUAGE plpgsql AS $body$"
@@ -139,7 +139,7 @@ QStringList memberYearStatements(sqldialect::Engine::Kind engine)
         "   INSERT INTO \"成员年度采购\" AS t (\"成员名称\", \"年\", \"采购数量\", \"有数量笔数\", \"笔数\")"
         "    VALUES (NEW.\"成员名称\", CAST(extract(year FROM NEW.\"进货日期\") AS integer), NEW.\"采购数量\","
         "     CASE WHEN NEW.\"采购数量\" IS NULL THEN 0 ELSE 1 END, 1)"
-        "    ON CONFLICT (\"成员名称\", \"年\") DO UPDATE SET"
+        "    ON CONFLICT (\"年\", \"成员名称\") DO UPDATE SET"
         "     \"采购数量\" = CASE WHEN EXCLUDED.\"采购数量\" IS NULL THEN t.\"采购数量\""
         "      ELSE coalesce(t.\"采购数量\", 0) + EXCLUDED.\"采购数量\" END,"
         "     \"有数量笔数\" = t.\"有数量笔数\" + EXCLUDED.\"有数量笔数\","

@@ -147,16 +147,19 @@ QList<MemberYear> memberYears(clsCurrentDb &db, EliminationFilter filter, const 
                               col::Telephone, col::Contact, col::Year};
     const QString filterColumn = filter == EliminationFilter::ByStructure ? col::MemberStructure : col::Region;
     // With the per-member-per-year table each row brings its member's sum of the year along; the
-    // added column leaves the view's rows and their order as they are. Rows of other years are
-    // never listed (the view's 年 is a whole number), so only the year's rows are read.
+    // added column leaves the view's rows and their order as they are. Only rows that can be
+    // listed are read: rows of the year (the view's 年 is a whole number), whose sum is below the
+    // floor plus one (the rule rounds the floor to a whole number, so no listed row is left out;
+    // the rule itself then judges each row read).
     const bool summed = schema::hasMemberYearTotals(db.connection());
     QString sql;
     QVariantList params;
     if (summed) {
-        sql = QStringLiteral("select v.%1, (select t.%2 from %3 as t where t.%4 = v.%4 and t.%5 = ?) from %6 as v"
-                             " where v.%7 = ? and v.%5 = ?")
+        sql = QStringLiteral("select * from (select v.%1, (select t.%2 from %3 as t where t.%4 = v.%4 and t.%5 = ?) as s"
+                             " from %6 as v where v.%7 = ? and v.%5 = ?) as r"
+                             " where coalesce(r.s, 0) < coalesce(r.%8, 0) + 1")
                   .arg(columns.join(QStringLiteral(", v.")), col::Quantity, tbl::MemberYearTotals, col::MemberName,
-                       col::Year, view::MemberYears, filterColumn);
+                       col::Year, view::MemberYears, filterColumn, col::YearlyFloor);
         params = {year, name, year};
     } else {
         sql = QStringLiteral("select %1 from %2 where %3 = ?")

@@ -192,6 +192,29 @@ private slots:
                    + block(QStringLiteral("甲"), gold, "10", "0", kTel, kContact, QStringLiteral("华南"))
                    + block(QStringLiteral("乙"), QStringLiteral("银牌"), "5", "4", kTel, kContact, QStringLiteral("华南"));
 
+        // The floor is rounded half away from zero before the comparison: 10.4 lists a total of 9,
+        // not 10; 10.5 lists 10; -0.5 lists -2, not -1.
+        QTest::newRow("fractional floors are rounded to whole numbers")
+            << Build([](StatsDb &db) {
+                   db.structure(QStringLiteral("A"), 10.4);
+                   db.structure(QStringLiteral("B"), 10.5);
+                   db.structure(QStringLiteral("C"), -0.5);
+                   const struct {
+                       const char *member, *structure;
+                       int total;
+                   } rows[] = {{"a9", "A", 9}, {"a10", "A", 10}, {"b10", "B", 10}, {"b11", "B", 11},
+                               {"c-2", "C", -2}, {"c-1", "C", -1}};
+                   for (const auto &r : rows) {
+                       db.member(QString::fromUtf8(r.member), QString::fromUtf8(r.structure), QStringLiteral("华北"));
+                       db.purchase(QString::fromUtf8(r.member), r.total, QStringLiteral("2010-03-01 10:00:00"));
+                   }
+               })
+            << int(EliminationFilter::ByRegion) << QStringLiteral("华北")
+            << QStringLiteral(" 按照 地区 统计 统计年份2010\r\n淘汰人员名单如下: \r\n")
+                   + block(QStringLiteral("a9"), QStringLiteral("A"), "10.4", "9", kTel, kContact, QStringLiteral("华北"))
+                   + block(QStringLiteral("b10"), QStringLiteral("B"), "10.5", "10", kTel, kContact, QStringLiteral("华北"))
+                   + block(QStringLiteral("c-2"), QStringLiteral("C"), "-0.5", "-2", kTel, kContact, QStringLiteral("华北"));
+
         QTest::newRow("no member of the name: the heading only")
             << Build([](StatsDb &db) {
                    db.structure(QStringLiteral("金牌"), 10);
