@@ -9,8 +9,8 @@
 //   open MENUITEM WINDOW GRID    a window from its menu item, until GRID shows its first page;
 //                                then until every row is read ("complete")
 //   refresh                      刷新 in the purchases window, until the grid shows its first page
-//   last                         Ctrl+End in the purchases window, until the last row is current
-//                                and shown
+//   last                         Ctrl+End in the purchases window as soon as it shows its first
+//                                page, until the last row is current and shown
 //   group NAME                   a click on NAME in 年利润统计's upper grid, until the lower grid
 //                                shows the first page of its purchases
 //   yearly YEAR                  全部 in 年利润统计 for YEAR, until the totals are shown
@@ -31,6 +31,7 @@
 #include "DatePicker.h"
 #include "LoginGlobals.h"
 #include "Recordset.h"
+#include "SetRows.h"
 #include "RecordsetModel.h"
 #include "SortedRowsModel.h"
 #include "Settings.h"
@@ -177,25 +178,37 @@ bool complete(DataGrid *grid)
     return grid && grid->recordset() && grid->recordset()->isComplete();
 }
 
-// Rows and column sums of a set, read after the timed part through its own storage.
+// The longest block, taken when the result is there (the digest after it is the bench's own work).
+double blockedAtResult = -1;
+qint64 peakAtResult = -1;
+
+// Rows and column sums of a set, read after the timed part by the program's own reading of every
+// row of a set (the one exports and sums use).
 void reportSet(Recordset *rs, const QStringList &columns)
 {
+    peakAtResult = peakRssKb();
     report("rows", rs->RecordCount());
-    for (const QString &name : columns) {
-        const int f = rs->fieldIndex(name);
-        if (f < 0)
-            continue;
-        double sum = 0;
-        for (int r = 0; r < rs->RecordCount(); ++r)
-            sum += rs->valueAt(r, f).toDouble();
-        report(QStringLiteral("sum_%1").arg(name).toUtf8().constData(), numberText(sum));
-    }
+    std::vector<int> fields;
+    for (const QString &name : columns)
+        fields.push_back(rs->fieldIndex(name));
+    std::vector<double> sums(fields.size(), 0);
+    const QString error = rs->rowsForWorker()->read([&](int, const std::vector<QVariant> &v, bool) {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i] >= 0 && fields[i] < int(v.size()))
+                sums[i] += v[std::size_t(fields[i])].toDouble();
+        return true;
+    });
+    if (!error.isEmpty())
+        std::fprintf(stderr, "velmora-bench-ui: %s\n", error.toUtf8().constData());
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] >= 0)
+            report(QStringLiteral("sum_%1").arg(columns[int(i)]).toUtf8().constData(), numberText(sums[i]));
 }
 
 void finish(const BlockProbe &probe)
 {
-    report("blocked_ms", QString::number(probe.blockedMs(), 'f', 3));
-    report("peak_rss_kb", peakRssKb());
+    report("blocked_ms", QString::number(blockedAtResult >= 0 ? blockedAtResult : probe.blockedMs(), 'f', 3));
+    report("peak_rss_kb", peakAtResult >= 0 ? peakAtResult : peakRssKb());
     std::fflush(stdout);
     // The modal windows' loops are still running: the process ends here without unwinding them.
     _exit(0);
@@ -233,7 +246,11 @@ struct Bench {
         probe.start();
         clock.start();
     }
-    void mark(const char *key) { reportMs(key, clock); }
+    void mark(const char *key)
+    {
+        reportMs(key, clock);
+        blockedAtResult = probe.blockedMs();
+    }
 };
 
 }  // namespace
@@ -280,8 +297,9 @@ int main(int argc, char **argv)
                 });
             });
         } else if ((action == QLatin1String("refresh") || action == QLatin1String("last")) && args.size() == 2) {
+            // 刷新 once every row is read; Ctrl+End as soon as the first page is shown.
             b.openMenu(QStringLiteral("成员进货"));
-            b.waiter.waitFor([=] { return firstPageShown(purchasesGrid()) && complete(purchasesGrid()); }, [&] {
+            b.waiter.waitFor([=] { return firstPageShown(purchasesGrid()) && (action == QLatin1String("last") || complete(purchasesGrid())); }, [&] {
                 DataGrid *grid = purchasesGrid();
                 Recordset *rs = grid->recordset();
                 if (action == QLatin1String("refresh")) {

@@ -1,14 +1,22 @@
 #include "DataGrid.h"
 
+#include "BackgroundJob.h"
 #include "DbError.h"
 #include "Recordset.h"
 #include "RecordsetModel.h"
+#include "SetRows.h"
 #include "SortedRowsModel.h"
 #include "Schema.h"
 #include "UiCommon.h"
 #include "ValueText.h"
 
+#include <QDateTime>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QScrollBar>
@@ -64,7 +72,7 @@ void DataGrid::setHeaderSorting(bool on)
         sorted_ = new SortedRowsModel(this);
         sorted_->setSourceModel(model_);
         setModel(sorted_);
-        sortOnHeadingClicks(this, sorted_);
+        sortOnHeadingClicks(this, sorted_, [this](int column, Qt::SortOrder order) { sortBy(column, order); });
     } else {
         disconnect(header, nullptr, sorted_, nullptr);
         setModel(model_);
@@ -74,6 +82,65 @@ void DataGrid::setHeaderSorting(bool on)
     }
     connectViewModel();
     followRecordset(true);
+}
+
+void DataGrid::sortBy(int column, Qt::SortOrder order)
+{
+    Recordset *rs = model_->recordset();
+    if (!rs || rs->isFullyCached()) {
+        sortJob_.cancel();
+        WaitCursor busy;
+        sorted_->sort(column, order);
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+        return;
+    }
+    // A keyset's rows are not all at hand: a worker reads the column of every row and computes
+    // the order; the grid shows it when it is done. A set still reading its keys is sorted once
+    // it has them.
+    if (!rs->isComplete()) {
+        disconnect(sortWhenLoaded_);
+        sortWhenLoaded_ = connect(rs, &Recordset::loadFinished, this, [this, column, order] {
+            disconnect(sortWhenLoaded_);
+            sortBy(column, order);
+        });
+        return;
+    }
+    const std::shared_ptr<SetRows> rows = rs->rowsForWorker();
+    auto result = std::make_shared<std::vector<int>>();
+    auto *job = new BackgroundJob(window(), QStringLiteral("正在排序"), [rows, column, order, result](JobControl &control) {
+        control.setTotal(rows->rowCount());
+        std::vector<QVariant> values(std::size_t(rows->rowCount()));
+        const bool dates = rows->isDateField(column);
+        const QString error = rows->read(
+            [&](int row, const std::vector<QVariant> &v, bool deleted) {
+                if (!deleted && column < int(v.size())) {
+                    QVariant value = v[std::size_t(column)];
+                    if (dates && value.typeId() == QMetaType::QString) {
+                        const QDateTime moment = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                        if (moment.isValid())
+                            value = QVariant(moment);
+                    }
+                    values[std::size_t(row)] = std::move(value);
+                }
+                return true;
+            },
+            control.cancelFlag(), control.doneCounter());
+        if (!error.isEmpty())
+            throw DbError(error);
+        if (!control.cancelled())
+            *result = SortedRowsModel::orderOfValues(int(values.size()), [&](int r) { return values[std::size_t(r)]; }, order);
+        return QVariant();
+    });
+    connect(job, &BackgroundJob::succeeded, this, [this, result, column, order, rs] {
+        if (model_->recordset() != rs || !sorted_)
+            return;
+        sorted_->setOrder(column, order, std::move(*result));
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+    });
+    connect(job, &BackgroundJob::failed, this, [this](const QString &description) { emit moveFailed(description); });
+    sortJob_.run(job);
 }
 
 std::vector<int> DataGrid::shownOrder() const
@@ -93,12 +160,65 @@ int DataGrid::setRow(int shownRow) const
 
 void DataGrid::setRecordset(Recordset *rs)
 {
+    sortJob_.cancel();
+    disconnect(sortWhenLoaded_);
     if (Recordset *old = model_->recordset())
         disconnect(old, nullptr, this, nullptr);
     sizedColumns_ = -1;
     model_->setRecordset(rs);
-    if (rs)
+    if (rs) {
         connect(rs, &Recordset::MoveComplete, this, [this] { followRecordset(); });
+        connect(rs, &Recordset::loadFinished, this, &DataGrid::updateLoading);
+    }
+    loadingTicks_ = 0;
+    updateLoading();
+}
+
+void DataGrid::updateLoading()
+{
+    Recordset *rs = model_->recordset();
+    const bool loading = rs && !rs->isComplete();
+    if (!loading) {
+        loadingTimer_.stop();
+        delete loadingStrip_;
+        loadingStrip_ = nullptr;
+        return;
+    }
+    if (!loadingTimer_.isActive()) {
+        loadingTimer_.setInterval(100);
+        connect(&loadingTimer_, &QTimer::timeout, this, &DataGrid::updateLoading, Qt::UniqueConnection);
+        loadingTimer_.start();
+    }
+    // The strip appears when reading takes more than a moment: the rows read so far, and 取消,
+    // which keeps the rows read.
+    if (++loadingTicks_ < 3)
+        return;
+    if (!loadingStrip_) {
+        loadingStrip_ = new QWidget(this);
+        loadingStrip_->setObjectName(QStringLiteral("loadingProgress"));
+        loadingStrip_->setAutoFillBackground(true);
+        auto *layout = new QHBoxLayout(loadingStrip_);
+        layout->setContentsMargins(6, 1, 6, 1);
+        loadingLabel_ = new QLabel(loadingStrip_);
+        auto *bar = new QProgressBar(loadingStrip_);
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        auto *cancel = new QPushButton(QStringLiteral("取消"), loadingStrip_);
+        cancel->setObjectName(QStringLiteral("cmdCancelLoading"));
+        connect(cancel, &QPushButton::clicked, this, [this] {
+            if (Recordset *r = model_->recordset())
+                r->cancelLoading();
+            updateLoading();
+        });
+        layout->addWidget(loadingLabel_, 1);
+        layout->addWidget(bar, 1);
+        layout->addWidget(cancel);
+        loadingStrip_->show();
+    }
+    const int h = loadingStrip_->sizeHint().height();
+    loadingStrip_->setGeometry(0, height() - h, width(), h);
+    loadingStrip_->raise();
+    loadingLabel_->setText(QStringLiteral("正在读取记录… %1 行").arg(QLocale::c().toString(rs->keysRead())));
 }
 
 Recordset *DataGrid::recordset() const { return model_->recordset(); }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "BackgroundJob.h"
+
+#include <QPointer>
 #include <QTableView>
+#include <QTimer>
 #include <vector>
+
+class QLabel;
 
 namespace velmora {
 
@@ -13,7 +19,8 @@ class SortedRowsModel;
 // set's current row, and every move of the set moves the grid's current row. Rows have one fixed
 // height and columns are sized once, from the first rows and what their type allows (a date, the
 // largest ID), so a set of a million rows scrolls smoothly. Tab leaves the grid; the arrow and
-// page keys move within it.
+// page keys move within it. While a keyset reads its keys, a strip along the grid's bottom shows
+// the rows read so far and offers 取消.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -61,6 +68,10 @@ private:
     // The widest text a column's values can have beyond the rows sampled: the largest ID of the set
     // for its ID column, a date and time for a date column; empty for the others.
     QString widestPossibleText(int column) const;
+    // Shows the rows sorted by column: at once when they are all at hand, else from a worker.
+    void sortBy(int column, Qt::SortOrder order);
+    // Shows how far the set's keys are read while they are, with 取消.
+    void updateLoading();
     // Follows the model the grid shows (the set's, or the sorting over it) and its selection.
     void connectViewModel();
 
@@ -69,6 +80,12 @@ private:
     bool following_ = false;
     int sizedColumns_ = -1;
     QList<QMetaObject::Connection> viewConnections_;
+    JobSlot sortJob_;
+    QMetaObject::Connection sortWhenLoaded_;
+    QTimer loadingTimer_;
+    int loadingTicks_ = 0;
+    QPointer<QWidget> loadingStrip_;
+    QLabel *loadingLabel_ = nullptr;
 };
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include "SortedRowsModel.h"
 #include "ValueText.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace velmora {
@@ -17,10 +18,16 @@ void RecordsetModel::setRecordset(Recordset *rs)
     if (rs_)
         disconnect(rs_, nullptr, this, nullptr);
     rs_ = rs;
-    rows_ = rs ? rs->RecordCount() : 0;
+    rows_ = rs ? rs->knownCount() : 0;
     columns_ = rs ? rs->FieldCount() : 0;
     if (rs) {
         connect(rs, &Recordset::rowsReset, this, &RecordsetModel::onRowsReset);
+        connect(rs, &Recordset::rowsAppended, this, &RecordsetModel::onRowsAppended);
+        connect(rs, &Recordset::rowsFetched, this, [this](int first, int last) {
+            last = std::min(last, rows_ - 1);
+            if (first <= last && columns_ > 0)
+                emit dataChanged(index(first, 0), index(last, columns_ - 1), {Qt::DisplayRole, Qt::EditRole, ValueRole});
+        });
         connect(rs, &Recordset::rowInserted, this, &RecordsetModel::onRowInserted);
         connect(rs, &Recordset::rowRemoved, this, &RecordsetModel::onRowRemoved);
         connect(rs, &Recordset::rowChanged, this, &RecordsetModel::onRowChanged);
@@ -48,11 +55,21 @@ QVariant RecordsetModel::data(const QModelIndex &index, int role) const
 {
     if (!rs_ || !index.isValid() || index.row() >= rows_ || index.column() >= columns_)
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != ValueRole)
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != ValueRole && role != FetchedValueRole)
         return {};
     if (shift_ < 0 && index.row() == shiftAt_)
         return {};  // the removed row, still announced
-    const QVariant value = rs_->valueAt(storageRow(index.row()), index.column());
+    const int row = storageRow(index.row());
+    if (role == FetchedValueRole)
+        return rs_->isRowDeleted(row) ? QVariant() : rs_->valueAt(row, index.column());
+    if (!rs_->isCached(row)) {
+        // Shown empty until its page has been fetched (from the event loop), then again.
+        rs_->requestRows(row, row);
+        return {};
+    }
+    if (rs_->isCachedRowDeleted(row))
+        return role == ValueRole ? QVariant() : QVariant(kDeletedRowText);
+    const QVariant value = rs_->cachedValueAt(row, index.column());
     if (role == ValueRole)
         return value;
     // Editors edit text; the set converts it to the column's type.
@@ -101,10 +118,19 @@ bool RecordsetModel::setData(const QModelIndex &index, const QVariant &value, in
     return true;
 }
 
+void RecordsetModel::onRowsAppended(int first, int count)
+{
+    if (first != rows_ || count <= 0)
+        return onRowsReset();
+    beginInsertRows({}, first, first + count - 1);
+    rows_ += count;
+    endInsertRows();
+}
+
 void RecordsetModel::onRowsReset()
 {
     beginResetModel();
-    rows_ = rs_ ? rs_->RecordCount() : 0;
+    rows_ = rs_ ? rs_->knownCount() : 0;
     columns_ = rs_ ? rs_->FieldCount() : 0;
     endResetModel();
 }

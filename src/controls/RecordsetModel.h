@@ -8,11 +8,12 @@
 namespace velmora {
 
 
-// A table model over a Recordset: one row per row of the set (a pending new row included), one
-// column per field with the field's name as its header. data() reads the set's storage and does
-// no database work; ValueRole gives the set's typed value. When edits are allowed, an edited cell
-// becomes a pending change of its row (the row is made current first, as choosing it in a grid
-// does).
+// A table model over a Recordset: one row per row of the set known so far (a pending new row
+// included; rows are added as the set's keys arrive), one column per field with the field's name
+// as its header. data() reads the set's cache and does no database work: a row not yet fetched
+// shows empty and its page is asked for, a row another user deleted shows kDeletedRowText.
+// ValueRole gives the set's typed value. When edits are allowed, an edited cell becomes a pending
+// change of its row (the row is made current first, as choosing it in a grid does).
 class RecordsetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -28,7 +29,7 @@ public:
     bool isEditable() const { return editable_; }
 
     // True when row's values are at hand, so that data() shows them.
-    bool isFetched(int row) const { return row >= 0 && row < rows_; }
+    bool isFetched(int row) const { return rs_ && row >= 0 && row < rows_ && rs_->isCached(storageRow(row)); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -43,6 +44,7 @@ signals:
 
 private:
     void onRowsReset();
+    void onRowsAppended(int first, int count);
     void onRowInserted(int index);
     void onRowRemoved(int index);
     void onRowChanged(int index);

@@ -148,16 +148,25 @@ std::vector<int> SortedRowsModel::computeOrder(int column, Qt::SortOrder order) 
 {
     const QAbstractItemModel *src = sourceModel();
     const int rows = src ? src->rowCount() : 0;
+    return orderOfValues(rows, [src, column](int r) {
+        const QModelIndex cell = src->index(r, column);
+        QVariant v = cell.data(ValueRole);
+        if (!v.isValid())
+            v = cell.data(Qt::DisplayRole);
+        return v;
+    }, order);
+}
+
+std::vector<int> SortedRowsModel::orderOfValues(int rows, const std::function<QVariant(int)> &valueOf,
+                                                Qt::SortOrder order)
+{
     std::vector<SortKey> keys(rows);
     QHash<QString, int> textIds;  // distinct text -> its place in texts
     QStringList texts;
     std::vector<int> textOf(rows, -1);
 
     for (int r = 0; r < rows; ++r) {
-        const QModelIndex cell = src->index(r, column);
-        QVariant v = cell.data(ValueRole);
-        if (!v.isValid())
-            v = cell.data(Qt::DisplayRole);
+        const QVariant v = valueOf(r);
         SortKey &k = keys[r];
         if (!v.isValid() || v.isNull())
             continue;  // Null
@@ -268,6 +277,16 @@ void SortedRowsModel::applyOrder(std::vector<int> order, int column, Qt::SortOrd
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     emit orderChanged();
+}
+
+void SortedRowsModel::setOrder(int column, Qt::SortOrder sortOrder, std::vector<int> order)
+{
+    if (!sourceModel() || column < 0 || column >= sourceModel()->columnCount()
+        || int(order.size()) != sourceModel()->rowCount()) {
+        clearSort();
+        return;
+    }
+    applyOrder(std::move(order), column, sortOrder);
 }
 
 void SortedRowsModel::sort(int column, Qt::SortOrder order)

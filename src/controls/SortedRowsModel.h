@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractProxyModel>
+#include <functional>
 #include <vector>
 
 class QTableView;
@@ -13,6 +14,9 @@ namespace velmora {
 inline constexpr int ValueRole = Qt::UserRole + 1;
 // True on the cells of a row that is marked (shown and printed in red).
 inline constexpr int FlaggedRole = Qt::UserRole + 2;
+// The same value as ValueRole, read from the database when it is not at hand: for work over every
+// row (copy, CSV, printout), never for painting.
+inline constexpr int FetchedValueRole = Qt::UserRole + 3;
 
 // The rows of a flat table model shown in the order of one column, without touching the model:
 // a permutation computed from that column's values (ValueRole). Numbers sort as numbers, dates by
@@ -32,6 +36,13 @@ public:
 
     // Sorts by column (of the source); a column out of range shows the rows unsorted.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Shows the rows in order, an order computed elsewhere (orderOfValues in a worker) for the
+    // source's rows as they are now; an order of another length shows them unsorted.
+    void setOrder(int column, Qt::SortOrder sortOrder, std::vector<int> order);
+    // The order sort() gives rows whose values in the sorted column are valueOf(row), 0 <= row < rows.
+    // A pure function, for any thread.
+    static std::vector<int> orderOfValues(int rows, const std::function<QVariant(int)> &valueOf,
+                                          Qt::SortOrder order);
     // The model's own order again.
     void clearSort();
     bool isSorted() const { return column_ >= 0; }
@@ -84,6 +95,7 @@ namespace velmora {
 // column, a second click reverse it, with the heading's arrow; when rows goes back to its model's
 // order (a new query) the arrow goes. Sorting shows the busy cursor and keeps the current row in
 // sight.
-void sortOnHeadingClicks(QTableView *view, SortedRowsModel *rows);
+// sort, when given, sorts instead of rows->sort (a grid whose rows are read by a worker).
+void sortOnHeadingClicks(QTableView *view, SortedRowsModel *rows, std::function<void(int, Qt::SortOrder)> sort = {});
 
 }  // namespace velmora

@@ -1,5 +1,8 @@
 #include "usrCombo.h"
 
+#include "BackgroundJob.h"
+
+#include "Common.h"
 #include "CurrentDb.h"
 #include "KeyCodes.h"
 #include "LoginGlobals.h"
@@ -131,10 +134,24 @@ void usrCombo::DataShow()
 {
     if (gUserName.isEmpty())
         return;
-    filling_ = true;
-    QStringList names;
+    // A long list (fifty thousand members) is read by a worker; the box is usable meanwhile and
+    // gets its items when they are there. The query stamps the captions as every query does.
+    runCaptionStamper();
+    QString location;
     try {
-        std::unique_ptr<Recordset> rs = gDb().OpenRecordset(dataSource_);
+        gDb().connection();
+        location = gDb().location();
+    } catch (const std::exception &) {
+        textBeforeFill_ = Combo1_->currentText();
+        fillList({});
+        return;
+    }
+    const QString sql = dataSource_;
+    textBeforeFill_ = Combo1_->currentText();
+    auto *job = new BackgroundJob(window(), QStringLiteral("正在读取列表"), [location, sql](JobControl &) {
+        QStringList names;
+        std::unique_ptr<clsCurrentDb> db = BackgroundJob::openWorkerConnection(location);
+        std::unique_ptr<Recordset> rs = db->OpenRecordset(sql, {}, adOpenStatic);
         if (rs->FieldCount() > 0) {
             const int rows = rs->RecordCount();
             names.reserve(rows);
@@ -144,14 +161,27 @@ void usrCombo::DataShow()
                     names << std::move(name);
             }
         }
-    } catch (const std::exception &) {
-        // A list that cannot be read stays empty; the form remains usable without it.
-        names.clear();
-    }
+        return QVariant(names);
+    });
+    connect(job, &BackgroundJob::succeeded, this, [this](const QVariant &names) { fillList(names.toStringList()); });
+    // A list that cannot be read stays empty; the form remains usable without it.
+    connect(job, &BackgroundJob::failed, this, [this] { fillList({}); });
+    listJob_.run(job);
+}
+
+void usrCombo::fillList(const QStringList &names)
+{
+    // Text the user typed while the list was read stays.
+    const QString typed = Combo1_->currentText();
+    const bool keep = typed != textBeforeFill_;
+    filling_ = true;
     Combo1_->clear();
     Combo1_->addItems(names);
     Combo1_->setCurrentIndex(-1);
-    Combo1_->clearEditText();
+    if (keep)
+        Combo1_->setEditText(typed);
+    else
+        Combo1_->clearEditText();
     filling_ = false;
 }
 

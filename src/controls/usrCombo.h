@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QWidget>
 
+#include "BackgroundJob.h"
+
 namespace velmora {
 
 class PropertyBag;
@@ -52,8 +54,9 @@ public:
     void setDataSource(const QString &sql);
 
     // Fills the list from DataSource: nothing happens while nobody is logged in. Null and empty
-    // names are skipped; order and duplicates are kept. The text is emptied. A query that fails
-    // leaves the list empty and shows no message (the form stays usable).
+    // names are skipped; order and duplicates are kept. The text is emptied (unless the user typed
+    // while a long list was read by a worker). A query that fails leaves the list empty and shows
+    // no message (the form stays usable).
     void DataShow();
 
     // Loads Enabled and DataSource (the text is never loaded) from the stored description.
@@ -80,10 +83,13 @@ private:
     friend class detail::usrComboBox;
     // See UsrText: the character the box is to receive, 0 for none, -1 for a key without one.
     int boxKeyPress(QKeyEvent *e);
+    void fillList(const QStringList &names);
 
     detail::usrComboBox *Combo1_;
     QString dataSource_;
     bool filling_ = false;
+    JobSlot listJob_;
+    QString textBeforeFill_;
 };
 
 }  // namespace velmora

@@ -1,5 +1,9 @@
 #include "Common.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include "Prompt.h"
 
 #include <QLocale>
 
@@ -59,6 +63,9 @@ void setCaptionStamper(std::function<void()> stamper) { captionStamper() = std::
 
 void runCaptionStamper()
 {
+    // Windows belong to the window thread; a worker's queries stamp nothing.
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
     if (captionStamper())
         captionStamper()();
 }

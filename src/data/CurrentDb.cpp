@@ -135,11 +135,11 @@ QSqlDatabase clsCurrentDb::connection() const
 }
 
 std::unique_ptr<Recordset> clsCurrentDb::OpenRecordset(const QString &strSql, const QVariantList &params,
-                                                       int, int)
+                                                       int CursorType, int)
 {
     runCaptionStamper();
     connection();
-    std::unique_ptr<Recordset> rs(new Recordset(this, cleanedSql(strSql), params));
+    std::unique_ptr<Recordset> rs(new Recordset(this, cleanedSql(strSql), params, CursorType == adOpenKeyset));
     rs->open();
     return rs;
 }

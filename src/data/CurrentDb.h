@@ -13,6 +13,8 @@ namespace velmora {
 // Cursor and lock types every caller passes.
 constexpr int adOpenKeyset = 1;
 constexpr int adLockOptimistic = 3;
+// A set read whole when it opens, for code that reads every row once (a pick list's items).
+constexpr int adOpenStatic = 3;
 
 // The one connection to the database. Opening swallows every error; the connection then stays
 // closed and every later OpenRecordset fails with a description that names the file and the reason.
@@ -28,7 +30,8 @@ public:
     clsCurrentDb &operator=(const clsCurrentDb &) = delete;
 
     // Stamps captions, trims the text and removes every ";", binds params positionally ("?"),
-    // and returns a client-side set the caller owns. Throws DbError.
+    // and returns a client-side set the caller owns: a keyset (see Recordset) for adOpenKeyset,
+    // else a set read whole. Throws DbError.
     std::unique_ptr<Recordset> OpenRecordset(const QString &strSql, const QVariantList &params = {},
                                              int CursorType = adOpenKeyset,
                                              int LockType = adLockOptimistic);

@@ -11,10 +11,23 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 #include <optional>
 
 namespace velmora::sqldialect {
+
+// The keys of a query read one by one: the first column of each row, a whole number.
+class KeyStream {
+public:
+    enum class State { Row, Done, NullKey, TimedOut, Cancelled, Failed };
+    virtual ~KeyStream() = default;
+    // The next row's key into *key (State::Row); Done after the last row; NullKey when a row's key
+    // is null (the rows then cannot be read back by key); TimedOut, Cancelled or Failed (see
+    // error()) when reading stopped.
+    virtual State next(qint64 *key) = 0;
+    virtual QSqlError error() const = 0;
+};
 
 struct TableColumn {
     QString name;
@@ -99,6 +112,16 @@ public:
     // A reader faster than QtSql for sql on db, or null where QtSql is to read it.
     virtual std::unique_ptr<RowReader> startFastReader(const QSqlDatabase &db, const QString &sql,
                                                        const QVariantList &params) const = 0;
+    // Runs sql, whose first column is a whole-number key, and streams its keys without holding the
+    // rows (PostgreSQL sends them row by row). With timeoutMs > 0 reading stops with TimedOut once
+    // that long has passed (also while the engine works on the first row, a sort for instance);
+    // with cancel given, it stops with Cancelled soon after *cancel is set (checked in the engine's
+    // own loop as well). Throws DbError (describeQueryError) when the query cannot run.
+    virtual std::unique_ptr<KeyStream> startKeys(const QSqlDatabase &db, const QString &sql,
+                                                 const QVariantList &params, int timeoutMs = 0,
+                                                 const std::atomic<bool> *cancel = nullptr) const = 0;
+    // A connection opened for one long read (of keys) in a worker: a small page cache is enough.
+    virtual void tuneForScan(QSqlDatabase &db) const = 0;
 
     // --- Errors
 

@@ -53,6 +53,9 @@ public:
     {
         return nullptr;
     }
+    std::unique_ptr<KeyStream> startKeys(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                                         int timeoutMs, const std::atomic<bool> *cancel) const override;
+    void tuneForScan(QSqlDatabase &) const override {}
 
     bool isBusy(const QSqlError &error) const override;
     bool isReadOnly(const QSqlError &error) const override;

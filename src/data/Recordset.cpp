@@ -5,11 +5,13 @@
 #include "DbError.h"
 #include "RecordsetStorage.h"
 #include "Schema.h"
+#include "SetRows.h"
 #include "SqlDialect.h"
 #include "StoredText.h"
 #include "WriteTransaction.h"
 
 #include <QSqlError>
+#include <algorithm>
 #include <QSqlQuery>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -18,6 +20,9 @@ namespace velmora {
 namespace {
 
 using Pos = RecordsetStorage::Pos;
+
+// The rows fetched when a set opens.
+constexpr int kFirstPageRows = 200;
 
 const QString kConflict = QStringLiteral("该记录已被其他用户修改或删除,未保存任何内容。请刷新后重试。");
 
@@ -51,12 +56,18 @@ QSqlDatabase openConnection(const QString &name)
 
 }  // namespace
 
-Recordset::Recordset(clsCurrentDb *db, QString sql, QVariantList params)
+Recordset::Recordset(clsCurrentDb *db, QString sql, QVariantList params, bool keyset)
     : d(std::make_unique<RecordsetStorage>())
 {
     d->connectionName = db->connectionName();
+    d->location = db->location();
     d->sql = std::move(sql);
     d->params = std::move(params);
+    d->keysetRequested = keyset;
+    d->rowsAppended = [this](int first, int count) { emit rowsAppended(first, count); };
+    d->loadEnded = [this] { emit loadFinished(); };
+    // From the loader's thread: the keys are taken in this object's thread.
+    d->wakeFromLoader = [this] { QMetaObject::invokeMethod(this, [this] { d->takeKeys(); }, Qt::QueuedConnection); };
 }
 
 Recordset::~Recordset() = default;
@@ -69,7 +80,11 @@ void Recordset::open()
     d->pendingRow = -1;
     d->pendingIsNew = false;
     d->buffer.clear();
-    if (d->rowCount() > 0) {
+    // The first page is read with the keys, as a window shows it at once: its rows have the
+    // values of this moment, also for the check that a row is unchanged when it is saved.
+    if (d->waitForRows(1))
+        d->fetch(0, kFirstPageRows - 1);
+    if (d->knownRows() > 0) {
         d->pos = Pos::Row;
         d->cur = 0;
     } else {
@@ -101,13 +116,33 @@ bool Recordset::isOpen() const { return d->open; }
 
 int Recordset::RecordCount() const { return d->open ? d->rowCount() : 0; }
 
+bool Recordset::isComplete() const { return !d->open || d->complete; }
+
+bool Recordset::isKeyset() const { return d->open && d->keyset; }
+
+bool Recordset::isFullyCached() const { return !d->open || d->fullyCached(); }
+
+int Recordset::knownCount() const { return d->open ? d->knownRows() : 0; }
+
+qint64 Recordset::keysRead() const { return d->open ? d->keysRead() : 0; }
+
+void Recordset::cancelLoading()
+{
+    if (d->open && !d->complete)
+        d->cancelLoading();
+}
+
+bool Recordset::wasCancelled() const { return d->cancelled; }
+
+QString Recordset::loadError() const { return d->loadError; }
+
 bool Recordset::AtBOF() const
 {
     if (!d->open)
         return true;
     if (d->pos == Pos::Deleted)
         return false;
-    return d->pos == Pos::BOF || d->rowCount() == 0;
+    return d->pos == Pos::BOF || !d->waitForRows(1);
 }
 
 bool Recordset::AtEOF() const
@@ -116,12 +151,12 @@ bool Recordset::AtEOF() const
         return true;
     if (d->pos == Pos::Deleted)
         return false;
-    return d->pos == Pos::EOF_ || d->rowCount() == 0;
+    return d->pos == Pos::EOF_ || !d->waitForRows(1);
 }
 
 Recordset::Position Recordset::AbsolutePosition() const
 {
-    if (!d->open || d->rowCount() == 0)
+    if (!d->open || !d->waitForRows(1))
         return Position::Unknown;
     switch (d->pos) {
     case Pos::Row: return Position(d->cur + 1);
@@ -135,7 +170,7 @@ Recordset::Position Recordset::AbsolutePosition() const
 qint64 Recordset::Bookmark() const
 {
     requireCurrent(*d);
-    return d->bookmarks[d->cur];
+    return d->bookmarks.at(std::size_t(d->cur));
 }
 
 void Recordset::setBookmark(qint64 bookmark)
@@ -163,7 +198,7 @@ void Recordset::moveToPosition(Place p, int index)
 void Recordset::MoveFirst()
 {
     requireOpen(*d);
-    if (d->rowCount() == 0)
+    if (!d->waitForRows(1))
         throw DbError(QStringLiteral("记录集中没有记录,无法移到第一条记录。"));
     moveToPosition(Pos::Row, 0);
 }
@@ -179,20 +214,19 @@ void Recordset::MoveLast()
 void Recordset::MoveNext()
 {
     requireOpen(*d);
-    const int n = d->rowCount();
     int target = 0;
     switch (d->pos) {
     case Pos::EOF_:
         throw DbError(QStringLiteral("已经位于最后一条记录之后,不能再向后移动。"));
     case Pos::BOF:
-        if (n == 0)
+        if (!d->waitForRows(1))
             throw DbError(QStringLiteral("记录集中没有记录,不能向后移动。"));
         target = 0;
         break;
     case Pos::Row: target = d->cur + 1; break;
     case Pos::Deleted: target = d->cur; break;
     }
-    if (target >= n)
+    if (!d->waitForRows(target + 1))
         moveToPosition(Pos::EOF_, -1);
     else
         moveToPosition(Pos::Row, target);
@@ -201,16 +235,17 @@ void Recordset::MoveNext()
 void Recordset::MovePrevious()
 {
     requireOpen(*d);
-    const int n = d->rowCount();
     int target = 0;
     switch (d->pos) {
     case Pos::BOF:
         throw DbError(QStringLiteral("已经位于第一条记录之前,不能再向前移动。"));
-    case Pos::EOF_:
+    case Pos::EOF_: {
+        const int n = d->rowCount();
         if (n == 0)
             throw DbError(QStringLiteral("记录集中没有记录,不能向前移动。"));
         target = n - 1;
         break;
+    }
     case Pos::Row: target = d->cur - 1; break;
     case Pos::Deleted: target = d->cur - 1; break;
     }
@@ -223,7 +258,7 @@ void Recordset::MovePrevious()
 void Recordset::moveTo(int index)
 {
     requireOpen(*d);
-    if (index < 0 || index >= d->rowCount())
+    if (index < 0 || !d->waitForRows(index + 1))
         throw DbError(QStringLiteral("记录位置 %1 不存在。").arg(index + 1));
     if (d->pos == Pos::Row && d->cur == index)
         return;
@@ -236,11 +271,13 @@ void Recordset::AddNew()
     requireWritable(*d);
     if (d->pendingRow >= 0)
         saveCurrentRow();
+    // The new row goes after the last: every key is read first.
+    d->rowCount();
     emit WillChangeRecord();
     d->beforeAddPos = d->pos;
     d->beforeAddIndex = d->cur;
     d->appendEmptyRow();
-    const int index = d->rowCount() - 1;
+    const int index = d->knownRows() - 1;
     d->pendingRow = index;
     d->pendingIsNew = true;
     d->buffer.clear();
@@ -263,7 +300,7 @@ void Recordset::CancelUpdate()
         emit rowRemoved(row);
         d->pos = d->beforeAddPos;
         d->cur = d->beforeAddIndex;
-        if (d->pos == Pos::Row && (d->cur < 0 || d->cur >= d->rowCount())) {
+        if (d->pos == Pos::Row && (d->cur < 0 || d->cur >= d->knownRows())) {
             d->pos = Pos::EOF_;
             d->cur = -1;
         }
@@ -423,6 +460,8 @@ void Recordset::saveCurrentRow()
     }
     tx.commit();
 
+    if (d->pendingIsNew)
+        d->setKey(row, id);
     d->setRow(row, fresh);
     d->buffer.clear();
     d->pendingRow = -1;
@@ -479,7 +518,9 @@ void Recordset::Requery()
     d->pendingRow = -1;
     d->pendingIsNew = false;
     d->buffer.clear();
-    if (d->rowCount() > 0) {
+    if (d->waitForRows(1))
+        d->fetch(0, kFirstPageRows - 1);
+    if (d->knownRows() > 0) {
         d->pos = Pos::Row;
         d->cur = 0;
     } else {
@@ -532,7 +573,7 @@ Recordset::ColumnKind Recordset::fieldKind(int field) const
     const auto &f = d->fields[field];
     if (f.kindDeclared)
         return f.declaredKind;
-    switch (d->columns[field].repr()) {
+    switch (d->reprOf(field)) {
     case ColumnStore::Repr::Integer: return ColumnKind::Integer;
     case ColumnStore::Repr::Real: return ColumnKind::Real;
     case ColumnStore::Repr::Text: return ColumnKind::Text;
@@ -606,29 +647,116 @@ void Recordset::SetValue(const QString &name, const QVariant &value)
 
 QVariant Recordset::valueAt(int index, int field) const
 {
-    if (!d->open || index < 0 || index >= d->rowCount() || field < 0 || field >= int(d->fields.size()))
+    if (!d->open || index < 0 || field < 0 || field >= int(d->fields.size()) || !d->waitForRows(index + 1))
         return QVariant();
     if (index == d->pendingRow) {
         auto it = d->buffer.find(field);
         if (it != d->buffer.end())
             return d->columns[field].present(it->second);
     }
-    return d->columns[field].value(std::size_t(index), d->pool);
+    if (!d->keyset)
+        return d->columns[field].value(std::size_t(index), d->pool);
+    try {
+        return d->columns[field].present(d->raw(index, field));
+    } catch (const DbError &) {
+        return QVariant();
+    }
 }
 
 QVariant Recordset::storedValueAt(int index, int field) const
 {
-    if (!d->open || index < 0 || index >= d->rowCount() || field < 0 || field >= int(d->fields.size()))
+    if (!d->open || index < 0 || field < 0 || field >= int(d->fields.size()) || !d->waitForRows(index + 1))
         return QVariant();
     const ColumnStore &column = d->columns[field];
-    if (column.repr() != ColumnStore::Repr::Date)
+    if (d->reprOf(field) != ColumnStore::Repr::Date)
         return valueAt(index, field);
     if (index == d->pendingRow) {
         auto it = d->buffer.find(field);
         if (it != d->buffer.end())
             return column.present(it->second);
     }
-    return column.raw(std::size_t(index), d->pool);
+    if (!d->keyset)
+        return column.raw(std::size_t(index), d->pool);
+    try {
+        return d->raw(index, field);
+    } catch (const DbError &) {
+        return QVariant();
+    }
+}
+
+bool Recordset::isCached(int index) const
+{
+    return d->open && index >= 0 && index < d->knownRows() && d->isCached(index);
+}
+
+QVariant Recordset::cachedValueAt(int index, int field) const
+{
+    if (!isCached(index) || field < 0 || field >= int(d->fields.size()))
+        return QVariant();
+    if (index == d->pendingRow) {
+        auto it = d->buffer.find(field);
+        if (it != d->buffer.end())
+            return d->columns[field].present(it->second);
+    }
+    if (!d->keyset)
+        return d->columns[field].value(std::size_t(index), d->pool);
+    return d->columns[field].present(d->cachedRaw(index, field));
+}
+
+bool Recordset::isRowDeleted(int index) const
+{
+    if (!d->open || index < 0 || !d->waitForRows(index + 1))
+        return false;
+    try {
+        return d->isDeletedByOther(index);
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+bool Recordset::isCachedRowDeleted(int index) const
+{
+    return d->open && index >= 0 && index < d->knownRows() && d->cachedDeleted(index);
+}
+
+void Recordset::requestRows(int first, int last)
+{
+    if (!d->open || !d->keyset || last < first)
+        return;
+    const bool scheduled = !requestedPages_.empty();
+    for (int page = first / kFirstPageRows; page <= last / kFirstPageRows; ++page)
+        if (std::find(requestedPages_.begin(), requestedPages_.end(), page) == requestedPages_.end())
+            requestedPages_.push_back(page);
+    if (!scheduled)
+        QMetaObject::invokeMethod(this, &Recordset::fetchRequested, Qt::QueuedConnection);
+}
+
+void Recordset::fetchRequested()
+{
+    std::vector<int> pages;
+    pages.swap(requestedPages_);
+    if (!d->open || !d->keyset)
+        return;
+    for (const int page : pages) {
+        const int first = page * kFirstPageRows;
+        const int last = std::min(first + kFirstPageRows, d->knownRows()) - 1;
+        if (last < first)
+            continue;
+        try {
+            d->fetch(first, last);
+        } catch (const DbError &) {
+            continue;  // the rows stay uncached; a later look asks again
+        }
+        emit rowsFetched(first, last);
+    }
+}
+
+int Recordset::indexOfId(const QVariant &id) const { return d->open ? d->indexOfKey(id) : -1; }
+
+std::shared_ptr<SetRows> Recordset::rowsForWorker() const
+{
+    requireOpen(*d);
+    return d->rowsForWorker();
 }
 
 int Recordset::currentIndex() const

@@ -13,14 +13,27 @@ namespace velmora {
 
 class clsCurrentDb;
 class RecordsetStorage;
+class SetRows;
 
-// A client-side result set: every row is fetched when it opens, the record count is exact at once,
-// and it is navigated both ways. Rows of a single-table query ("select * from 成员") can be
-// changed, added and deleted through it; writes go to that table keyed by ID with an optimistic
-// lock (see UpdateBatch). Every failure throws DbError with a Chinese description.
+// A client-side result set, navigated both ways. Rows of a single-table query ("select * from 成员")
+// can be changed, added and deleted through it; writes go to that table keyed by ID with an
+// optimistic lock (see UpdateBatch). Every failure throws DbError with a Chinese description.
+//
+// A set over a table with an ID, or over a view with one row per row of such a table (v物流Log,
+// v成员评价), is a keyset: the keys are read first (a large set's in a worker with a connection of
+// its own, while the window shows the first rows), and the rows are fetched by key a page at a
+// time when they are looked at. Membership is fixed when the keys are read: rows others add later
+// come only with Requery, and a row another user deleted since then stays in its place and reads
+// as deleted (isRowDeleted; its values are null, and a save or delete of it is refused as a
+// conflict). A row shows the values it had when its page was fetched. Every other set reads all
+// its rows when it opens.
+//
+// RecordCount, the moves and ValueAt behave as if every key were known: when one is needed that is
+// not read yet, they wait for the worker. Windows use knownCount(), the cached*() reads and the
+// signals instead, which never wait and do no database work.
 //
 // Values: integers as qlonglong, fractions as double, text as QString, dates of the schema's date
-// columns as QDateTime, null as a null QVariant.
+// columns as QDateTime, null as a null QVariant. The window thread only.
 class Recordset : public QObject {
     Q_OBJECT
 public:
@@ -79,8 +92,37 @@ public:
     void Requery();
     void Close();
 
-    // True once every row of the set is known (its count is final).
-    bool isComplete() const { return true; }
+    // True once every key of the set is read (its count is final).
+    bool isComplete() const;
+    // True for a keyset (rows fetched by page), false for a set read whole.
+    bool isKeyset() const;
+    // True when every row's values are at hand (always for a set read whole).
+    bool isFullyCached() const;
+    // The rows known so far, a pending new row included; RecordCount() once complete.
+    int knownCount() const;
+    // Keys read so far by the worker (for a progress display).
+    qint64 keysRead() const;
+    // Stops reading keys: the set then holds the rows read so far (wasCancelled() is true).
+    void cancelLoading();
+    bool wasCancelled() const;
+    // Why reading the keys stopped early (the set then holds those read), or empty.
+    QString loadError() const;
+    // Whether row index's values are at hand without database work.
+    bool isCached(int index) const;
+    // ValueAt without database work (an invalid QVariant also when the row is not cached).
+    QVariant cachedValueAt(int index, int field) const;
+    // True when row index was deleted by another user since the keys were read (fetching it).
+    bool isRowDeleted(int index) const;
+    // The same without database work: false while the row is not cached.
+    bool isCachedRowDeleted(int index) const;
+    // Asks for the pages of rows first..last to be fetched soon (from the event loop); rowsFetched
+    // tells when.
+    void requestRows(int first, int last);
+    // The row of the record with that ID among the rows known, or -1.
+    int indexOfId(const QVariant &id) const;
+    // Every row as the set knows it now, to be read again in a worker (export, sums, sorting):
+    // waits for the keys first.
+    std::shared_ptr<SetRows> rowsForWorker() const;
 
     bool isWritable() const;
     bool hasPendingChange() const;
@@ -101,7 +143,8 @@ public:
     void SetValue(int field, const QVariant &value);
     void SetValue(const QString &name, const QVariant &value);
 
-    // Read access for views (grid, export) without moving: no database work.
+    // Read access without moving. A keyset fetches the row's page when it is not cached (windows
+    // paint from cachedValueAt, which never does).
     QVariant valueAt(int index, int field) const;
     // The same, except that a date of a date column comes as the text the database holds,
     // "YYYY-MM-DD HH:MM:SS", with no QDateTime built (which costs a time-zone lookup per value).
@@ -119,6 +162,12 @@ signals:
     void rowInserted(int index);
     void rowRemoved(int index);
     void rowChanged(int index);
+    // Keys arrived: rows first .. first + count - 1 were added at the end.
+    void rowsAppended(int first, int count);
+    // Rows first..last were fetched (after requestRows).
+    void rowsFetched(int first, int last);
+    // Every key is read (or the read stopped: loadError(), wasCancelled()).
+    void loadFinished();
 
 private:
     friend class clsCurrentDb;
@@ -126,7 +175,8 @@ private:
     // Where the current position lies: on a row, before the first, after the last, or on the gap
     // a deleted row left.
     enum class Place { BOF, Row, EOF_, Deleted };
-    Recordset(clsCurrentDb *db, QString sql, QVariantList params);
+    Recordset(clsCurrentDb *db, QString sql, QVariantList params, bool keyset);
+    void fetchRequested();
     void open();
     // Moves to place (and row index for Place::Row) after saving a pending change of another row.
     void moveToPosition(Place place, int index);
@@ -137,6 +187,10 @@ private:
     std::vector<int> baseFields() const;
 
     std::unique_ptr<RecordsetStorage> d;
+    std::vector<int> requestedPages_;
 };
+
+// The text a grid or a bound box shows for a row another user deleted since the keys were read.
+inline const QString kDeletedRowText = QStringLiteral("#已删除");
 
 }  // namespace velmora

@@ -3,17 +3,31 @@
 #include "Recordset.h"
 
 #include "ColumnStore.h"
+#include "KeyList.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora {
 
+class KeyLoader;
+class SetRows;
+
 // The private state of a Recordset: its rows, its position and its pending change.
+//
+// Rows are held in one of two ways. A set over one table with an ID, or over a view with one row
+// per row of such a table (v物流Log, v成员评价), is a keyset: its keys (the IDs, in the set's
+// order) are read first, in a worker of their own when there are many, and the rows are fetched
+// by key a page at a time when they are looked at, into a bounded cache. Every other set (an
+// aggregate, a view without keys, a query asking for an order of its own) reads all its rows at
+// once into typed column arrays.
 class RecordsetStorage {
 public:
     struct Field {
@@ -24,9 +38,22 @@ public:
     };
     using Pos = Recordset::Place;
 
+    // A row of a keyset in the cache: the raw values of the fields, or deleted when the row's key
+    // was no longer in the database when the row was fetched.
+    struct CachedRow {
+        std::vector<QVariant> raw;
+        bool deleted = false;
+        quint64 used = 0;
+    };
+
+    RecordsetStorage();
+    ~RecordsetStorage();
+
     QString connectionName;
+    QString location;  // where the loader opens a connection of its own
     QString sql;
     QVariantList params;
+    bool keysetRequested = true;  // false: every row is read at once whatever the query
 
     bool open = false;
     bool writable = false;
@@ -36,9 +63,10 @@ public:
     int keyField = -1;       // the ID column, or -1 (then rows are named by every value)
 
     std::vector<Field> fields;
+    // Whole sets: the rows. Keysets: no rows, one empty store per field that shows raw values.
     std::vector<ColumnStore> columns;
     StringPool pool;
-    std::vector<qint64> bookmarks;  // ascending: rows are only appended or removed
+    KeyList bookmarks;  // ascending: rows are only appended or removed
     qint64 nextBookmark = 1;
 
     Pos pos = Pos::EOF_;
@@ -50,19 +78,79 @@ public:
     Pos beforeAddPos = Pos::EOF_;
     int beforeAddIndex = -1;
 
-    int rowCount() const { return int(bookmarks.size()); }
-    // Runs sql on db and replaces every row; throws DbError and keeps the old rows on failure.
+    // --- Keysets
+    bool keyset = false;
+    KeyList keys;               // each row's key; a new row not yet saved has one below 0
+    bool complete = true;       // every key is read
+    bool cancelled = false;     // the read of the keys was cancelled: the set holds those read
+    QString loadError;          // why the read of the keys stopped early
+    // Called (in the window thread) when keys arrive from the loader: first row and count; then
+    // once when the last has come.
+    std::function<void(int, int)> rowsAppended;
+    std::function<void()> loadEnded;
+    // Called from the loader's thread when keys wait to be taken (see takeKeys()).
+    std::function<void()> wakeFromLoader;
+
+    // Rows known so far (every row once complete), a pending new row included.
+    int knownRows() const { return int(bookmarks.size()); }
+    // The rows of the set, every key read first (waiting for the loader).
+    int rowCount();
+    // Waits for the loader until at least n rows are known or every key is read; true when n
+    // rows are known.
+    bool waitForRows(int n);
+    // Takes the keys the loader has read (window thread); false when there were none.
+    bool takeKeys();
+    // Stops reading keys: the set keeps the rows known.
+    void cancelLoading();
+    qint64 keysRead() const;
+
+    // Runs the query and replaces every row; throws DbError and keeps the old rows on failure.
     void load(const QSqlDatabase &db);
     void appendRow(const QVariantList &raws);
     void appendEmptyRow();
     void removeRow(int row);
     void setRow(int row, const QVariantList &raws);
+    // After a new row was saved: its key is the ID the database gave it.
+    void setKey(int row, const QVariant &id);
     // The row of the base table whose key is id, read through selectList as load() reads rows;
     // nothing when it is not there or cannot be read.
     std::optional<QVariantList> readRow(const QSqlDatabase &db, const QVariant &id) const;
     int indexOfBookmark(qint64 bookmark) const;
-    QVariant raw(int row, int field) const { return columns[field].raw(row, pool); }
+    // The row index of the record with that ID among the rows known, or -1.
+    int indexOfKey(const QVariant &id) const;
+    // The raw value of a row's field; a keyset fetches the row's page first when it is not cached.
+    QVariant raw(int row, int field);
+    // The same without fetching: an invalid QVariant when the row is not cached.
+    QVariant cachedRaw(int row, int field) const;
+    // Whether row's values are at hand without database work.
+    bool isCached(int row) const;
+    bool fullyCached() const { return !keyset || (complete && cache_.size() >= keys.size()); }
+    // True when the row was no longer in the database when it was fetched (fetching it first).
+    bool isDeletedByOther(int row);
+    bool cachedDeleted(int row) const;
+    // Fetches the rows first..last of a keyset that are not cached (a page query per 500 keys).
+    void fetch(int first, int last);
+    // The kind of values a field holds, from its declaration or the rows read.
+    ColumnStore::Repr reprOf(int field) const;
+    // Every row, to be read again in a worker (see SetRows).
+    std::shared_ptr<SetRows> rowsForWorker();
     void clearRows();
+
+private:
+    void loadWhole(const QSqlDatabase &db);
+    // Starts a keyset; false when the query is to be read whole instead.
+    bool startKeyset(const QSqlDatabase &db);
+    CachedRow *cached(int row);
+    const CachedRow *cached(int row) const;
+    void evict();
+
+    std::unique_ptr<KeyLoader> loader_;
+    QString pageSql_;  // the rows of keys: "SELECT key, list FROM source WHERE key IN (%1)"
+    QString rowSql_;   // every row with its key, in the keys' order
+    std::unordered_map<qint64, CachedRow> cache_;
+    quint64 useClock_ = 0;
+    qint64 nextNewKey_ = -1;
+    std::vector<ColumnStore::Repr> learnedRepr_;
 };
 
 }  // namespace velmora

@@ -35,18 +35,21 @@ public:
         return names;
     }
 
-    std::optional<std::size_t> readInto(std::vector<ColumnStore> &columns, StringPool &pool) override
+    std::optional<std::size_t> readInto(std::vector<ColumnStore> &columns, StringPool &pool,
+                                        std::size_t maxRows) override
     {
         const int n = int(columns.size());
         std::vector<int> driverTypes;
         for (int i = 0; i < n; ++i)
             driverTypes.push_back(rec_.field(i).metaType().id());
         std::size_t rows = 0;
-        while (q_.next()) {
+        while (rows < maxRows && q_.next()) {
             for (int i = 0; i < n; ++i)
                 columns[i].append(engine_.fromDriver(q_.value(i), driverTypes[i]), pool);
             ++rows;
         }
+        if (rows == maxRows)
+            return rows;
         const bool failed = q_.lastError().isValid();
         if (failed)
             error_ = q_.lastError();

@@ -20,9 +20,11 @@ public:
     virtual ~RowReader() = default;
     // The result's column names as the engine gives them (without double quotes).
     virtual QStringList columnNames() const = 0;
-    // Appends every row to columns (one store per name of columnNames()) and returns the number of
-    // rows read; nothing on an error of the engine, which error() then describes.
-    virtual std::optional<std::size_t> readInto(std::vector<ColumnStore> &columns, StringPool &pool) = 0;
+    // Appends the next rows, at most maxRows of them, to columns (one store per name of
+    // columnNames()) and returns the number of rows read: fewer than maxRows once the last row is
+    // read. Nothing on an error of the engine, which error() then describes.
+    virtual std::optional<std::size_t> readInto(std::vector<ColumnStore> &columns, StringPool &pool,
+                                                std::size_t maxRows = std::size_t(-1)) = 0;
     virtual QSqlError error() const = 0;
 };
 

@@ -403,6 +403,15 @@ void create(QSqlDatabase &db)
     tx.commit();
 }
 
+QString baseTableOfView(const QString &view)
+{
+    if (view.compare(view::PurchaseLog, Qt::CaseInsensitive) == 0)
+        return tbl::Purchase;
+    if (view.compare(view::Evaluations, Qt::CaseInsensitive) == 0)
+        return tbl::Evaluation;
+    return QString();
+}
+
 bool hasVelmoraTables(QSqlDatabase &db) { return sqldialect::engineOf(db).hasVelmoraTables(db); }
 
 namespace {

@@ -52,6 +52,10 @@ inline const QString TotalProfit = QStringLiteral("总利润");
 inline const QString Year = QStringLiteral("年");
 }  // namespace col
 
+// For a view with exactly one row per row of a table, whose column ID is that row's ID
+// (v物流Log, v成员评价): the table; empty for any other name.
+QString baseTableOfView(const QString &view);
+
 // Columns that hold a date and time (stored as "YYYY-MM-DD HH:MM:SS" text on SQLite, as
 // timestamp(0) on PostgreSQL).
 bool isDateColumn(const QString &column);

@@ -23,7 +23,8 @@ std::optional<SingleTableQuery> parseSingleTable(const QString &sql)
     if (table.size() >= 2 && (table.front() == QLatin1Char('"') || table.front() == QLatin1Char('[')
                               || table.front() == QLatin1Char('`')))
         table = table.mid(1, table.size() - 2);
-    return SingleTableQuery{m.captured(1).trimmed(), table, (m.captured(2) + m.captured(3)).trimmed()};
+    return SingleTableQuery{m.captured(1).trimmed(), table, (m.captured(2) + m.captured(3)).trimmed(),
+                            sql.mid(m.capturedEnd(3)).trimmed()};
 }
 
 }  // namespace velmora

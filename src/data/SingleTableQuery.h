@@ -12,6 +12,7 @@ struct SingleTableQuery {
     QString selectList;  // as written, without surrounding blanks
     QString table;       // the table's name without its quotes ("", [] or ``)
     QString source;      // the table and its alias as written, for reading a row again
+    QString tail;        // what follows the source (where ..., order by ...), or empty
 };
 
 // The parts of sql when it reads one table; nothing otherwise. Whether the name is a table or a

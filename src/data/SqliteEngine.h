@@ -41,6 +41,9 @@ public:
     std::optional<QString> refusedText(const QString &, const QString &) const override { return std::nullopt; }
     std::unique_ptr<RowReader> startFastReader(const QSqlDatabase &db, const QString &sql,
                                                const QVariantList &params) const override;
+    std::unique_ptr<KeyStream> startKeys(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                                         int timeoutMs, const std::atomic<bool> *cancel) const override;
+    void tuneForScan(QSqlDatabase &db) const override;
 
     bool isBusy(const QSqlError &error) const override;
     bool isReadOnly(const QSqlError &error) const override;

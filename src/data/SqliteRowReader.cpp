@@ -68,11 +68,14 @@ public:
         return names;
     }
 
-    std::optional<std::size_t> readInto(std::vector<ColumnStore> &columns, StringPool &pool) override
+    std::optional<std::size_t> readInto(std::vector<ColumnStore> &columns, StringPool &pool,
+                                        std::size_t maxRows) override
     {
         const int n = int(columns.size());
         std::size_t rows = 0;
         for (;;) {
+            if (rows == maxRows)
+                return rows;
             const int rc = sqlite3_step(stmt_);
             if (rc == SQLITE_DONE)
                 return rows;
@@ -140,40 +143,40 @@ private:
         return false;
     }
 
-    bool bind(int index, const QVariant &v)
-    {
-        if (v.isNull())
-            return sqlite3_bind_null(stmt_, index) == SQLITE_OK;
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-            return sqlite3_bind_int64(stmt_, index, v.toLongLong()) == SQLITE_OK;
-        case QMetaType::Double:
-            return sqlite3_bind_double(stmt_, index, v.toDouble()) == SQLITE_OK;
-        case QMetaType::QString:
-            return bindText(index, values::forUtf16Binding(v.toString()));
-        // Dates as the stored text, as the engine binds them through QtSql.
-        case QMetaType::QDateTime:
-            return bindText(index, values::storedText(v.toDateTime()));
-        case QMetaType::QDate:
-            return bindText(index, values::storedText(values::wallClock(v.toDate(), QTime(0, 0))));
-        default:
-            return false;  // QtSql's own conversions apply
-        }
-    }
-
-    bool bindText(int index, const QString &text)
-    {
-        return sqlite3_bind_text16(stmt_, index, text.constData(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT)
-            == SQLITE_OK;
-    }
+    bool bind(int index, const QVariant &v) { return bindSqliteValue(stmt_, index, v); }
 
     sqlite3_stmt *stmt_ = nullptr;
 };
 
 }  // namespace
+
+bool bindSqliteValue(sqlite3_stmt *stmt, int index, const QVariant &v)
+{
+    const auto bindText = [&](const QString &text) {
+        return sqlite3_bind_text16(stmt, index, text.constData(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT)
+            == SQLITE_OK;
+    };
+    if (v.isNull())
+        return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, index, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, index, v.toDouble()) == SQLITE_OK;
+    case QMetaType::QString:
+        return bindText(values::forUtf16Binding(v.toString()));
+    // Dates as the stored text, as the engine binds them through QtSql.
+    case QMetaType::QDateTime:
+        return bindText(values::storedText(v.toDateTime()));
+    case QMetaType::QDate:
+        return bindText(values::storedText(values::wallClock(v.toDate(), QTime(0, 0))));
+    default:
+        return false;  // QtSql's own conversions apply
+    }
+}
 
 std::unique_ptr<RowReader> startSqliteRowReader(const QSqlDatabase &db, const QString &sql,
                                                 const QVariantList &params)

@@ -2,7 +2,13 @@
 
 #include "RowReader.h"
 
+struct sqlite3_stmt;
+
 namespace velmora {
+
+// Binds v to parameter index of stmt as the reader binds it (text from values::forUtf16Binding,
+// dates as their stored text); false for a type bound only through QtSql, or an error.
+bool bindSqliteValue(sqlite3_stmt *stmt, int index, const QVariant &v);
 
 // A reader straight from SQLite, for the loader: QtSql wraps every value of every row in a
 // QVariant and a cache of its own, which costs more than the engine's reading. The values are

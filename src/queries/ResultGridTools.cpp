@@ -1,6 +1,10 @@
 #include "ResultGridTools.h"
 
 #include "Common.h"
+#include "DataGrid.h"
+#include "DbError.h"
+#include "Recordset.h"
+#include "SetRows.h"
 #include "FileChooser.h"
 #include "Prompt.h"
 #include "ReportOutput.h"
@@ -17,6 +21,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTableView>
 #include <map>
@@ -115,8 +120,29 @@ QStringList headingsOf(const QAbstractItemModel *m)
 QVariant valueAt(const QAbstractItemModel *m, int row, int column)
 {
     const QModelIndex i = m->index(row, column);
-    const QVariant v = i.data(ValueRole);
-    return v.isValid() ? v : i.data(Qt::DisplayRole);
+    const QVariant v = i.data(FetchedValueRole);
+    if (v.isValid())
+        return v;
+    const QVariant typed = i.data(ValueRole);
+    return typed.isValid() ? typed : i.data(Qt::DisplayRole);
+}
+
+// The keyset a grid shows whose rows are not all at hand, or nullptr.
+Recordset *pagedSet(QTableView *grid)
+{
+    auto *dataGrid = qobject_cast<DataGrid *>(grid);
+    Recordset *rs = dataGrid ? dataGrid->recordset() : nullptr;
+    return rs && rs->isKeyset() && !rs->isFullyCached() ? rs : nullptr;
+}
+
+// Every key of the grid's set, before work over every row.
+void readAllKeys(QTableView *grid)
+{
+    auto *dataGrid = qobject_cast<DataGrid *>(grid);
+    if (Recordset *rs = dataGrid ? dataGrid->recordset() : nullptr) {
+        WaitCursor busy;
+        rs->RecordCount();
+    }
 }
 
 }  // namespace
@@ -135,12 +161,100 @@ QList<ReportInput> ResultGridTools::totals() const
 {
     if (totals_)
         return totals_();
+    if (Recordset *rs = pagedSet(grid_))
+        return pagedTotals(rs);
+    summedSet_ = nullptr;
+    sums_.clear();
     const QAbstractItemModel *m = grid_->model();
     return tableTotals(headingsOf(m), m->rowCount(), [m](int r, int c) { return valueAt(m, r, c); }, summed_);
 }
 
+QList<ReportInput> ResultGridTools::pagedTotals(Recordset *rs) const
+{
+    // The rows are not all at hand: the count is the set's, the sums come from a worker that reads
+    // every row once the keys are read.
+    if (summedSet_ != rs) {
+        summedSet_ = rs;
+        sums_.clear();
+        sumJob_.cancel();
+        auto *self = const_cast<ResultGridTools *>(this);
+        connect(rs, &Recordset::loadFinished, self, &ResultGridTools::updateSummary, Qt::UniqueConnection);
+    }
+    const QStringList headings = headingsOf(grid_->model());
+    QList<ReportInput> totals = tableTotals(headings, rs->knownCount(), {}, {});
+    if (!rs->isComplete() && !totals.isEmpty())
+        totals.first().value += QStringLiteral("(读取中)");
+    QStringList columns;
+    for (const QString &name : summed_)
+        if (headings.contains(name))
+            columns << name;
+    if (columns.isEmpty())
+        return totals;
+    if (sums_.size() != columns.size() && rs->isComplete() && !sumJob_.current())
+        startSums(rs, columns);  // a short one is done when this returns
+    for (int i = 0; i < columns.size(); ++i)
+        totals << ReportInput{columns[i] + QStringLiteral("合计"),
+                              sums_.size() == columns.size() ? sums_[i] : QStringLiteral("计算中…")};
+    return totals;
+}
+
+void ResultGridTools::startSums(Recordset *rs, const QStringList &columns) const
+{
+    std::vector<int> fields;
+    for (const QString &name : columns)
+        fields.push_back(rs->fieldIndex(name));
+    const std::shared_ptr<SetRows> rows = rs->rowsForWorker();
+    auto *job = new BackgroundJob(grid_->window(), QStringLiteral("正在合计"), [rows, fields](JobControl &control) {
+        control.setTotal(rows->rowCount());
+        std::vector<qint64> whole(fields.size(), 0);
+        std::vector<double> fraction(fields.size(), 0);
+        std::vector<bool> fractional(fields.size(), false);
+        const QString error = rows->read(
+            [&](int, const std::vector<QVariant> &v, bool deleted) {
+                if (deleted)
+                    return true;
+                for (std::size_t i = 0; i < fields.size(); ++i) {
+                    const QVariant &x = fields[i] >= 0 && fields[i] < int(v.size()) ? v[std::size_t(fields[i])] : QVariant();
+                    const int t = x.typeId();
+                    const bool isReal = t == QMetaType::Double || t == QMetaType::Float;
+                    if (x.isNull() || !(isReal || t == QMetaType::LongLong || t == QMetaType::Int))
+                        continue;
+                    fractional[i] = fractional[i] || isReal;
+                    fraction[i] += x.toDouble();
+                    if (!fractional[i])
+                        whole[i] += x.toLongLong();
+                }
+                return true;
+            },
+            control.cancelFlag(), control.doneCounter());
+        if (!error.isEmpty())
+            throw DbError(error);
+        QStringList texts;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            texts << (fractional[i] ? cellText(fraction[i]) : QString::number(whole[i]));
+        return QVariant(texts);
+    });
+    QPointer<Recordset> set(rs);
+    auto *self = const_cast<ResultGridTools *>(this);
+    connect(job, &BackgroundJob::succeeded, self, [self, set](const QVariant &result) {
+        if (set && set == self->summedSet_) {
+            self->sums_ = result.toStringList();
+            self->updateSummary();
+        }
+    });
+    const int count = int(columns.size());
+    connect(job, &BackgroundJob::failed, self, [self, set, count] {
+        if (set && set == self->summedSet_) {
+            self->sums_ = QStringList(count, QStringLiteral("无法计算"));
+            self->updateSummary();
+        }
+    });
+    sumJob_.run(job);
+}
+
 QString ResultGridTools::copiedText() const
 {
+    readAllKeys(grid_);
     const QAbstractItemModel *m = grid_->model();
     std::map<int, std::set<int>> cells;  // row -> columns
     if (QItemSelectionModel *sel = grid_->selectionModel())
@@ -172,6 +286,7 @@ QString ResultGridTools::copiedText() const
 
 QByteArray ResultGridTools::csvBytes() const
 {
+    readAllKeys(grid_);
     const QAbstractItemModel *m = grid_->model();
     QByteArray bytes = kUtf8Bom + csvLine(headingsOf(m));
     const int columns = m->columnCount();
@@ -191,6 +306,7 @@ QByteArray ResultGridTools::csvBytes() const
 
 ReportDocument ResultGridTools::document() const
 {
+    readAllKeys(grid_);
     const QAbstractItemModel *m = grid_->model();
     ReportDocument doc = tableDocument(
         heading_(), headingsOf(m), m->rowCount(), [m](int r, int c) { return valueAt(m, r, c); }, summed_,
@@ -229,6 +345,7 @@ void ResultGridTools::exportCsv()
 
 bool ResultGridTools::printable() const
 {
+    readAllKeys(grid_);
     const int rows = grid_->model()->rowCount();
     if (rows <= MaxPrintedRows)
         return true;

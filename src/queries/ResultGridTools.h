@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "ReportDocument.h"
 
 #include <QObject>
@@ -12,6 +13,8 @@ class QTableView;
 class QWidget;
 
 namespace velmora {
+
+class Recordset;
 
 // The tools of a result grid, on what the grid shows (its model, in the order on screen): a
 // context menu with 复制 (also Ctrl+C), 导出 CSV…, 打印预览… and 导出 PDF…, and optionally a line
@@ -35,7 +38,9 @@ public:
     void setTotals(std::function<QList<ReportInput>()> totals) { totals_ = std::move(totals); updateSummary(); }
     void refreshSummary() { updateSummary(); }
 
-    // "共 6 条" and one "总利润合计: 13450" per summed column; sums of no rows are 0.
+    // "共 6 条" and one "总利润合计: 13450" per summed column; sums of no rows are 0. For a keyset
+    // whose rows are not all at hand the count reads "(读取中)" until every key is read, and the
+    // sums "计算中…" until a worker has read every row.
     QList<ReportInput> totals() const;
     // The selected cells (by row, in the order shown, the selected columns in their order) or,
     // without a selection, the current row: the headings, then one line per row, tab-separated.
@@ -64,6 +69,8 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void updateSummary();
     void placeSummary();
+    QList<ReportInput> pagedTotals(Recordset *rs) const;
+    void startSums(Recordset *rs, const QStringList &columns) const;
     // The text of the cell, by its typed value where the model gives one.
     QString textAt(int row, int column) const;
     bool isTextAt(int row, int column) const;
@@ -81,6 +88,10 @@ private:
     QAction *csv_;
     QAction *preview_;
     QAction *pdf_;
+    // The sums of a keyset, computed by a worker for summedSet_.
+    mutable const Recordset *summedSet_ = nullptr;
+    mutable QStringList sums_;
+    mutable JobSlot sumJob_;
 };
 
 }  // namespace velmora

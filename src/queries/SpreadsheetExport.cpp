@@ -4,11 +4,13 @@
 #include "DbError.h"
 #include "Prompt.h"
 #include "Recordset.h"
+#include "SetRows.h"
 #include "UiCommon.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QUrl>
 
 namespace velmora {
@@ -53,6 +55,41 @@ QString ExportToExcel(Recordset &rs, const QString &subject, const RowOrder &ord
         ShowMessage(QStringLiteral("没有找到可以打开电子表格的程序,文件已保存在:\n%1").arg(QDir::toNativeSeparators(path)),
                     MsgStyle::Information);
     return path;
+}
+
+BackgroundJob *startExport(JobSlot &slot, QWidget *window, Recordset &rs, const QString &subject, const RowOrder &order)
+{
+    if (!rs.isOpen() || rs.RecordCount() == 0)
+        return nullptr;
+    // The first move saves a pending change of the current row, so the file shows what is stored.
+    rs.MoveFirst();
+    const std::shared_ptr<SetRows> rows = rs.rowsForWorker();
+    const QString path = newExportPath(subject);
+    auto *job = new BackgroundJob(window, QStringLiteral("正在导出"), [rows, path, order](JobControl &control) {
+        control.setTotal(rows->rowCount());
+        writeSpreadsheet(*rows, path, kRecordsPerSheet, order, control.cancelFlag(), control.doneCounter());
+        return QVariant(path);
+    });
+    QPointer<Recordset> set(&rs);
+    QObject::connect(job, &BackgroundJob::succeeded, job, [set, path] {
+        if (set && set->isOpen()) {
+            try {
+                set->MoveLast();
+                set->MoveNext();
+            } catch (const DbError &) {
+            }
+        }
+        const bool opened = opener() ? opener()(path) : openWithDesktop(path);
+        if (!opened)
+            ShowMessage(QStringLiteral("没有找到可以打开电子表格的程序,文件已保存在:\n%1").arg(QDir::toNativeSeparators(path)),
+                        MsgStyle::Information);
+    });
+    QObject::connect(job, &BackgroundJob::failed, job, [path](const QString &description) {
+        QFile::remove(path);
+        ShowErrorBox(description);
+    });
+    QObject::connect(job, &BackgroundJob::cancelled, job, [path] { QFile::remove(path); });
+    return slot.run(job);
 }
 
 }  // namespace velmora

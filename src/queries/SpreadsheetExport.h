@@ -1,9 +1,12 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "SpreadsheetWriter.h"
 
 #include <QString>
 #include <functional>
+
+class QWidget;
 
 namespace velmora {
 
@@ -21,5 +24,12 @@ void setSpreadsheetOpener(SpreadsheetOpener opener);
 // path (empty when nothing was written). Throws DbError when the file cannot be written or the
 // set cannot be moved.
 QString ExportToExcel(Recordset &rs, const QString &subject = QString(), const RowOrder &order = {});
+
+// ExportToExcel for a window: the rows are read and written by a worker (job in slot, a second
+// export cancels the first) while the window shows the progress and stays usable; then the file
+// is opened and rs left after its last record, as ExportToExcel does. An empty set does nothing
+// (nullptr). A failure shows the error box.
+BackgroundJob *startExport(JobSlot &slot, QWidget *window, Recordset &rs, const QString &subject = QString(),
+                           const RowOrder &order = {});
 
 }  // namespace velmora

@@ -156,20 +156,35 @@ void frmTJ::chooseGroup(const QString &name)
 
 void frmTJ::onFind()
 {
-    WaitCursor wait;
+    QString location;
     try {
-        const int year = picker_->Value().year();
-        const YearlyTotals::YearSums sums = YearlyTotals::sums(gDb(), group_, year, filterValue_);
-        text_->setText(YearlyTotals::reportText(group_, year, filterValue_, sums));
-        printout_ = YearlyTotals::document(group_, year, filterValue_, sums);
-        if (YearlyTotals::takeUpgradeNotice(gDb())) {
-            wait.restore();
-            ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
-        }
+        gDb().connection();
+        location = gDb().location();
     } catch (const DbError &e) {
-        wait.restore();
         ShowErrorBox(e.description());
+        return;
     }
+    // The sums are read by a worker on a connection of its own; a second press replaces the first.
+    const int year = picker_->Value().year();
+    const QString filterValue = filterValue_;
+    const StatisticsGroup group = group_;
+    auto sums = std::make_shared<YearlyTotals::YearSums>();
+    auto *job = new BackgroundJob(this, QStringLiteral("正在统计"), [location, group, year, filterValue, sums](JobControl &) {
+        std::unique_ptr<clsCurrentDb> db = BackgroundJob::openWorkerConnection(location);
+        *sums = YearlyTotals::sums(*db, group, year, filterValue);
+        return QVariant();
+    });
+    connect(job, &BackgroundJob::succeeded, this, [this, group, year, filterValue, sums] {
+        text_->setText(YearlyTotals::reportText(group, year, filterValue, *sums));
+        printout_ = YearlyTotals::document(group, year, filterValue, *sums);
+        try {
+            if (YearlyTotals::takeUpgradeNotice(gDb()))
+                ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
+        } catch (const DbError &) {
+        }
+    });
+    connect(job, &BackgroundJob::failed, this, [](const QString &description) { ShowErrorBox(description); });
+    findJob_.run(job);
 }
 
 void frmTJ::onAll()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "FormRegistry.h"
 #include "YearlyTotals.h"
 
@@ -72,6 +73,7 @@ private:
     QString shownGroup_;  // the group whose purchases DataGrid1 shows
     ResultGridTools *tools_;
     std::optional<ReportDocument> printout_;
+    JobSlot findJob_;
 };
 
 }  // namespace velmora

@@ -80,20 +80,34 @@ void frmViewKCXX::report(EliminationFilter filter)
     const QString name = (filter == EliminationFilter::ByStructure ? structure_ : region_)->Text();
     if (name.isEmpty())
         return;
-    WaitCursor wait;
+    QString location;
     try {
-        const int year = picker_->Value().year();
-        const QList<EliminatedMember> members = EliminationReport::eliminated(gDb(), filter, name, year);
-        note_->setText(EliminationReport::text(filter, year, members));
-        printout_ = EliminationReport::document(filter, name, year, members);
-        if (YearlyTotals::takeUpgradeNotice(gDb())) {
-            wait.restore();
-            ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
-        }
+        gDb().connection();
+        location = gDb().location();
     } catch (const DbError &e) {
-        wait.restore();
         ShowErrorBox(e.description());
+        return;
     }
+    // The members are judged by a worker on a connection of its own; the window stays usable and
+    // a second press replaces the first.
+    const int year = picker_->Value().year();
+    auto members = std::make_shared<QList<EliminatedMember>>();
+    auto *job = new BackgroundJob(this, QStringLiteral("正在统计"), [location, filter, name, year, members](JobControl &) {
+        std::unique_ptr<clsCurrentDb> db = BackgroundJob::openWorkerConnection(location);
+        *members = EliminationReport::eliminated(*db, filter, name, year);
+        return QVariant();
+    });
+    connect(job, &BackgroundJob::succeeded, this, [this, filter, name, year, members] {
+        note_->setText(EliminationReport::text(filter, year, *members));
+        printout_ = EliminationReport::document(filter, name, year, *members);
+        try {
+            if (YearlyTotals::takeUpgradeNotice(gDb()))
+                ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
+        } catch (const DbError &) {
+        }
+    });
+    connect(job, &BackgroundJob::failed, this, [](const QString &description) { ShowErrorBox(description); });
+    reportJob_.run(job);
 }
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackgroundJob.h"
+
 #include "EliminationReport.h"
 
 #include <QDialog>
@@ -54,6 +56,7 @@ private:
     QPushButton *back_;
     StatisticsNoteBox *note_;
     std::optional<ReportDocument> printout_;
+    JobSlot reportJob_;
 };
 
 }  // namespace velmora

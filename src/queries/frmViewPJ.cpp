@@ -118,7 +118,7 @@ void frmViewPJ::onPrint()
     if (!rs)
         return;
     try {
-        ExportToExcel(*rs, caption_, grid_->shownOrder());
+        startExport(exportJob_, this, *rs, caption_, grid_->shownOrder());
     } catch (const DbError &e) {
         ShowErrorBox(e.description());
     }

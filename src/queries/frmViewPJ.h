@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackgroundJob.h"
+
 #include "GridResult.h"
 #include "PurchaseLogQuery.h"
 
@@ -60,6 +62,7 @@ private:
     usrCombo *filter_ = nullptr;
     DataGrid *grid_;
     std::unique_ptr<GridResult> result_;
+    JobSlot exportJob_;
     ResultGridTools *tools_;
     QList<ReportInput> shownInputs_;  // what chose the rows shown
 };

@@ -141,26 +141,31 @@ QString EliminationLog::Log(const MemberYearRow &row)
 
 namespace EliminationReport {
 
-QList<MemberYear> memberYears(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year)
+QList<MemberYear> memberYears(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year,
+                              MemberYearRows which)
 {
     const QStringList columns{col::MemberName, col::MemberStructure, col::YearlyFloor, col::Region,
                               col::Telephone, col::Contact, col::Year};
     const QString filterColumn = filter == EliminationFilter::ByStructure ? col::MemberStructure : col::Region;
     // With the per-member-per-year table each row brings its member's sum of the year along; the
-    // added column leaves the view's rows and their order as they are. Only rows that can be
-    // listed are read: rows of the year (the view's 年 is a whole number), whose sum is below the
-    // floor plus one (the rule rounds the floor to a whole number, so no listed row is left out;
-    // the rule itself then judges each row read).
+    // added column leaves the view's rows and their order as they are. For the elimination list
+    // only rows that can be listed are read: rows of the year (the view's 年 is a whole number)
+    // whose sum is below the floor plus one (a listed row's total lies below the floor, or below
+    // the floor rounded to a whole number: none is left out; the rule itself then judges each row).
     const bool summed = schema::hasMemberYearTotals(db.connection());
     QString sql;
     QVariantList params;
     if (summed) {
-        sql = QStringLiteral("select * from (select v.%1, (select t.%2 from %3 as t where t.%4 = v.%4 and t.%5 = ?) as s"
-                             " from %6 as v where v.%7 = ? and v.%5 = ?) as r"
-                             " where coalesce(r.s, 0) < coalesce(r.%8, 0) + 1")
+        sql = QStringLiteral("select v.%1, (select t.%2 from %3 as t where t.%4 = v.%4 and t.%5 = ?) as s"
+                             " from %6 as v where v.%7 = ?")
                   .arg(columns.join(QStringLiteral(", v.")), col::Quantity, tbl::MemberYearTotals, col::MemberName,
-                       col::Year, view::MemberYears, filterColumn, col::YearlyFloor);
-        params = {year, name, year};
+                       col::Year, view::MemberYears, filterColumn);
+        params = {year, name};
+        if (which == MemberYearRows::Listable) {
+            sql = QStringLiteral("select * from (%1 and v.%2 = ?) as r where coalesce(r.s, 0) < coalesce(r.%3, 0) + 1")
+                      .arg(sql, col::Year, col::YearlyFloor);
+            params << year;
+        }
     } else {
         sql = QStringLiteral("select %1 from %2 where %3 = ?")
                   .arg(columns.join(QStringLiteral(", ")), view::MemberYears, filterColumn);
@@ -186,7 +191,7 @@ QList<EliminatedMember> eliminated(clsCurrentDb &db, EliminationFilter filter, c
 {
     QList<EliminatedMember> members;
     EliminationLog log(db, year);
-    for (const MemberYear &my : memberYears(db, filter, name, year))
+    for (const MemberYear &my : memberYears(db, filter, name, year, MemberYearRows::Listable))
         if (std::optional<EliminatedMember> m = my.yearSum ? EliminationRule::judge(my.row, year, *my.yearSum)
                                                            : log.judge(my.row))
             members << *m;

@@ -114,9 +114,13 @@ struct MemberYear {
     std::optional<QVariant> yearSum;
 };
 
+// Which rows memberYears reads: all, or (with the table) only those the elimination list can
+// list; rows it could list are never left out.
+enum class MemberYearRows { All, Listable };
 // The rows of v物流成员 whose 结构名称 (or 地区) equals name, in the order the database returns
 // them, with the members' sums of year where the table has them. Throws DbError.
-QList<MemberYear> memberYears(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year);
+QList<MemberYear> memberYears(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year,
+                              MemberYearRows which = MemberYearRows::All);
 // The eliminated members among those rows, in their order. Throws DbError.
 QList<EliminatedMember> eliminated(clsCurrentDb &db, EliminationFilter filter, const QString &name, int year);
 // The report's text: the heading, then the block of every member.

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "Recordset.h"
+#include "SetRows.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -168,6 +169,70 @@ void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPe
         for (int f = 0; f < fields; ++f)
             writeCell(book, ws, lxw_row_t(rowInSheet), lxw_col_t(f), rs.storedValueAt(record, f));
     }
+    book.close();
+}
+
+void writeSpreadsheet(const SetRows &rows, const QString &path, qint64 recordsPerSheet, const RowOrder &order,
+                      const std::atomic<bool> *cancel, std::atomic<qint64> *progress)
+{
+    if (recordsPerSheet < 1)
+        recordsPerSheet = 1;
+    Workbook book(path);
+    const QStringList names = rows.fieldNames();
+    const int fields = int(names.size());
+    if (fields > LXW_COL_MAX)
+        book.fail(QStringLiteral("列数超过工作表的上限"));
+    QList<QByteArray> header;
+    for (const QString &name : names)
+        header << cellText(name);
+    const auto addSheet = [&] {
+        lxw_worksheet *ws = book.addSheet();
+        for (int f = 0; f < fields; ++f)
+            book.check(worksheet_write_string(ws, 0, lxw_col_t(f), header[f].constData(), nullptr));
+        return ws;
+    };
+    if (!order.empty() && int(order.size()) != rows.rowCount())
+        book.fail(QStringLiteral("行的顺序与记录数不符"));
+
+    lxw_worksheet *ws = addSheet();
+    qint64 rowInSheet = 0;
+    qint64 written = 0;
+    const QVariant deletedMark(kDeletedRowText);
+    // A row another user deleted since the keys were read is written as the grid shows it.
+    const auto writeRow = [&](const std::vector<QVariant> &values, bool deleted) {
+        if (rowInSheet == recordsPerSheet) {
+            ws = addSheet();
+            rowInSheet = 0;
+        }
+        ++rowInSheet;
+        for (int f = 0; f < fields; ++f)
+            writeCell(book, ws, lxw_row_t(rowInSheet), lxw_col_t(f), deleted ? deletedMark : values.at(std::size_t(f)));
+        if (progress)
+            progress->store(++written, std::memory_order_relaxed);
+    };
+    QString error;
+    if (order.empty()) {
+        // Each row is written as it is read.
+        error = rows.read([&](int, const std::vector<QVariant> &values, bool deleted) {
+            writeRow(values, deleted);
+            return true;
+        }, cancel);
+    } else {
+        // In the order shown: every row is read first, then written in that order.
+        std::vector<std::vector<QVariant>> all(std::size_t(rows.rowCount()));
+        std::vector<bool> gone(std::size_t(rows.rowCount()), false);
+        error = rows.read([&](int row, const std::vector<QVariant> &values, bool deleted) {
+            all[std::size_t(row)] = values;
+            gone[std::size_t(row)] = deleted;
+            return true;
+        }, cancel);
+        for (std::size_t i = 0; error.isEmpty() && i < order.size() && !(cancel && cancel->load()); ++i)
+            writeRow(all[std::size_t(order[i])], gone[std::size_t(order[i])]);
+    }
+    if (!error.isEmpty())
+        book.fail(error);
+    if (cancel && cancel->load())
+        return;  // the workbook goes unclosed: its file is removed
     book.close();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <vector>
 
 namespace velmora {
 
 class Recordset;
+class SetRows;
 
 // Records per sheet: a sheet holds 1,048,576 rows, the first of them the header.
 constexpr qint64 kRecordsPerSheet = 1048576 - 1;
@@ -24,6 +26,13 @@ using RowOrder = std::vector<int>;
 // moving it. Throws DbError when the file cannot be written; the file is then removed.
 void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPerSheet = kRecordsPerSheet,
                       const RowOrder &order = {});
+
+// The same for every row of a set read again in a worker (Recordset::rowsForWorker), each row
+// written as it is read (every row read first when order is given); a row deleted since the keys
+// were read is written with kDeletedRowText in every cell. Stops soon after *cancel is set (the
+// file is then removed); progress counts the rows written. Throws DbError.
+void writeSpreadsheet(const SetRows &rows, const QString &path, qint64 recordsPerSheet, const RowOrder &order,
+                      const std::atomic<bool> *cancel, std::atomic<qint64> *progress);
 
 // Creates a new, empty file named for subject and the current time ("物流统计查询_20261222_101530.xlsx",
 // with "_2", "_3" ... when that name is taken) and returns its path. The file is readable by this

@@ -32,6 +32,7 @@ RecordHandler::~RecordHandler() = default;
 
 void RecordHandler::setRecordset(std::unique_ptr<Recordset> rs)
 {
+    disconnect(lastWhenLoaded_);
     // The boxes and the grid let go of the old set before it goes.
     bindings_->setRecordset(nullptr);
     grid_->setRecordset(nullptr);
@@ -103,6 +104,8 @@ void RecordHandler::runKey(RecordCommand command)
 
 void RecordHandler::run(RecordCommand command)
 {
+    // A command given while a Last waits for the keys replaces it.
+    disconnect(lastWhenLoaded_);
     runCommand(command);
     if (!rs_ || !rs_->hasPendingChange())
         conflictReported_ = false;
@@ -122,6 +125,18 @@ void RecordHandler::runCommand(RecordCommand command)
         perform({[this] { bindings_->writeFocused(); }, [this] { set().MoveFirst(); }});
         break;
     case RecordCommand::Last:
+        if (rs_ && !rs_->isComplete()) {
+            // The last record is known once every key is read: the window stays usable meanwhile
+            // (the grid shows how far the reading has come) and moves there then.
+            if (!perform({[this] { bindings_->writeFocused(); }}))
+                break;
+            emit statusChanged(QStringLiteral("正在读取记录…"));
+            lastWhenLoaded_ = connect(rs_.get(), &Recordset::loadFinished, this, [this] {
+                disconnect(lastWhenLoaded_);
+                perform({[this] { set().MoveLast(); }});
+            });
+            break;
+        }
         perform({[this] { bindings_->writeFocused(); }, [this] { set().MoveLast(); }});
         break;
     case RecordCommand::Next:
@@ -258,14 +273,12 @@ QVariant RecordHandler::currentId() const
 
 void RecordHandler::moveToRecord(const QVariant &id)
 {
-    const int field = set().fieldIndex(schema::col::ID);
-    if (field < 0 || id.isNull())
+    if (id.isNull() || set().fieldIndex(schema::col::ID) < 0)
         return;
-    for (int row = 0; row < set().RecordCount(); ++row)
-        if (set().valueAt(row, field) == id) {
-            set().moveTo(row);
-            return;
-        }
+    set().RecordCount();
+    const int row = set().indexOfId(id);
+    if (row >= 0)
+        set().moveTo(row);
 }
 
 void RecordHandler::dropPending()

@@ -104,6 +104,8 @@ private:
     std::optional<qint64> savedBookmark_;
     // The pending change was refused as a conflict and the user has been told so.
     bool conflictReported_ = false;
+    // A Last waiting for the set's keys.
+    QMetaObject::Connection lastWhenLoaded_;
 };
 
 }  // namespace velmora

@@ -192,9 +192,9 @@ private slots:
                    + block(QStringLiteral("甲"), gold, "10", "0", kTel, kContact, QStringLiteral("华南"))
                    + block(QStringLiteral("乙"), QStringLiteral("银牌"), "5", "4", kTel, kContact, QStringLiteral("华南"));
 
-        // The floor is rounded half away from zero before the comparison: 10.4 lists a total of 9,
-        // not 10; 10.5 lists 10; -0.5 lists -2, not -1.
-        QTest::newRow("fractional floors are rounded to whole numbers")
+        // Fractional floors, a negative one too, are compared as they stand: 10.4 lists 9 and 10,
+        // 10.5 lists 10 and not 11, -0.5 lists -1 and -2.
+        QTest::newRow("fractional floors are compared as they stand")
             << Build([](StatsDb &db) {
                    db.structure(QStringLiteral("A"), 10.4);
                    db.structure(QStringLiteral("B"), 10.5);
@@ -212,8 +212,10 @@ private slots:
             << int(EliminationFilter::ByRegion) << QStringLiteral("华北")
             << QStringLiteral(" 按照 地区 统计 统计年份2010\r\n淘汰人员名单如下: \r\n")
                    + block(QStringLiteral("a9"), QStringLiteral("A"), "10.4", "9", kTel, kContact, QStringLiteral("华北"))
+                   + block(QStringLiteral("a10"), QStringLiteral("A"), "10.4", "10", kTel, kContact, QStringLiteral("华北"))
                    + block(QStringLiteral("b10"), QStringLiteral("B"), "10.5", "10", kTel, kContact, QStringLiteral("华北"))
-                   + block(QStringLiteral("c-2"), QStringLiteral("C"), "-0.5", "-2", kTel, kContact, QStringLiteral("华北"));
+                   + block(QStringLiteral("c-2"), QStringLiteral("C"), "-0.5", "-2", kTel, kContact, QStringLiteral("华北"))
+                   + block(QStringLiteral("c-1"), QStringLiteral("C"), "-0.5", "-1", kTel, kContact, QStringLiteral("华北"));
 
         QTest::newRow("no member of the name: the heading only")
             << Build([](StatsDb &db) {

@@ -1,4 +1,5 @@
 // The main of the widget test programs: a QApplication on the platform CTest names (offscreen).
+#include "BackgroundJob.h"
 #include "TestRun.h"
 
 #include <QApplication>
@@ -7,5 +8,8 @@ int main(int argc, char **argv)
 {
     velmora::testing::TestEnvironment environment;
     QApplication app(argc, argv);
+    // Work a window hands to a worker is waited for, so a test reads its result right after the
+    // click on any machine; the tests of background work turn this off where they need to.
+    velmora::BackgroundJob::setInlineWaitMs(-1);
     return velmora::testing::runRegisteredTests();
 }

@@ -1,0 +1,121 @@
+#include "KeyLoader.h"
+
+#include "DbError.h"
+#include "Engine.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+
+namespace velmora {
+namespace {
+
+std::atomic<int> &connectionCounter()
+{
+    static std::atomic<int> counter{0};
+    return counter;
+}
+
+}  // namespace
+
+KeyLoader::KeyLoader(QString location, QString sql, QVariantList params, std::function<void()> wake)
+    : location_(std::move(location)), sql_(std::move(sql)), params_(std::move(params)), wake_(std::move(wake))
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+KeyLoader::~KeyLoader()
+{
+    cancel_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void KeyLoader::cancel() { cancel_ = true; }
+
+KeyLoader::Batch KeyLoader::take()
+{
+    std::lock_guard lock(mutex_);
+    Batch b;
+    b.keys.swap(keys_);
+    b.finished = finished_;
+    b.error = error_;
+    wakePending_ = false;
+    return b;
+}
+
+void KeyLoader::waitForKeys()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !keys_.empty() || finished_; });
+}
+
+void KeyLoader::deliver(std::vector<qint64> &batch, bool finished, const QString &error)
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (keys_.empty())
+            keys_.swap(batch);
+        else
+            keys_.insert(keys_.end(), batch.begin(), batch.end());
+        batch.clear();
+        if (finished) {
+            finished_ = true;
+            error_ = error;
+        }
+        wake = !wakePending_;
+        wakePending_ = true;
+    }
+    changed_.notify_all();
+    if (wake && wake_)
+        wake_();
+}
+
+void KeyLoader::run()
+{
+    const QString name = QStringLiteral("velmora-keys-%1").arg(connectionCounter().fetch_add(1));
+    QString error;
+    std::vector<qint64> batch;
+    {
+        const sqldialect::Engine &engine = sqldialect::engineForLocation(location_);
+        if (const auto failure = engine.open(location_, name)) {
+            error = *failure;
+        } else {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            engine.tuneForScan(db);
+            try {
+                std::unique_ptr<sqldialect::KeyStream> stream = engine.startKeys(db, sql_, params_, 0, &cancel_);
+                // The first keys go at once, so the window shows its first page; then in larger
+                // batches, at least every 50 ms.
+                std::size_t threshold = 256;
+                QElapsedTimer since;
+                since.start();
+                for (;;) {
+                    qint64 key = 0;
+                    const auto state = stream->next(&key);
+                    if (state != sqldialect::KeyStream::State::Row) {
+                        if (state == sqldialect::KeyStream::State::Failed)
+                            error = engine.describeReadError(stream->error());
+                        else if (state == sqldialect::KeyStream::State::NullKey)
+                            error = QStringLiteral("有一行没有 ID,无法按 ID 读取");
+                        break;
+                    }
+                    batch.push_back(key);
+                    read_.fetch_add(1, std::memory_order_relaxed);
+                    if (batch.size() >= threshold || (batch.size() >= 256 && since.elapsed() >= 50)) {
+                        deliver(batch, false, QString());
+                        threshold = 65536;
+                        since.restart();
+                    }
+                }
+            } catch (const DbError &e) {
+                error = e.description();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    deliver(batch, true, error);
+}
+
+}  // namespace velmora

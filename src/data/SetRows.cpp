@@ -1,0 +1,150 @@
+#include "SetRows.h"
+
+#include "DbError.h"
+#include "Engine.h"
+#include "RowReader.h"
+
+#include <QSqlDatabase>
+#include <algorithm>
+
+namespace velmora {
+namespace {
+
+constexpr std::size_t kBatchRows = 4096;
+constexpr std::size_t kKeysPerQuery = 500;
+
+std::atomic<int> &connectionCounter()
+{
+    static std::atomic<int> counter{0};
+    return counter;
+}
+
+bool stopped(const std::atomic<bool> *cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
+}  // namespace
+
+QString SetRows::read(const Sink &sink, const std::atomic<bool> *cancel, std::atomic<qint64> *progress) const
+{
+    if (keyset_)
+        return readKeyset(sink, cancel, progress);
+    for (int r = 0; r < int(rows_.size()); ++r) {
+        if (stopped(cancel) || !sink(r, rows_[std::size_t(r)], false))
+            return QString();
+        if (progress)
+            progress->store(r + 1, std::memory_order_relaxed);
+    }
+    return QString();
+}
+
+QString SetRows::readKeyset(const Sink &sink, const std::atomic<bool> *cancel, std::atomic<qint64> *progress) const
+{
+    const QString name = QStringLiteral("velmora-rows-%1").arg(connectionCounter().fetch_add(1));
+    QString error;
+    {
+        const sqldialect::Engine &engine = sqldialect::engineForLocation(location_);
+        if (const auto failure = engine.open(location_, name)) {
+            error = *failure;
+        } else {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            engine.tuneForScan(db);
+            const int fields = int(prototypes_.size());
+            std::size_t next = 0;  // the next row of the set to hand over
+            bool goOn = true;
+            const auto emitRow = [&](const std::vector<QVariant> &values, bool deleted) {
+                const auto pending = std::lower_bound(pendingRows_.begin(), pendingRows_.end(), int(next));
+                if (pending != pendingRows_.end() && *pending == int(next))
+                    goOn = sink(int(next), pendingValues_[std::size_t(pending - pendingRows_.begin())], false);
+                else
+                    goOn = sink(int(next), values, deleted);
+                ++next;
+                if (progress)
+                    progress->store(qint64(next), std::memory_order_relaxed);
+            };
+            // Rows come from a query in the keys' order as long as they match the keys. The keys
+            // of new rows not yet saved (below 0) are in no query: such rows come from the set.
+            const auto isNewRow = [&](std::size_t row) { return keys_.at(row) < 0; };
+            std::vector<QVariant> values(static_cast<std::size_t>(fields));
+            try {
+                std::unique_ptr<RowReader> reader = startReading(db, rowSql_, params_);
+                bool matching = true;
+                while (matching && goOn && next < keys_.size() && !stopped(cancel)) {
+                    std::vector<ColumnStore> batch;
+                    batch.emplace_back(ColumnStore::Repr::Integer, false);
+                    batch.insert(batch.end(), prototypes_.begin(), prototypes_.end());
+                    StringPool pool;
+                    const std::optional<std::size_t> rows = reader->readInto(batch, pool, kBatchRows);
+                    if (!rows)
+                        throw DbError(engine.describeReadError(reader->error()));
+                    for (std::size_t r = 0; r < *rows && goOn; ++r) {
+                        while (next < keys_.size() && isNewRow(next) && goOn)
+                            emitRow(values, false);
+                        if (next >= keys_.size() || batch[0].raw(r, pool).toLongLong() != keys_.at(next)) {
+                            matching = false;
+                            break;
+                        }
+                        for (int f = 0; f < fields; ++f)
+                            values[std::size_t(f)] = batch[std::size_t(f) + 1].raw(r, pool);
+                        emitRow(values, false);
+                    }
+                    if (*rows < kBatchRows)
+                        break;
+                }
+                reader.reset();
+                // The rest, where the query and the keys part (rows deleted or changed since), key
+                // by key in the keys' order.
+                while (goOn && next < keys_.size() && !stopped(cancel)) {
+                    std::vector<qint64> wanted;
+                    for (std::size_t r = next; r < keys_.size() && wanted.size() < kKeysPerQuery; ++r)
+                        if (!isNewRow(r))
+                            wanted.push_back(keys_.at(r));
+                    std::vector<std::pair<qint64, std::vector<QVariant>>> found;
+                    if (!wanted.empty()) {
+                        QVariantList binds;
+                        QStringList marks;
+                        for (const qint64 k : wanted) {
+                            binds << k;
+                            marks << QStringLiteral("?");
+                        }
+                        std::unique_ptr<RowReader> page = startReading(db, pageSql_.arg(marks.join(QLatin1Char(','))), binds);
+                        std::vector<ColumnStore> batch;
+                        batch.emplace_back(ColumnStore::Repr::Integer, false);
+                        batch.insert(batch.end(), prototypes_.begin(), prototypes_.end());
+                        StringPool pool;
+                        const std::optional<std::size_t> rows = page->readInto(batch, pool);
+                        if (!rows)
+                            throw DbError(engine.describeReadError(page->error()));
+                        for (std::size_t r = 0; r < *rows; ++r) {
+                            std::vector<QVariant> v(static_cast<std::size_t>(fields));
+                            for (int f = 0; f < fields; ++f)
+                                v[std::size_t(f)] = batch[std::size_t(f) + 1].raw(r, pool);
+                            found.emplace_back(batch[0].raw(r, pool).toLongLong(), std::move(v));
+                        }
+                    }
+                    std::size_t taken = 0;
+                    while (goOn && next < keys_.size() && taken < wanted.size()) {
+                        if (isNewRow(next)) {
+                            emitRow(values, false);
+                            continue;
+                        }
+                        const qint64 key = keys_.at(next);
+                        const auto it = std::find_if(found.begin(), found.end(), [key](const auto &p) { return p.first == key; });
+                        ++taken;
+                        if (it == found.end())
+                            emitRow({}, true);
+                        else
+                            emitRow(it->second, false);
+                    }
+                    while (goOn && next < keys_.size() && isNewRow(next))
+                        emitRow(values, false);
+                }
+            } catch (const DbError &e) {
+                error = e.description();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error.isEmpty() ? QString() : QStringLiteral("读取记录失败:%1").arg(error);
+}
+
+}  // namespace velmora

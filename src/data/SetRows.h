@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ColumnStore.h"
+#include "KeyList.h"
+#include "Recordset.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace velmora {
+
+// Every row of a record set, to be read again in a worker for work over all of them (an export,
+// sums, a sort) that must not hold up the window. Made in the window thread by
+// Recordset::rowsForWorker(); read() then runs in any one thread, on a connection of its own.
+//
+// The rows come in the set's order as the set knew them when this was made: a keyset's rows are
+// read by a query in the keys' order and matched to the keys (where another user changed the
+// database since, the rest is fetched key by key); a row deleted since comes as deleted; a set
+// read whole hands over a copy of its rows.
+class SetRows {
+public:
+    int rowCount() const { return rowCount_; }
+    const QStringList &fieldNames() const { return names_; }
+    // Whether a field holds dates (written as their stored text "yyyy-MM-dd HH:mm:ss").
+    bool isDateField(int field) const { return dates_.value(field); }
+
+    // Receives row (0-based, in the set's order) and its raw values (a date as its stored text,
+    // null as a null QVariant); deleted is true for a row deleted since its keys were read (values
+    // then empty). Returns false to stop.
+    using Sink = std::function<bool(int row, const std::vector<QVariant> &values, bool deleted)>;
+    // Reads every row in order into sink. Returns the reason when reading failed, else empty (also
+    // when cancelled: *cancel set, or sink returned false). progress (when given) counts the rows.
+    QString read(const Sink &sink, const std::atomic<bool> *cancel = nullptr,
+                 std::atomic<qint64> *progress = nullptr) const;
+
+private:
+    friend class RecordsetStorage;
+    QString readKeyset(const Sink &sink, const std::atomic<bool> *cancel, std::atomic<qint64> *progress) const;
+
+    int rowCount_ = 0;
+    QStringList names_;
+    QList<bool> dates_;
+    bool keyset_ = false;
+    // A keyset: where and how its rows are read again.
+    QString location_;
+    QString rowSql_;   // "SELECT key, list FROM source ..." in the keys' order
+    QString pageSql_;  // the rows of keys: "... WHERE key IN (%1)"
+    QVariantList params_;
+    KeyList keys_;
+    std::vector<ColumnStore> prototypes_;               // an empty store per field, typed as the set's
+    std::vector<int> pendingRows_;                      // rows whose values come from the set (new or changed)
+    std::vector<std::vector<QVariant>> pendingValues_;  // ... and those values
+    // A set read whole: its rows.
+    std::vector<std::vector<QVariant>> rows_;
+};
+
+}  // namespace velmora
