@@ -171,11 +171,19 @@ std::optional<QString> SqliteEngine::open(const QString &location, const QString
                 } else if (!registerFunctions(db)) {
                     failure = QStringLiteral("无法在连接上注册 year() 和 month()");
                 } else {
+                    // A rollback journal, synced at every commit (FULL): a commit that was
+                    // acknowledged survives a power cut, and a save cut short rolls back. NORMAL
+                    // would skip a sync of the journal, which in this mode can leave a damaged
+                    // file after a power cut; WAL would need shared memory, which a file on a
+                    // network share does not give.
                     QSqlQuery journal(db);
                     if (!journal.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
                         failure = isBusy(journal.lastError())
                             ? lockedReason()
                             : QStringLiteral("无法设置日志模式 (%1)").arg(journal.lastError().text());
+                    QSqlQuery sync(db);
+                    if (!failure && !sync.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+                        failure = QStringLiteral("无法设置写入方式 (%1)").arg(sync.lastError().text());
                     // The engine's own page cache (2 MiB by default) holds the pages a window or a
                     // statistic reads again: sized for the file, up to 64 MiB. Pages are read with
                     // plain reads, never memory-mapped: a file on a network share, or one that

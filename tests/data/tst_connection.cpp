@@ -210,6 +210,8 @@ private slots:
         auto rs = c->OpenRecordset(QStringLiteral("pragma journal_mode"));
         QCOMPARE(rs->valueAt(0, 0).toString(), QStringLiteral("delete"));
         QCOMPARE(c->OpenRecordset(QStringLiteral("pragma busy_timeout"))->valueAt(0, 0).toLongLong(), 5000LL);
+        // Every commit synced, journal included (FULL is 2).
+        QCOMPARE(c->OpenRecordset(QStringLiteral("pragma synchronous"))->valueAt(0, 0).toLongLong(), 2LL);
     }
 
     void terminateThenInitialize()

@@ -2,8 +2,10 @@
 // program's own Recordset, on either engine (a file, or the PostgreSQL server of the test run).
 // Every writer logs what it was told; the database must agree with the logs.
 //
-// Every value a writer writes is unique, so the acknowledged edits of one cell form a chain from
-// its first value to its last: each edit starts from the value the previous one wrote. A lost
+// Every value a writer writes is unique (exactly: some member edits only change the letter case
+// of the value, which the case-blind columns call equal), so the acknowledged edits of
+// one cell form a chain from its first value to its last: each edit starts from the value the
+// previous one wrote. A lost
 // update (two edits starting from the same value), an edit that vanished, or a change reported as
 // failed yet present in the database all break the chain or the final comparison.
 
@@ -326,7 +328,7 @@ private slots:
         // A small pool of rows, so that the writers meet on the same rows often.
         for (int i = 1; i <= 12; ++i) {
             db.insert(QStringLiteral("成员"), {{"成员名称", QStringLiteral("m%1").arg(i)}, {"地区", QStringLiteral("r%1").arg(i)},
-                                              {"电话", QVariant()}, {"结构名称", QStringLiteral("s%1").arg(i)},
+                                              {"电话", QStringLiteral("t%1").arg(i)}, {"结构名称", QStringLiteral("s%1").arg(i)},
                                               {"联系方式", QStringLiteral("c%1").arg(i)}});
             db.insert(QStringLiteral("物流"), {{"采购数量", i}, {"成员名称", QStringLiteral("m%1").arg(i)},
                                               {"进货日期", QStringLiteral("2010-01-01 00:00:00")}});
@@ -338,10 +340,14 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         std::vector<std::unique_ptr<QProcess>> writers;
+        // The writers start writing together, each holding the rows as they were before the run.
+        QTemporaryDir start;
+        QVERIFY(start.isValid());
         for (int w = 1; w <= processes; ++w) {
             auto p = std::make_unique<QProcess>();
             p->start(stressProgram(), {QStringLiteral("concurrent"), db.path(), QString::number(w),
-                                       QString::number(operations), QString::number(1000 + w * 7919 + processes)});
+                                       QString::number(operations), QString::number(1000 + w * 7919 + processes),
+                                       start.path(), QString::number(processes)});
             QVERIFY2(p->waitForStarted(), qPrintable(stressProgram()));
             writers.push_back(std::move(p));
         }

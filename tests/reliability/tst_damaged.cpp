@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -433,6 +435,59 @@ private slots:
         QVERIFY(!out.first().value("ok").toBool());
         QVERIFY2(why.contains(QStringLiteral("没有完成的修改")) && !why.contains(QStringLiteral("没有写入")), qPrintable(why));
         QVERIFY(!QFile::exists(target));
+    }
+
+    // Saves until the disk is full: the failing save says so in Chinese and stays pending, every
+    // acknowledged save is in the file, the file passes its integrity check, and once there is
+    // room again the pending save goes through.
+    void savesUntilTheDiskIsFull()
+    {
+        VELMORA_SKIP_UNLESS_SQLITE();
+        if (!runningAsRoot())
+            QSKIP("mounting a small file system needs root");
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                         QStringLiteral("size=1m"), QStringLiteral("tmpfs"), mountPoint.path()})
+            != 0)
+            QSKIP("no tmpfs can be mounted here");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
+        const QString file = mountPoint.path() + QStringLiteral("/Data.mdb");
+        TestDb::createDatabase(file);
+        const QString reserve = mountPoint.path() + QStringLiteral("/reserve");
+        {
+            QFile f(reserve);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(256 * 1024, 'r'));
+        }
+        int acknowledged = 0;
+        QString why;
+        {
+            clsCurrentDb c(file, QStringLiteral("full-disk-stream"));
+            auto rs = c.OpenRecordset(QStringLiteral("select * from 成员"));
+            while (why.isEmpty() && acknowledged < 1000) {
+                why = errorOf([&] {
+                    rs->AddNew();
+                    rs->SetValue(QStringLiteral("成员名称"), QStringLiteral("成员%1").arg(acknowledged));
+                    rs->SetValue(QStringLiteral("联系方式"), QString(8000, QChar(0x4E00 + acknowledged % 100)));
+                    rs->UpdateBatch();
+                });
+                if (why.isEmpty())
+                    ++acknowledged;
+            }
+            QVERIFY2(why.contains(QStringLiteral("磁盘已满")), qPrintable(why));
+            QVERIFY(rs->hasPendingChange());
+            QCOMPARE(TestDb::sqlite3(file, QStringLiteral("select count(*) from 成员")), QString::number(acknowledged));
+            QCOMPARE(TestDb::sqlite3(file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+            // Room again (another file removed): the pending save goes through.
+            QVERIFY(QFile::remove(reserve));
+            QCOMPARE(errorOf([&] { rs->UpdateBatch(); }), QString());
+        }
+        QCOMPARE(TestDb::sqlite3(file, QStringLiteral("select count(*) from 成员")), QString::number(acknowledged + 1));
+        printFigure(QStringLiteral("a full disk: %1 saves acknowledged, then \"%2\"; every acknowledged save in the file, "
+                                   "integrity ok, the pending save written once there was room")
+                        .arg(acknowledged)
+                        .arg(why));
     }
 };
 

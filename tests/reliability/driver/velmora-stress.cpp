@@ -3,7 +3,11 @@
 // line on standard output, flushed at once, so that a process killed at any moment leaves a log of
 // exactly what it had been told.
 //
-//   velmora-stress concurrent DB WRITER OPS SEED   random edits, adds and deletes of 成员 and 物流
+//   velmora-stress concurrent DB WRITER OPS SEED [START N]
+//                                                  random edits, adds and deletes of 成员 and 物流;
+//                                                  with START, all N writers open their sets first
+//                                                  (each leaves a file in the folder START and waits
+//                                                  for the others'), so that all hold the same rows
 //   velmora-stress stream DB RUN                   saves until killed (prints "ready" first)
 //   velmora-stress backup DB TARGET                backups until killed (prints "ready" first)
 //   velmora-stress probe DB                        opens, reads and writes once; prints the outcome
@@ -21,9 +25,14 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
+#include <QFile>
+#include <QDir>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdio>
@@ -139,6 +148,19 @@ int concurrent(const QStringList &args)
         }
     }
 
+    // Every writer's sets read before any writer writes: the rows from before the run are then
+    // stale in every other writer's set as soon as one writer changes them.
+    if (args.size() >= 8) {
+        const QDir start(args[6]);
+        const int writers = args[7].toInt();
+        QFile mark(start.filePath(QStringLiteral("ready-%1").arg(writer)));
+        mark.open(QIODevice::WriteOnly);
+        mark.close();
+        QDeadlineTimer deadline(60000);
+        while (start.entryList({QStringLiteral("ready-*")}, QDir::Files).size() < writers && !deadline.hasExpired())
+            QThread::msleep(5);
+    }
+
     int acknowledged = 0, failed = 0;
     for (int seq = 1; seq <= ops; ++seq) {
         const bool onMembers = rng.bounded(100) < 55;
@@ -176,8 +198,17 @@ int concurrent(const QStringList &args)
                 rs.moveTo(int(rng.bounded(rs.RecordCount())));
                 const QString column = onMembers ? kMemberEditable[int(rng.bounded(kMemberEditable.size()))]
                                                  : col::Quantity;
-                const QJsonValue newValue = onMembers ? QJsonValue(QStringLiteral("%1-%2").arg(tag, column))
-                                                      : QJsonValue(qint64(writer) * 1000000 + seq);
+                QJsonValue newValue = onMembers ? QJsonValue(QStringLiteral("%1-%2").arg(tag, column))
+                                                : QJsonValue(qint64(writer) * 1000000 + seq);
+                // Some member edits change only the letter case of the value (the values stay unique
+                // exactly): another writer's stale copy must see that as a change. Every edit of a
+                // value from before the run, which every writer's set holds from its start, does
+                // so; a tenth of the others.
+                const QString current = rs.Value(column).toString();
+                static const QRegularExpression written(QStringLiteral("^[wW]\\d+-"));
+                const int inHundred = written.match(current).hasMatch() ? 10 : 100;
+                if (onMembers && current != current.toUpper() && int(rng.bounded(100)) < inHundred)
+                    newValue = current.toUpper();
                 attempt.insert("op", "edit");
                 attempt.insert("id", rs.Value(col::ID).toLongLong());
                 attempt.insert("c", column);
