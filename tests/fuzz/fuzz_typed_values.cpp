@@ -1,16 +1,20 @@
 // The conversion of typed text to what a column stores: never a crash, a refusal is a DbError,
 // and what is accepted is consistent (a parsed date stores and reads back as the same moment).
+// Stored text: any bytes a database file holds read as a text that gives back exactly those bytes.
 
 #include "DateValue.h"
 #include "DbError.h"
+#include "StoredText.h"
 
 #include <QString>
+#include <QUtf8StringView>
 #include <QVariant>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 using namespace velmora;
 using Kind = velmora::Recordset::ColumnKind;
@@ -29,6 +33,15 @@ void check(bool condition, const char *what)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    const QString read = values::textFromStoredUtf8(bytes);
+    const auto back = values::storedUtf8OfText(read);
+    check(back.has_value() && *back == QByteArray(bytes.data(), qsizetype(bytes.size())),
+          "stored bytes read as text give back the same bytes");
+    if (QUtf8StringView(bytes.data(), qsizetype(bytes.size())).isValidUtf8())
+        check(values::firstUnstorableCharacter(read) < 0 && read.toUtf8() == QByteArray(bytes.data(), qsizetype(bytes.size())),
+              "valid UTF-8 reads as the text it encodes");
+
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QVariant typed(text);
 

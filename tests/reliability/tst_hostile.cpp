@@ -143,8 +143,8 @@ private slots:
     {
         QVERIFY(hostileStrings().size() >= 50);
         printFigure(QStringLiteral("hostile text: %1 strings (quotes, \";\", \"--\", \"%\", \"_\", backslashes, control "
-                                   "characters, 10,000 characters, emoji, characters outside GBK, right-to-left, blanks "
-                                   "around)").arg(hostileStrings().size()));
+                                   "characters, 10,000 and 12,000 characters, emoji, characters outside GBK, noncharacters, "
+                                   "lone surrogates, byte-order marks, right-to-left, blanks around)").arg(hostileStrings().size()));
     }
 
     // Every text column of the four tables: written, read back, edited and deleted through the
