@@ -117,24 +117,12 @@ private slots:
     void aFullDiskIsExplained()
     {
         VELMORA_SKIP_UNLESS_SQLITE();
-        if (geteuid() != 0)
-            QSKIP("mounting a small file system needs root");
-        QTemporaryDir mountPoint;
-        QVERIFY(mountPoint.isValid());
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                         QStringLiteral("size=512k"), QStringLiteral("tmpfs"), mountPoint.path()})
-            != 0)
-            QSKIP("no tmpfs can be mounted here");
-        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
-        const QString file = mountPoint.path() + QStringLiteral("/Data.mdb");
+        const velmora::testing::SmallFileSystem disk(QStringLiteral("512k"));
+        if (!disk.mounted())
+            QSKIP("no small file system can be mounted here (needs root)");
+        const QString file = disk.filePath(QStringLiteral("Data.mdb"));
         TestDb::createDatabase(file);
-        {
-            QFile filler(mountPoint.path() + QStringLiteral("/filler"));
-            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size()) {
-            }
-        }
+        QVERIFY(disk.fillUp());
         const QString why = [&] {
             clsCurrentDb c(file, QStringLiteral("full-disk"));
             auto rs = c.OpenRecordset(QStringLiteral("select * from 成员"));

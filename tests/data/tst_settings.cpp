@@ -1,6 +1,7 @@
 #include "Engine.h"
 #include "Settings.h"
 #include "TestHelpers.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include <QDir>
@@ -163,30 +164,17 @@ private slots:
 
     void aFullDiskKeepsTheOldFile()
     {
-        if (geteuid() != 0)
-            QSKIP("mounting a small file system needs root");
-        QTemporaryDir mountPoint;
-        QVERIFY(mountPoint.isValid());
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                         QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()})
-            != 0)
-            QSKIP("no tmpfs can be mounted here");
-        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
-        const QString file = mountPoint.path() + QStringLiteral("/UserDefault.ini");
+        const velmora::testing::SmallFileSystem disk(QStringLiteral("64k"));
+        if (!disk.mounted())
+            QSKIP("no small file system can be mounted here (needs root)");
+        const QString file = disk.filePath(QStringLiteral("UserDefault.ini"));
         const QByteArray before = "[UserDefault]\r\nUserName=alice\r\n";
         writeBytes(file, before);
-        // Fill the file system, then free one page: room for the lock file, none for the new copy.
-        {
-            QFile filler(mountPoint.path() + QStringLiteral("/filler"));
-            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size()) {
-            }
-            QVERIFY(filler.resize(filler.size() - 4096));
-        }
+        // Room for the lock file, none for the new copy.
+        QVERIFY(disk.fillUp(4096));
         QVERIFY(!IniFile::write(file, QStringLiteral("UserDefault"), QStringLiteral("UserName"), QStringLiteral("bob")));
         QCOMPARE(fileBytes(file), before);
-        QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  (QStringList{QStringLiteral("UserDefault.ini"), QStringLiteral("filler")}));
     }
 

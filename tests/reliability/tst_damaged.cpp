@@ -443,18 +443,12 @@ private slots:
     void savesUntilTheDiskIsFull()
     {
         VELMORA_SKIP_UNLESS_SQLITE();
-        if (!runningAsRoot())
-            QSKIP("mounting a small file system needs root");
-        QTemporaryDir mountPoint;
-        QVERIFY(mountPoint.isValid());
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                         QStringLiteral("size=1m"), QStringLiteral("tmpfs"), mountPoint.path()})
-            != 0)
-            QSKIP("no tmpfs can be mounted here");
-        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint.path()}); });
-        const QString file = mountPoint.path() + QStringLiteral("/Data.mdb");
+        const SmallFileSystem disk(QStringLiteral("1m"));
+        if (!disk.mounted())
+            QSKIP("no small file system can be mounted here (needs root)");
+        const QString file = disk.filePath(QStringLiteral("Data.mdb"));
         TestDb::createDatabase(file);
-        const QString reserve = mountPoint.path() + QStringLiteral("/reserve");
+        const QString reserve = disk.filePath(QStringLiteral("reserve"));
         {
             QFile f(reserve);
             QVERIFY(f.open(QIODevice::WriteOnly));

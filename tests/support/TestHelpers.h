@@ -8,7 +8,10 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace velmora::testing {
 
@@ -82,5 +85,45 @@ inline ProcessRun runAdmin(const QStringList &args, const QByteArray &input = {}
 {
     return runProgram(binFolder() + QStringLiteral("/velmora-admin"), args, input);
 }
+
+// A small file system of its own (tmpfs of size, "64k", "1m") mounted at a temporary folder for
+// the lifetime of the object, for tests of a full disk; mounted() is false where that cannot be
+// done (not root, no mount allowed), and the test then skips.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const QString &size)
+    {
+        mounted_ = geteuid() == 0 && dir_.isValid()
+                   && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                                   QStringLiteral("size=") + size, QStringLiteral("tmpfs"), dir_.path()})
+                          == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("umount"), {dir_.path()});
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString filePath(const QString &name) const { return dir_.filePath(name); }
+    // Fills the file system with the file "filler" until nothing more fits, then frees keepBytes
+    // of it again (tmpfs frees whole pages).
+    bool fillUp(qint64 keepBytes = 0) const
+    {
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        return keepBytes == 0 || filler.resize(std::max<qint64>(0, filler.size() - keepBytes));
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
 
 }  // namespace velmora::testing
