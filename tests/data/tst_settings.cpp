@@ -214,7 +214,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString user = QStringLiteral("/home/u/.config");
         const QString perUser = QStringLiteral("/home/u/.config/Velmora/UserDefault.ini");
-        QTest::newRow("writable build folder") << "/work/build/bin/" << true << "/usr/bin" << user << "/work/build/bin/UserDefault.ini";
+        QTest::newRow("writable build folder") << "/home/u/velmora/build/bin/" << true << "/usr/bin" << user << "/home/u/velmora/build/bin/UserDefault.ini";
         QTest::newRow("read-only folder") << "/opt/velmora/" << false << "/usr/bin" << user << perUser;
         QTest::newRow("the installed folder, writable (root)") << "/usr/bin/" << true << "/usr/bin" << user << perUser;
         QTest::newRow("the installed folder with a slash") << "/usr/bin/" << true << "/usr/bin/" << user << perUser;
