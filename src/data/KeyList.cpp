@@ -34,7 +34,7 @@ void KeyList::compact(Block &b)
             return;
     b.run = true;
     b.first = b.keys[0];
-    b.keys = {};
+    std::vector<qint64>().swap(b.keys);
 }
 
 void KeyList::append(qint64 key)
