@@ -97,6 +97,9 @@ private:
     qint64 longest_ = 0;
 };
 
+// A strip showing how far reading or work has come was on the screen.
+bool stripSeen = false;
+
 // Runs check after every paint of any widget and every 5 ms, until it returns true.
 class Waiter : public QObject {
 public:
@@ -126,6 +129,10 @@ protected:
 private:
     void test()
     {
+        for (QWidget *w : QApplication::allWidgets())
+            if ((w->objectName() == QLatin1String("loadingProgress") || w->objectName() == QLatin1String("jobProgress"))
+                && w->isVisible())
+                stripSeen = true;
         if (!pending_ || !check_())
             return;
         pending_ = false;
@@ -208,6 +215,7 @@ void reportSet(Recordset *rs, const QStringList &columns)
 void finish(const BlockProbe &probe)
 {
     report("blocked_ms", QString::number(blockedAtResult >= 0 ? blockedAtResult : probe.blockedMs(), 'f', 3));
+    report("strip_shown", stripSeen ? 1 : 0);
     report("peak_rss_kb", peakAtResult >= 0 ? peakAtResult : peakRssKb());
     std::fflush(stdout);
     // The modal windows' loops are still running: the process ends here without unwinding them.
@@ -288,6 +296,15 @@ int main(int argc, char **argv)
             b.openMenu(args[2]);
             b.waiter.waitFor([=] { return firstPageShown(childOf<DataGrid>(window, grid)); }, [&, window, grid] {
                 b.mark("time_ms");
+                // VELMORA_BENCH_SHOT=prefix: pictures of the window at its first page and a second later.
+                const QString shot = qEnvironmentVariable("VELMORA_BENCH_SHOT");
+                if (!shot.isEmpty()) {
+                    windowNamed(window)->grab().save(shot + QStringLiteral("-first.png"));
+                    QTimer::singleShot(1000, [window, shot] {
+                        if (QWidget *w = windowNamed(window))
+                            w->grab().save(shot + QStringLiteral("-later.png"));
+                    });
+                }
                 report("first_blocked_ms", QString::number(b.probe.blockedMs(), 'f', 3));
                 b.waiter.waitFor([=] { return complete(childOf<DataGrid>(window, grid)); }, [&, window, grid] {
                     b.mark("complete_ms");

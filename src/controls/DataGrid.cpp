@@ -125,7 +125,7 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
                 }
                 return true;
             },
-            control.cancelFlag(), control.doneCounter());
+            control.cancelFlag(), control.doneCounter(), SetRows::Reads::ShortQueries);
         if (!error.isEmpty())
             throw DbError(error);
         if (!control.cancelled())
@@ -169,6 +169,7 @@ void DataGrid::setRecordset(Recordset *rs)
     if (rs) {
         connect(rs, &Recordset::MoveComplete, this, [this] { followRecordset(); });
         connect(rs, &Recordset::loadFinished, this, &DataGrid::updateLoading);
+        connect(rs, &Recordset::loadFinished, this, &DataGrid::widenIdColumn);
     }
     loadingTicks_ = 0;
     updateLoading();
@@ -298,6 +299,17 @@ void DataGrid::sizeColumns()
     }
 }
 
+void DataGrid::widenIdColumn()
+{
+    Recordset *rs = model_->recordset();
+    const int column = rs ? rs->fieldIndex(schema::col::ID) : -1;
+    if (column < 0 || column >= model_->columnCount())
+        return;
+    const int needed = std::min(fontMetrics().horizontalAdvance(widestPossibleText(column)) + 16, MaxInitialColumnWidth);
+    if (columnWidth(column) < needed)
+        setColumnWidth(column, needed);
+}
+
 QString DataGrid::widestPossibleText(int column) const
 {
     const Recordset *rs = model_->recordset();
@@ -310,13 +322,12 @@ QString DataGrid::widestPossibleText(int column) const
     case Recordset::ColumnKind::Integer: {
         if (rs->FieldName(column).compare(schema::col::ID, Qt::CaseInsensitive) != 0)
             return {};
-        // The IDs grow with the table: the largest one is as wide as any.
+        // The IDs grow with the table: the largest one is as wide as any. A set still reading its
+        // keys knows the IDs read so far; the column widens when the rest are there.
         qint64 least = 0, most = 0;
-        for (int r = 0; r < rs->RecordCount(); ++r) {
-            const qint64 id = rs->storedValueAt(r, column).toLongLong();
-            least = std::min(least, id);
-            most = std::max(most, id);
-        }
+        if (!rs->idRange(&least, &most))
+            least = most = 0;
+        least = std::min<qint64>(least, 0);
         const QString low = QString::number(least), high = QString::number(most);
         return low.size() > high.size() ? low : high;
     }

@@ -72,6 +72,8 @@ private:
     void sortBy(int column, Qt::SortOrder order);
     // Shows how far the set's keys are read while they are, with 取消.
     void updateLoading();
+    // Once every key is read: the ID column as wide as the largest ID needs.
+    void widenIdColumn();
     // Follows the model the grid shows (the set's, or the sorting over it) and its selection.
     void connectViewModel();
 

@@ -178,6 +178,25 @@ qint64 KeyList::indexOf(qint64 key, bool ascending) const
     return -1;
 }
 
+bool KeyList::range(qint64 *least, qint64 *most) const
+{
+    if (size_ == 0)
+        return false;
+    *least = blocks_.front().keyAt(0);
+    *most = *least;
+    for (const Block &b : blocks_) {
+        if (b.run) {
+            *least = std::min(*least, b.first);
+            *most = std::max(*most, b.last());
+            continue;
+        }
+        const auto [lo, hi] = std::minmax_element(b.keys.begin(), b.keys.end());
+        *least = std::min(*least, *lo);
+        *most = std::max(*most, *hi);
+    }
+    return true;
+}
+
 std::size_t KeyList::bytes() const
 {
     std::size_t n = blocks_.capacity() * sizeof(Block) + starts_.capacity() * sizeof(std::size_t);

@@ -26,6 +26,9 @@ public:
     // The first index holding key, or -1. Linear in the number of blocks; binary when ascending
     // is true (the numbers only ever grow, as bookmarks do).
     qint64 indexOf(qint64 key, bool ascending = false) const;
+    // The smallest and the largest number held; false when there is none. Linear in the numbers
+    // of lists, constant for runs.
+    bool range(qint64 *least, qint64 *most) const;
     // Bytes held, for tests of compactness.
     std::size_t bytes() const;
 

@@ -753,6 +753,25 @@ void Recordset::fetchRequested()
 
 int Recordset::indexOfId(const QVariant &id) const { return d->open ? d->indexOfKey(id) : -1; }
 
+bool Recordset::idRange(qint64 *least, qint64 *most) const
+{
+    if (!d->open || d->keyField < 0)
+        return false;
+    if (d->keyset)
+        return d->keys.range(least, most);
+    bool any = false;
+    for (int r = 0; r < d->knownRows(); ++r) {
+        const QVariant v = d->raw(r, d->keyField);
+        if (v.isNull())
+            continue;
+        const qint64 id = v.toLongLong();
+        *least = any ? std::min(*least, id) : id;
+        *most = any ? std::max(*most, id) : id;
+        any = true;
+    }
+    return any;
+}
+
 std::shared_ptr<SetRows> Recordset::rowsForWorker() const
 {
     requireOpen(*d);

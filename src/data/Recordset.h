@@ -120,6 +120,9 @@ public:
     void requestRows(int first, int last);
     // The row of the record with that ID among the rows known, or -1.
     int indexOfId(const QVariant &id) const;
+    // The smallest and the largest ID among the rows known (a keyset's keys, without reading
+    // rows); false when the set has no ID column or no row.
+    bool idRange(qint64 *least, qint64 *most) const;
     // Every row as the set knows it now, to be read again in a worker (export, sums, sorting):
     // waits for the keys first.
     std::shared_ptr<SetRows> rowsForWorker() const;

@@ -23,10 +23,11 @@ bool stopped(const std::atomic<bool> *cancel) { return cancel && cancel->load(st
 
 }  // namespace
 
-QString SetRows::read(const Sink &sink, const std::atomic<bool> *cancel, std::atomic<qint64> *progress) const
+QString SetRows::read(const Sink &sink, const std::atomic<bool> *cancel, std::atomic<qint64> *progress,
+                      Reads reads) const
 {
     if (keyset_)
-        return readKeyset(sink, cancel, progress);
+        return readKeyset(sink, cancel, progress, reads);
     for (int r = 0; r < int(rows_.size()); ++r) {
         if (stopped(cancel) || !sink(r, rows_[std::size_t(r)], false))
             return QString();
@@ -36,7 +37,8 @@ QString SetRows::read(const Sink &sink, const std::atomic<bool> *cancel, std::at
     return QString();
 }
 
-QString SetRows::readKeyset(const Sink &sink, const std::atomic<bool> *cancel, std::atomic<qint64> *progress) const
+QString SetRows::readKeyset(const Sink &sink, const std::atomic<bool> *cancel, std::atomic<qint64> *progress,
+                            Reads reads) const
 {
     const QString name = QStringLiteral("velmora-rows-%1").arg(connectionCounter().fetch_add(1));
     QString error;
@@ -65,8 +67,9 @@ QString SetRows::readKeyset(const Sink &sink, const std::atomic<bool> *cancel, s
             const auto isNewRow = [&](std::size_t row) { return keys_.at(row) < 0; };
             std::vector<QVariant> values(static_cast<std::size_t>(fields));
             try {
-                std::unique_ptr<RowReader> reader = startReading(db, rowSql_, params_);
-                bool matching = true;
+                std::unique_ptr<RowReader> reader =
+                    reads == Reads::OneQuery ? startReading(db, rowSql_, params_) : nullptr;
+                bool matching = reader != nullptr;
                 while (matching && goOn && next < keys_.size() && !stopped(cancel)) {
                     std::vector<ColumnStore> batch;
                     batch.emplace_back(ColumnStore::Repr::Integer, false);

@@ -33,14 +33,19 @@ public:
     // null as a null QVariant); deleted is true for a row deleted since its keys were read (values
     // then empty). Returns false to stop.
     using Sink = std::function<bool(int row, const std::vector<QVariant> &values, bool deleted)>;
+    // How a keyset's rows are read: by one query (fastest; SQLite then holds its read lock, which
+    // keeps writers waiting, until the last row), or by short queries of a few hundred keys each,
+    // between which others may write (for work nobody waits for, such as the sums of a grid).
+    enum class Reads { OneQuery, ShortQueries };
     // Reads every row in order into sink. Returns the reason when reading failed, else empty (also
     // when cancelled: *cancel set, or sink returned false). progress (when given) counts the rows.
     QString read(const Sink &sink, const std::atomic<bool> *cancel = nullptr,
-                 std::atomic<qint64> *progress = nullptr) const;
+                 std::atomic<qint64> *progress = nullptr, Reads reads = Reads::OneQuery) const;
 
 private:
     friend class RecordsetStorage;
-    QString readKeyset(const Sink &sink, const std::atomic<bool> *cancel, std::atomic<qint64> *progress) const;
+    QString readKeyset(const Sink &sink, const std::atomic<bool> *cancel, std::atomic<qint64> *progress,
+                       Reads reads) const;
 
     int rowCount_ = 0;
     QStringList names_;

@@ -226,7 +226,7 @@ void ResultGridTools::startSums(Recordset *rs, const QStringList &columns) const
                 }
                 return true;
             },
-            control.cancelFlag(), control.doneCounter());
+            control.cancelFlag(), control.doneCounter(), SetRows::Reads::ShortQueries);
         if (!error.isEmpty())
             throw DbError(error);
         QStringList texts;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QWidget>
 #include <QUrl>
 
 namespace velmora {
@@ -59,6 +60,15 @@ QString ExportToExcel(Recordset &rs, const QString &subject, const RowOrder &ord
 
 BackgroundJob *startExport(JobSlot &slot, QWidget *window, Recordset &rs, const QString &subject, const RowOrder &order)
 {
+    if (rs.isOpen() && !rs.isComplete()) {
+        // The keys are still being read (the grid shows how far): the export starts once they are.
+        QPointer<Recordset> set(&rs);
+        QObject::connect(&rs, &Recordset::loadFinished, window, [&slot, window, set, subject, order] {
+            if (set)
+                startExport(slot, window, *set, subject, order);
+        }, Qt::SingleShotConnection);
+        return nullptr;
+    }
     if (!rs.isOpen() || rs.RecordCount() == 0)
         return nullptr;
     // The first move saves a pending change of the current row, so the file shows what is stored.

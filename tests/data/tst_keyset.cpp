@@ -175,25 +175,30 @@ private slots:
         db.exec(QStringLiteral("DELETE FROM 物流 WHERE ID = 5000"));
         const std::shared_ptr<SetRows> rows = rs->rowsForWorker();
         QCOMPARE(rows->rowCount(), kRows - 100);
-        qint64 idSum = 0, quantitySum = 0;
-        int deleted = 0, seen = 0;
-        const QString error = rows->read([&](int row, const std::vector<QVariant> &v, bool gone) {
-            if (row != seen++)
-                return false;
-            if (gone) {
-                ++deleted;
-                return true;
-            }
-            idSum += v[0].toLongLong();
-            quantitySum += v[1].toLongLong();
-            return true;
-        });
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(seen, kRows - 100);
-        QCOMPARE(deleted, 1);
-        const qint64 all = qint64(kRows) * (kRows + 1) / 2 - 100 * 101 / 2 - 5000;
-        QCOMPARE(idSum, all);
-        QCOMPARE(quantitySum, all - 111 + 5);  // row 10 is the purchase with ID 111, changed to 5
+        // Read by one query and by short queries alike.
+        for (const SetRows::Reads reads : {SetRows::Reads::OneQuery, SetRows::Reads::ShortQueries}) {
+            qint64 idSum = 0, quantitySum = 0;
+            int deleted = 0, seen = 0;
+            const QString error = rows->read(
+                [&](int row, const std::vector<QVariant> &v, bool gone) {
+                    if (row != seen++)
+                        return false;
+                    if (gone) {
+                        ++deleted;
+                        return true;
+                    }
+                    idSum += v[0].toLongLong();
+                    quantitySum += v[1].toLongLong();
+                    return true;
+                },
+                nullptr, nullptr, reads);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(seen, kRows - 100);
+            QCOMPARE(deleted, 1);
+            const qint64 all = qint64(kRows) * (kRows + 1) / 2 - 100 * 101 / 2 - 5000;
+            QCOMPARE(idSum, all);
+            QCOMPARE(quantitySum, all - 111 + 5);  // row 10 is the purchase with ID 111, changed to 5
+        }
     }
 
     // A grid's view of a set still reading its keys: the rows known grow as keys arrive; cancelling
