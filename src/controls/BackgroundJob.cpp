@@ -103,8 +103,12 @@ void BackgroundJob::setInlineWaitMs(int ms) { inlineWaitMs() = ms; }
 void BackgroundJob::cancel()
 {
     control_->cancel_ = true;
-    if (cancelButton_)
-        cancelButton_->setEnabled(false);
+    // The strip goes at once: the result is not wanted any more, and a job that replaces this one
+    // shows its own strip in the same place. The work may take a moment to notice.
+    if (timer_)
+        timer_->stop();
+    if (strip_)
+        strip_->hide();
 }
 
 bool BackgroundJob::isRunning() const { return thread_ && !thread_->isFinished(); }

@@ -149,8 +149,20 @@ private slots:
         auto never = std::make_shared<std::atomic<bool>>(false);
         BackgroundJob *third = slot.run(job(QStringLiteral("third"), never));
         QSignalSpy cancelled(third, &BackgroundJob::cancelled);
-        QTRY_VERIFY(window.findChild<QPushButton *>(QStringLiteral("cmdCancelJob")));
-        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("cmdCancelJob")), Qt::LeftButton);
+        // The strip of a cancelled job goes at once, even while its work is still stopping.
+        const auto visibleCancel = [&window]() -> QPushButton * {
+            QPushButton *found = nullptr;
+            for (QPushButton *b : window.findChildren<QPushButton *>(QStringLiteral("cmdCancelJob")))
+                if (b->isVisible()) {
+                    if (found)
+                        return nullptr;  // two strips at once
+                    found = b;
+                }
+            return found;
+        };
+        QTRY_VERIFY(visibleCancel());
+        QTest::mouseClick(visibleCancel(), Qt::LeftButton);
+        QVERIFY(!visibleCancel());
         QTRY_COMPARE(cancelled.size(), 1);
         QCOMPARE(results, QStringList{QStringLiteral("second")});
     }
