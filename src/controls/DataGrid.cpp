@@ -1,6 +1,7 @@
 #include "DataGrid.h"
 
 #include "BackgroundJob.h"
+#include "DateValue.h"
 #include "DbError.h"
 #include "Recordset.h"
 #include "RecordsetModel.h"
@@ -117,9 +118,10 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
                 if (!deleted && column < int(v.size())) {
                     QVariant value = v[std::size_t(column)];
                     if (dates && value.typeId() == QMetaType::QString) {
-                        const QDateTime moment = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                        if (moment.isValid())
-                            value = QVariant(moment);
+                        // Wall-clock time, whatever the machine's zone: a time in a daylight-saving
+                        // gap sorts where it reads.
+                        if (const auto packed = values::packStoredText(value.toString()))
+                            value = QVariant(values::toDateTime(*packed));
                     }
                     values[std::size_t(row)] = std::move(value);
                 }

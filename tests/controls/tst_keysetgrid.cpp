@@ -1,5 +1,6 @@
 #include "WidgetHelpers.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include "BackgroundJob.h"
@@ -107,6 +108,33 @@ private slots:
         QTRY_COMPARE(grid.sortedRows()->sortColumn(), quantity);
         QCOMPARE(grid.setRow(0), kRows - 1);
         QCOMPARE(grid.setRow(kRows - 1), 0);
+    }
+
+    // Dates sort by the time they read, whatever the machine's zone: 02:30 on 2010-03-14 does not
+    // exist in New York (the clocks skip that hour) and still sorts between 01:59 and 03:00.
+    void sortByDateInEveryTimeZone()
+    {
+        const ScopedTimeZone newYork("America/New_York");
+        TestDb db;
+        addPurchases(db);
+        db.exec(QStringLiteral("UPDATE 物流 SET 进货日期 = '2010-03-14 03:00:00' WHERE ID = 10"));
+        db.exec(QStringLiteral("UPDATE 物流 SET 进货日期 = '2010-03-14 02:30:00' WHERE ID = 5000"));
+        db.exec(QStringLiteral("UPDATE 物流 SET 进货日期 = '2010-03-14 01:59:00' WHERE ID = 9990"));
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
+        DataGrid grid;
+        grid.setHeaderSorting(true);
+        grid.setRecordset(rs.get());
+        grid.resize(600, 300);
+        grid.show();
+        QTRY_COMPARE(grid.model()->rowCount(), kRows);
+        QVERIFY(!rs->isFullyCached());
+        const int date = rs->fieldIndex(QStringLiteral("进货日期"));
+        grid.horizontalHeader()->setSortIndicator(date, Qt::DescendingOrder);
+        QTRY_COMPARE(grid.sortedRows()->sortColumn(), date);
+        QCOMPARE(grid.shownOrder().at(0), 9);
+        QCOMPARE(grid.shownOrder().at(1), 4999);
+        QCOMPARE(grid.shownOrder().at(2), 9989);
     }
 
     // Work in the background: the window thread goes on while it runs (the result comes later, in

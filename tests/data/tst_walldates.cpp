@@ -6,40 +6,22 @@
 #include "Recordset.h"
 #include "Schema.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include <QDateTime>
 #include <QTest>
 
-#include <ctime>
-
 using namespace velmora;
+using velmora::testing::ScopedTimeZone;
 using velmora::testing::TestDb;
 namespace col = velmora::schema::col;
 namespace tbl = velmora::schema::tbl;
 
-namespace {
-
-// Sets the process's time zone for the rest of the test (TZ, as a user's session would).
-void useTimeZone(const QByteArray &zone)
-{
-    if (zone.isEmpty())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", zone);
-    tzset();
-}
-
-}  // namespace
-
 class TstWallClockDates : public QObject {
     Q_OBJECT
-    QByteArray savedZone_ = qgetenv("TZ");
-    bool hadZone_ = qEnvironmentVariableIsSet("TZ");
 
 private slots:
-    void cleanup() { useTimeZone(hadZone_ ? savedZone_ : QByteArray()); }
-
     void datesAreStoredAndReadAsTyped_data()
     {
         QTest::addColumn<QByteArray>("zone");
@@ -58,7 +40,7 @@ private slots:
     {
         QFETCH(QByteArray, zone);
         QFETCH(QString, moment);
-        useTimeZone(zone);
+        const ScopedTimeZone inZone(zone);
         TestDb db;
         auto c = db.connect();
         auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));

@@ -2,6 +2,7 @@
 #include "Common.h"
 #include "DatePicker.h"
 #include "RecordTestUtil.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 #include "usrCombo.h"
 
@@ -438,17 +439,7 @@ private slots:
         QFETCH(QDate, picked);
         QFETCH(QString, typed);
         QFETCH(QString, saved);
-        const QByteArray oldZone = qgetenv("TZ");
-        const bool hadZone = qEnvironmentVariableIsSet("TZ");
-        const auto restoreZone = qScopeGuard([&] {
-            if (hadZone)
-                qputenv("TZ", oldZone);
-            else
-                qunsetenv("TZ");
-            tzset();
-        });
-        qputenv("TZ", zone);
-        tzset();
+        const ScopedTimeZone inZone(zone);
         RecordFixture f;
         f.db.insert(QStringLiteral("物流"), {{QStringLiteral("采购数量"), 1},
                                             {QStringLiteral("进货日期"), stored.isEmpty() ? QVariant() : QVariant(stored)}});

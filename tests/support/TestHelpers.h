@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
 #include <unistd.h>
 
 namespace velmora::testing {
@@ -27,6 +28,30 @@ QString errorOf(F &&f)
     }
     return QString();
 }
+
+// Sets the process's time zone (TZ, as a user's session would) until the end of the scope.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const QByteArray &zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (had_)
+            qputenv("TZ", saved_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone &) = delete;
+    ScopedTimeZone &operator=(const ScopedTimeZone &) = delete;
+
+private:
+    QByteArray saved_ = qgetenv("TZ");
+    bool had_ = qEnvironmentVariableIsSet("TZ");
+};
 
 // The bytes of the file at path; empty when it cannot be read.
 inline QByteArray fileBytes(const QString &path)
