@@ -31,12 +31,21 @@ bool verifyHash(const QByteArray &hash, const QString &typed)
         == 0;
 }
 
-// A hash of a random password nobody knows, with the limits of hashPassword: checking a typed
-// password against it costs what checking against a stored hash costs. Made at the first check,
-// whatever that check is about, so the first attempt takes equally long for every user.
+// A hash with the limits of hashPassword, of 32 random bytes that were thrown away once it was
+// made: checking a typed password against it costs what checking against a stored hash costs. It
+// only evens out the time of a failed login: a match against it is never a match. Fixed, so that
+// a login does not first spend a hash's time on making it; made afresh only when this libsodium's
+// interactive limits differ from the ones it was made with.
 const QByteArray &decoyHash()
 {
-    static const QByteArray hash = hashPassword(randomPassword(24)).toLatin1();
+    static const QByteArray hash = [] {
+        QByteArray fixed("$argon2id$v=19$m=65536,t=2,p=1$Xg3iw/+oq0EzNphIwodx8Q$SDl8oepY2QZYzyMVUCtDroJ6DXdLpYHh+HrRUwKemec");
+        if (crypto_pwhash_str_needs_rehash(fixed.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                           crypto_pwhash_MEMLIMIT_INTERACTIVE)
+            != 0)
+            fixed = hashPassword(randomPassword(24)).toLatin1();
+        return fixed;
+    }();
     return hash;
 }
 

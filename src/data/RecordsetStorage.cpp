@@ -224,6 +224,8 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
         rowSql = QStringLiteral("SELECT %1, %2 FROM %3 %4").arg(key, single->selectList, single->source, single->tail);
     }
     const QString pageSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)").arg(key, single->selectList, single->source);
+    const QString rangeSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 BETWEEN ? AND ? ORDER BY %1")
+                                 .arg(key, single->selectList, single->source);
 
     // The fields: the page query's columns but its first, the key.
     QStringList names;
@@ -274,6 +276,7 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     learnedRepr_.assign(fields.size(), ColumnStore::Repr::Undecided);
     cache_.clear();
     pageSql_ = pageSql;
+    rangeSql_ = rangeSql;
     rowSql_ = rowSql.trimmed();
     keys.clear();
     bookmarks.clear();
@@ -622,6 +625,7 @@ std::shared_ptr<SetRows> RecordsetStorage::rowsForWorker()
     rows->location_ = location;
     rows->rowSql_ = rowSql_;
     rows->pageSql_ = pageSql_;
+    rows->rangeSql_ = rangeSql_;
     rows->params_ = params;
     rows->keys_ = keys;
     rows->prototypes_ = emptyColumns(fields);

@@ -146,6 +146,7 @@ private:
 
     std::unique_ptr<KeyLoader> loader_;
     QString pageSql_;  // the rows of keys: "SELECT key, list FROM source WHERE key IN (%1)"
+    QString rangeSql_; // the rows of a range of keys: "... WHERE key BETWEEN ? AND ? ORDER BY key"
     QString rowSql_;   // every row with its key, in the keys' order
     std::unordered_map<qint64, CachedRow> cache_;
     quint64 useClock_ = 0;

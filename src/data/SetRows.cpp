@@ -6,12 +6,17 @@
 
 #include <QSqlDatabase>
 #include <algorithm>
+#include <unordered_map>
 
 namespace velmora {
 namespace {
 
 constexpr std::size_t kBatchRows = 4096;
 constexpr std::size_t kKeysPerQuery = 500;
+// A short query of a range of keys reads at most this many of the set's rows (a few tens of
+// milliseconds: others may write between two), from a range at most kRangeSlack times as wide.
+constexpr std::size_t kKeysPerRange = 20000;
+constexpr qint64 kRangeSlack = 4;
 
 std::atomic<int> &connectionCounter()
 {
@@ -93,35 +98,60 @@ QString SetRows::readKeyset(const Sink &sink, const std::atomic<bool> *cancel, s
                         break;
                 }
                 reader.reset();
-                // The rest, where the query and the keys part (rows deleted or changed since), key
-                // by key in the keys' order.
+                // The rest (all of it for short queries, else from where the query and the keys
+                // part: rows deleted or changed since) in the keys' order, by short queries: a
+                // range of keys where they ascend densely (a table's or a whole view's keys), else
+                // a few hundred keys by name.
+                const auto fetchInto = [&](const QString &query, const QVariantList &binds,
+                                           std::unordered_map<qint64, std::vector<QVariant>> &found) {
+                    std::unique_ptr<RowReader> page = startReading(db, query, binds);
+                    std::vector<ColumnStore> batch;
+                    batch.emplace_back(ColumnStore::Repr::Integer, false);
+                    batch.insert(batch.end(), prototypes_.begin(), prototypes_.end());
+                    StringPool pool;
+                    const std::optional<std::size_t> rows = page->readInto(batch, pool);
+                    if (!rows)
+                        throw DbError(engine.describeReadError(page->error()));
+                    found.reserve(*rows);
+                    for (std::size_t r = 0; r < *rows; ++r) {
+                        std::vector<QVariant> v(static_cast<std::size_t>(fields));
+                        for (int f = 0; f < fields; ++f)
+                            v[std::size_t(f)] = batch[std::size_t(f) + 1].raw(r, pool);
+                        found.emplace(batch[0].raw(r, pool).toLongLong(), std::move(v));
+                    }
+                };
                 while (goOn && next < keys_.size() && !stopped(cancel)) {
                     std::vector<qint64> wanted;
-                    for (std::size_t r = next; r < keys_.size() && wanted.size() < kKeysPerQuery; ++r)
-                        if (!isNewRow(r))
-                            wanted.push_back(keys_.at(r));
-                    std::vector<std::pair<qint64, std::vector<QVariant>>> found;
-                    if (!wanted.empty()) {
+                    bool ascending = !rangeSql_.isEmpty();
+                    for (std::size_t r = next; r < keys_.size() && wanted.size() < kKeysPerRange; ++r) {
+                        if (isNewRow(r))
+                            continue;
+                        const qint64 k = keys_.at(r);
+                        if (!wanted.empty() && k <= wanted.back()) {
+                            ascending = false;
+                            if (wanted.size() >= kKeysPerQuery)
+                                break;
+                        }
+                        wanted.push_back(k);
+                        if (!ascending && wanted.size() >= kKeysPerQuery)
+                            break;
+                    }
+                    // A range that holds many more rows than the set wants from it is read by key.
+                    const bool byRange = ascending && !wanted.empty() && wanted.size() >= kKeysPerQuery
+                                         && wanted.back() - wanted.front() < qint64(wanted.size()) * kRangeSlack;
+                    if (!byRange && wanted.size() > kKeysPerQuery)
+                        wanted.resize(kKeysPerQuery);
+                    std::unordered_map<qint64, std::vector<QVariant>> found;
+                    if (byRange) {
+                        fetchInto(rangeSql_, {wanted.front(), wanted.back()}, found);
+                    } else if (!wanted.empty()) {
                         QVariantList binds;
                         QStringList marks;
                         for (const qint64 k : wanted) {
                             binds << k;
                             marks << QStringLiteral("?");
                         }
-                        std::unique_ptr<RowReader> page = startReading(db, pageSql_.arg(marks.join(QLatin1Char(','))), binds);
-                        std::vector<ColumnStore> batch;
-                        batch.emplace_back(ColumnStore::Repr::Integer, false);
-                        batch.insert(batch.end(), prototypes_.begin(), prototypes_.end());
-                        StringPool pool;
-                        const std::optional<std::size_t> rows = page->readInto(batch, pool);
-                        if (!rows)
-                            throw DbError(engine.describeReadError(page->error()));
-                        for (std::size_t r = 0; r < *rows; ++r) {
-                            std::vector<QVariant> v(static_cast<std::size_t>(fields));
-                            for (int f = 0; f < fields; ++f)
-                                v[std::size_t(f)] = batch[std::size_t(f) + 1].raw(r, pool);
-                            found.emplace_back(batch[0].raw(r, pool).toLongLong(), std::move(v));
-                        }
+                        fetchInto(pageSql_.arg(marks.join(QLatin1Char(','))), binds, found);
                     }
                     std::size_t taken = 0;
                     while (goOn && next < keys_.size() && taken < wanted.size()) {
@@ -129,8 +159,7 @@ QString SetRows::readKeyset(const Sink &sink, const std::atomic<bool> *cancel, s
                             emitRow(values, false);
                             continue;
                         }
-                        const qint64 key = keys_.at(next);
-                        const auto it = std::find_if(found.begin(), found.end(), [key](const auto &p) { return p.first == key; });
+                        const auto it = found.find(keys_.at(next));
                         ++taken;
                         if (it == found.end())
                             emitRow({}, true);

@@ -55,6 +55,7 @@ private:
     QString location_;
     QString rowSql_;   // "SELECT key, list FROM source ..." in the keys' order
     QString pageSql_;  // the rows of keys: "... WHERE key IN (%1)"
+    QString rangeSql_; // the rows of a range of keys: "... WHERE key BETWEEN ? AND ? ORDER BY key"
     QVariantList params_;
     KeyList keys_;
     std::vector<ColumnStore> prototypes_;               // an empty store per field, typed as the set's

@@ -201,6 +201,41 @@ private slots:
         }
     }
 
+    // Short queries read the rows of a range of keys; rows in the range that are not the set's (they
+    // did not match its filter, or came later) are left out, and a row of the set changed by another
+    // user since so that it no longer matches comes with its new values, as a page shows it.
+    void shortQueriesKeepToTheKeys()
+    {
+        TestDb db;
+        addPurchases(db);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select ID, 采购数量 from 物流 where 采购数量 % 3 <> 0"));
+        QCOMPARE(rs->RecordCount(), kRows - kRows / 3);  // every key read
+        db.exec(QStringLiteral("UPDATE 物流 SET 采购数量 = 3 WHERE ID = 4001"));
+        db.exec(QStringLiteral("DELETE FROM 物流 WHERE ID = 4003"));
+        addPurchases(db, 10);
+        const std::shared_ptr<SetRows> rows = rs->rowsForWorker();
+        QList<qint64> ids, expected;
+        for (qint64 id = 1; id <= kRows; ++id)
+            if (id % 3 != 0 && id != 4003)
+                expected << id;
+        int deleted = 0;
+        const QString error = rows->read(
+            [&](int, const std::vector<QVariant> &v, bool gone) {
+                if (gone)
+                    ++deleted;
+                else
+                    ids << v[0].toLongLong();
+                if (!gone && v[0].toLongLong() == 4001 && v[1].toLongLong() != 3)
+                    return false;
+                return true;
+            },
+            nullptr, nullptr, SetRows::Reads::ShortQueries);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(deleted, 1);
+        QCOMPARE(ids, expected);
+    }
+
     // A grid's view of a set still reading its keys: the rows known grow as keys arrive; cancelling
     // keeps those read, and the set is then complete with exactly them.
     void cancelMidLoad()
