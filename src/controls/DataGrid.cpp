@@ -107,7 +107,10 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
         });
         return;
     }
-    const std::shared_ptr<SetRows> rows = rs->rowsForWorker();
+    // Only the sorted column is read where the set can read it alone.
+    std::shared_ptr<SetRows> rows = rs->rowsForWorker();
+    if (std::shared_ptr<SetRows> one = rows->withOnlyField(column))
+        rows = std::move(one);
     auto result = std::make_shared<std::vector<int>>();
     auto *job = new BackgroundJob(window(), QStringLiteral("正在排序"), [rows, column, order, result](JobControl &control) {
         control.setTotal(rows->rowCount());

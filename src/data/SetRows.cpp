@@ -3,7 +3,9 @@
 #include "DbError.h"
 #include "Engine.h"
 #include "RowReader.h"
+#include "Schema.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <algorithm>
 #include <unordered_map>
@@ -42,6 +44,28 @@ QString SetRows::read(const Sink &sink, const std::atomic<bool> *cancel, std::at
     return QString();
 }
 
+std::shared_ptr<SetRows> SetRows::withOnlyField(int field) const
+{
+    if (!keyset_ || field < 0 || field >= names_.size() || plainColumns_.isEmpty() || source_.isEmpty())
+        return nullptr;
+    const QString name = names_.at(field);
+    static const QRegularExpression plainName(QStringLiteral(R"(^[\p{L}\p{N}_]+$)"));
+    if (!plainName.match(name).hasMatch())
+        return nullptr;
+    if (plainColumns_ != QStringList{QStringLiteral("*")}
+        && !plainColumns_.contains(name, Qt::CaseInsensitive))
+        return nullptr;
+    auto narrow = std::make_shared<SetRows>(*this);
+    const QString key = schema::col::ID;
+    narrow->onlyField_ = field;
+    narrow->rowSql_.clear();  // short queries only
+    narrow->pageSql_ = QStringLiteral("SELECT ") + key + QStringLiteral(", ") + name + QStringLiteral(" FROM ") + source_
+                       + QStringLiteral(" WHERE ") + key + QStringLiteral(" IN (%1)");
+    narrow->rangeSql_ = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 BETWEEN ? AND ? ORDER BY %1").arg(key, name, source_);
+    narrow->prototypes_ = {prototypes_.at(std::size_t(field))};
+    return narrow;
+}
+
 QString SetRows::readKeyset(const Sink &sink, const std::atomic<bool> *cancel, std::atomic<qint64> *progress,
                             Reads reads) const
 {
@@ -54,7 +78,10 @@ QString SetRows::readKeyset(const Sink &sink, const std::atomic<bool> *cancel, s
         } else {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             engine.tuneForScan(db);
-            const int fields = int(prototypes_.size());
+            const int fields = int(names_.size());
+            // The field of each column read after the key: every field, or the one read alone.
+            const auto fieldOf = [this](int column) { return onlyField_ >= 0 ? onlyField_ : column; };
+            const int readColumns = int(prototypes_.size());
             std::size_t next = 0;  // the next row of the set to hand over
             bool goOn = true;
             const auto emitRow = [&](const std::vector<QVariant> &values, bool deleted) {
@@ -73,7 +100,7 @@ QString SetRows::readKeyset(const Sink &sink, const std::atomic<bool> *cancel, s
             std::vector<QVariant> values(static_cast<std::size_t>(fields));
             try {
                 std::unique_ptr<RowReader> reader =
-                    reads == Reads::OneQuery ? startReading(db, rowSql_, params_) : nullptr;
+                    reads == Reads::OneQuery && !rowSql_.isEmpty() ? startReading(db, rowSql_, params_) : nullptr;
                 bool matching = reader != nullptr;
                 while (matching && goOn && next < keys_.size() && !stopped(cancel)) {
                     std::vector<ColumnStore> batch;
@@ -90,8 +117,8 @@ QString SetRows::readKeyset(const Sink &sink, const std::atomic<bool> *cancel, s
                             matching = false;
                             break;
                         }
-                        for (int f = 0; f < fields; ++f)
-                            values[std::size_t(f)] = batch[std::size_t(f) + 1].raw(r, pool);
+                        for (int c = 0; c < readColumns; ++c)
+                            values[std::size_t(fieldOf(c))] = batch[std::size_t(c) + 1].raw(r, pool);
                         emitRow(values, false);
                     }
                     if (*rows < kBatchRows)
@@ -115,8 +142,8 @@ QString SetRows::readKeyset(const Sink &sink, const std::atomic<bool> *cancel, s
                     found.reserve(*rows);
                     for (std::size_t r = 0; r < *rows; ++r) {
                         std::vector<QVariant> v(static_cast<std::size_t>(fields));
-                        for (int f = 0; f < fields; ++f)
-                            v[std::size_t(f)] = batch[std::size_t(f) + 1].raw(r, pool);
+                        for (int c = 0; c < readColumns; ++c)
+                            v[std::size_t(fieldOf(c))] = batch[std::size_t(c) + 1].raw(r, pool);
                         found.emplace(batch[0].raw(r, pool).toLongLong(), std::move(v));
                     }
                 };

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace velmora {
@@ -41,6 +42,10 @@ public:
     // when cancelled: *cancel set, or sink returned false). progress (when given) counts the rows.
     QString read(const Sink &sink, const std::atomic<bool> *cancel = nullptr,
                  std::atomic<qint64> *progress = nullptr, Reads reads = Reads::OneQuery) const;
+    // The same rows with only field read (the others null in what the sink gets), by short
+    // queries: for work over one column (a sort), which then reads no more than it needs. Null when
+    // the set cannot read a field alone (a set read whole, a field that is an expression or alias).
+    std::shared_ptr<SetRows> withOnlyField(int field) const;
 
 private:
     friend class RecordsetStorage;
@@ -56,6 +61,9 @@ private:
     QString rowSql_;   // "SELECT key, list FROM source ..." in the keys' order
     QString pageSql_;  // the rows of keys: "... WHERE key IN (%1)"
     QString rangeSql_; // the rows of a range of keys: "... WHERE key BETWEEN ? AND ? ORDER BY key"
+    QString source_;                    // the table or view, with its alias
+    QStringList plainColumns_;          // the select list's plain column names ("*" for all); empty if not plain
+    int onlyField_ = -1;                // the one field read, or -1 for every field
     QVariantList params_;
     KeyList keys_;
     std::vector<ColumnStore> prototypes_;               // an empty store per field, typed as the set's

@@ -236,6 +236,51 @@ private slots:
         QCOMPARE(ids, expected);
     }
 
+    // One field read alone (for a sort): the same values of that field as every field read, the
+    // others null, a deleted row as deleted, the pending change as the set holds it; only a field
+    // that is a plain column of a table or view can be read alone.
+    void oneFieldAlone()
+    {
+        TestDb db;
+        addPurchases(db);
+        auto c = db.connect();
+        for (const QString &sql : {QStringLiteral("select * from 物流"), QStringLiteral("select ID, 采购数量 from v物流Log")}) {
+            auto rs = c->OpenRecordset(sql);
+            const bool table = sql.contains(QStringLiteral("* from 物流"));
+            QCOMPARE(rs->RecordCount(), table ? kRows : kRows - 1);  // every key read
+            const int quantity = rs->fieldIndex(QStringLiteral("采购数量"));
+            if (table) {
+                rs->moveTo(10);
+                rs->SetValue(quantity, 5);
+            }
+            db.exec(QStringLiteral("DELETE FROM 物流 WHERE ID = %1").arg(table ? 6000 : 7000));
+            const std::shared_ptr<SetRows> one = rs->rowsForWorker()->withOnlyField(quantity);
+            QVERIFY(one);
+            qint64 sum = 0;
+            int deleted = 0, others = 0;
+            const QString error = one->read(
+                [&](int, const std::vector<QVariant> &v, bool gone) {
+                    deleted += gone;
+                    if (gone)
+                        return true;
+                    sum += v.at(std::size_t(quantity)).toLongLong();
+                    bool other = false;
+                    for (int f = 0; f < int(v.size()); ++f)
+                        other = other || (f != quantity && v[std::size_t(f)].isValid() && !v[std::size_t(f)].isNull());
+                    others += other;
+                    return true;
+                },
+                nullptr, nullptr, SetRows::Reads::ShortQueries);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(deleted, 1);
+            const qint64 all = qint64(kRows) * (kRows + 1) / 2;
+            QCOMPARE(sum, table ? all - 6000 - 11 + 5 : all - 6000 - 7000);
+            QCOMPARE(others, table ? 1 : 0);  // only the pending row comes whole, as the set holds it
+        }
+        auto aliased = c->OpenRecordset(QStringLiteral("select ID, 采购数量 AS q from 物流"));
+        QVERIFY(!aliased->rowsForWorker()->withOnlyField(1));
+    }
+
     // A grid's view of a set still reading its keys: the rows known grow as keys arrive; cancelling
     // keeps those read, and the set is then complete with exactly them.
     void cancelMidLoad()
