@@ -63,6 +63,24 @@ void KeyList::append(qint64 key)
     ++size_;
 }
 
+void KeyList::appendRun(qint64 first, std::size_t count)
+{
+    if (count == 0)
+        return;
+    if (!blocks_.empty() && blocks_.back().run && first == blocks_.back().first + qint64(blocks_.back().count)) {
+        blocks_.back().count += count;
+        size_ += count;
+        return;
+    }
+    Block b;
+    b.run = true;
+    b.first = first;
+    b.count = count;
+    starts_.push_back(size_);
+    blocks_.push_back(std::move(b));
+    size_ += count;
+}
+
 void KeyList::append(const qint64 *keys, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)

@@ -19,6 +19,8 @@ public:
     qint64 at(std::size_t index) const;
     void append(qint64 key);
     void append(const qint64 *keys, std::size_t count);
+    // Appends first, first + 1, ..., first + count - 1, in constant time.
+    void appendRun(qint64 first, std::size_t count);
     // Removes the number at index; those after it move up by one.
     void erase(std::size_t index);
     // Replaces the number at index.

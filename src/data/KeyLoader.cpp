@@ -2,9 +2,11 @@
 
 #include "DbError.h"
 #include "Engine.h"
+#include "Schema.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 namespace velmora {
 namespace {
@@ -17,8 +19,10 @@ std::atomic<int> &connectionCounter()
 
 }  // namespace
 
-KeyLoader::KeyLoader(QString location, QString sql, QVariantList params, std::function<void()> wake)
-    : location_(std::move(location)), sql_(std::move(sql)), params_(std::move(params)), wake_(std::move(wake))
+KeyLoader::KeyLoader(QString location, QString sql, QVariantList params, std::function<void()> wake,
+                     QString wholeTable)
+    : location_(std::move(location)), sql_(std::move(sql)), params_(std::move(params)), wake_(std::move(wake)),
+      wholeTable_(std::move(wholeTable))
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -36,6 +40,9 @@ KeyLoader::Batch KeyLoader::take()
 {
     std::lock_guard lock(mutex_);
     Batch b;
+    b.runFirst = runFirst_;
+    b.runCount = runCount_;
+    runCount_ = 0;
     b.keys.swap(keys_);
     b.finished = finished_;
     b.error = error_;
@@ -46,7 +53,7 @@ KeyLoader::Batch KeyLoader::take()
 void KeyLoader::waitForKeys()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !keys_.empty() || finished_; });
+    changed_.wait(lock, [this] { return !keys_.empty() || runCount_ > 0 || finished_; });
 }
 
 void KeyLoader::deliver(std::vector<qint64> &batch, bool finished, const QString &error)
@@ -71,6 +78,29 @@ void KeyLoader::deliver(std::vector<qint64> &batch, bool finished, const QString
         wake_();
 }
 
+bool KeyLoader::deliverWholeTable(const QSqlDatabase &db)
+{
+    // One statement, so that the three figures come from one reading of the table.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString id = schema::col::ID;
+    if (!q.exec(QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT min(%2) FROM %1), (SELECT max(%2) FROM %1)")
+                    .arg(wholeTable_, id))
+        || !q.next())
+        return false;
+    const qint64 count = q.value(0).toLongLong();
+    const qint64 least = q.value(1).toLongLong(), most = q.value(2).toLongLong();
+    if (count <= 0 || q.value(1).isNull() || most - least + 1 != count)
+        return false;
+    {
+        std::lock_guard lock(mutex_);
+        runFirst_ = least;
+        runCount_ = count;
+    }
+    read_.store(count);
+    return true;
+}
+
 void KeyLoader::run()
 {
     const QString name = QStringLiteral("velmora-keys-%1").arg(connectionCounter().fetch_add(1));
@@ -84,13 +114,15 @@ void KeyLoader::run()
             QSqlDatabase db = QSqlDatabase::database(name, false);
             engine.tuneForScan(db);
             try {
-                std::unique_ptr<sqldialect::KeyStream> stream = engine.startKeys(db, sql_, params_, 0, &cancel_);
+                const bool asRun = !wholeTable_.isEmpty() && deliverWholeTable(db);
+                std::unique_ptr<sqldialect::KeyStream> stream =
+                    asRun ? nullptr : engine.startKeys(db, sql_, params_, 0, &cancel_);
                 // The first keys go at once, so the window shows its first page; then in larger
                 // batches, at least every 50 ms.
                 std::size_t threshold = 256;
                 QElapsedTimer since;
                 since.start();
-                for (;;) {
+                while (stream) {
                     qint64 key = 0;
                     const auto state = stream->next(&key);
                     if (state != sqldialect::KeyStream::State::Row) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QSqlDatabase>
 #include <QVariantList>
 
 #include <atomic>
@@ -18,13 +19,19 @@ namespace velmora {
 // (once until the next take()).
 class KeyLoader {
 public:
-    KeyLoader(QString location, QString sql, QVariantList params, std::function<void()> wake);
+    // wholeTable: when the keys are every ID of that table in ascending order (sql reads them so),
+    // the loader first asks for their count and range: IDs without a gap (no row ever deleted) are
+    // then handed over as one run, without reading them one by one.
+    KeyLoader(QString location, QString sql, QVariantList params, std::function<void()> wake,
+              QString wholeTable = QString());
     // Cancels the read and waits for the thread.
     ~KeyLoader();
     KeyLoader(const KeyLoader &) = delete;
     KeyLoader &operator=(const KeyLoader &) = delete;
 
     struct Batch {
+        qint64 runFirst = 0;       // a run of keys runFirst, runFirst + 1, ... (runCount of them),
+        qint64 runCount = 0;       // ... which comes before keys
         std::vector<qint64> keys;  // read since the last take, in order
         bool finished = false;     // no more keys will come
         QString error;             // why reading stopped early, or empty
@@ -41,11 +48,16 @@ public:
 private:
     void run();
     void deliver(std::vector<qint64> &batch, bool finished, const QString &error);
+    // Every ID of wholeTable_ as one run when they have no gap; false to read them one by one.
+    bool deliverWholeTable(const QSqlDatabase &db);
 
     QString location_;
     QString sql_;
     QVariantList params_;
     std::function<void()> wake_;
+    QString wholeTable_;
+    qint64 runFirst_ = 0;
+    qint64 runCount_ = 0;
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -175,6 +175,11 @@ bool RecordsetStorage::takeKeys()
         return false;
     KeyLoader::Batch b = loader_->take();
     const int first = knownRows();
+    if (b.runCount > 0) {
+        keys.appendRun(b.runFirst, std::size_t(b.runCount));
+        bookmarks.appendRun(nextBookmark, std::size_t(b.runCount));
+        nextBookmark += b.runCount;
+    }
     for (const qint64 key : b.keys) {
         keys.append(key);
         bookmarks.append(nextBookmark++);
@@ -184,11 +189,12 @@ bool RecordsetStorage::takeKeys()
         complete = true;
         loadError = b.error;
     }
-    if (!b.keys.empty() && rowsAppended)
-        rowsAppended(first, int(b.keys.size()));
+    const qint64 appended = b.runCount + qint64(b.keys.size());
+    if (appended > 0 && rowsAppended)
+        rowsAppended(first, int(appended));
     if (b.finished && loadEnded)
         loadEnded();
-    return !b.keys.empty() || b.finished;
+    return appended > 0 || b.finished;
 }
 
 void RecordsetStorage::cancelLoading()
@@ -226,7 +232,10 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     const QList<sqldialect::TableColumn> tableCols = engine.tableColumns(db, single->table);
     const QString key = schema::col::ID;
     QString keySql, rowSql;
+    QString wholeTable;  // the table whose every ID, in order, is a key: without a filter
     if (!tableCols.isEmpty()) {
+        if (single->tail.isEmpty())
+            wholeTable = single->table;
         if (std::none_of(tableCols.begin(), tableCols.end(), [](const sqldialect::TableColumn &c) { return isIdColumn(c.name); }))
             return false;
         keySql = QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %1").arg(key, single->source, single->tail);
@@ -237,6 +246,8 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
         const QString base = schema::baseTableOfView(single->table);
         if (base.isEmpty())
             return false;
+        if (single->tail.isEmpty())
+            wholeTable = base;
         keySql = single->tail.isEmpty() ? QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(key, base)
                                         : QStringLiteral("SELECT %1 FROM %2 %3").arg(key, single->source, single->tail);
         rowSql = QStringLiteral("SELECT %1, %2 FROM %3 %4").arg(key, single->selectList, single->source, single->tail);
@@ -309,7 +320,7 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
         complete = true;
     } else {
         complete = false;
-        loader_ = std::make_unique<KeyLoader>(location, keySql, params, wakeFromLoader);
+        loader_ = std::make_unique<KeyLoader>(location, keySql, params, wakeFromLoader, wholeTable);
     }
     writable = !tableCols.isEmpty();
     baseTable = single->table;

@@ -162,6 +162,30 @@ private slots:
         QVERIFY(db.scalar(QStringLiteral("SELECT count(*) FROM 物流 WHERE ID = 9999")).toLongLong() == 0);
     }
 
+    // The keys of a whole table (or of a view of one row per row of a table), without a filter:
+    // IDs without a gap come as one run, IDs with gaps one by one; either way the rows are those of
+    // the table in the order of their IDs.
+    void keysOfAWholeTable()
+    {
+        TestDb db;
+        addPurchases(db);
+        auto c = db.connect();
+        for (const bool gap : {false, true}) {
+            if (gap)
+                db.exec(QStringLiteral("DELETE FROM 物流 WHERE ID IN (5, 9000)"));
+            for (const QString &sql : {QStringLiteral("select * from 物流"), QStringLiteral("select * from v物流Log")}) {
+                auto rs = c->OpenRecordset(sql);
+                QCOMPARE(rs->RecordCount(), gap ? kRows - 2 : kRows);
+                QCOMPARE(idAt(*rs, 3), qint64(4));
+                QCOMPARE(idAt(*rs, 4), qint64(gap ? 6 : 5));
+                QCOMPARE(idAt(*rs, rs->RecordCount() - 1), qint64(kRows));
+                rs->moveTo(rs->RecordCount() - 1);
+                QCOMPARE(rs->Value(QStringLiteral("采购数量")).toLongLong(), qint64(kRows));
+                QCOMPARE(rs->indexOfId(9001), gap ? 8998 : 9000);
+            }
+        }
+    }
+
     // Every row read again by a worker, in the set's order: the same rows as the set, a row deleted
     // since as deleted, the pending change of the current row as the set holds it.
     void rowsForAWorker()
