@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace velmora {
 namespace {
@@ -19,11 +20,23 @@ std::atomic<int> &connectionCounter()
 
 }  // namespace
 
-KeyLoader::KeyLoader(QString location, QString sql, QVariantList params, std::function<void()> wake,
-                     QString wholeTable)
-    : location_(std::move(location)), sql_(std::move(sql)), params_(std::move(params)), wake_(std::move(wake)),
-      wholeTable_(std::move(wholeTable))
+KeyLoader::KeyLoader(QString location, QString sql, QVariantList params, std::function<void()> wake)
+    : location_(std::move(location)), sql_(std::move(sql)), params_(std::move(params)), wake_(std::move(wake))
 {
+    thread_ = std::thread([this] { run(); });
+}
+
+KeyLoader::KeyLoader(QString location, QString wholeTable, qint64 knownCount, qint64 lastKnown, std::function<void()> wake)
+    : location_(std::move(location)), wake_(std::move(wake)), wholeTable_(std::move(wholeTable)),
+      knownCount_(knownCount), lastKnown_(lastKnown)
+{
+    const QString id = schema::col::ID;
+    if (knownCount_ > 0) {
+        sql_ = QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1").arg(id, wholeTable_);
+        params_ = {lastKnown_};
+    } else {
+        sql_ = QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(id, wholeTable_);
+    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -92,12 +105,16 @@ bool KeyLoader::deliverWholeTable(const QSqlDatabase &db)
     const qint64 least = q.value(1).toLongLong(), most = q.value(2).toLongLong();
     if (count <= 0 || q.value(1).isNull() || most - least + 1 != count)
         return false;
+    // The keys known already must be the first IDs of the table, without a gap either.
+    if (knownCount_ > 0 && lastKnown_ - least + 1 != knownCount_)
+        return false;
+    const qint64 first = knownCount_ > 0 ? lastKnown_ + 1 : least;
     {
         std::lock_guard lock(mutex_);
-        runFirst_ = least;
-        runCount_ = count;
+        runFirst_ = first;
+        runCount_ = std::max<qint64>(0, most - first + 1);
+        read_.store(runCount_);
     }
-    read_.store(count);
     return true;
 }
 

@@ -19,11 +19,12 @@ namespace velmora {
 // (once until the next take()).
 class KeyLoader {
 public:
-    // wholeTable: when the keys are every ID of that table in ascending order (sql reads them so),
-    // the loader first asks for their count and range: IDs without a gap (no row ever deleted) are
-    // then handed over as one run, without reading them one by one.
-    KeyLoader(QString location, QString sql, QVariantList params, std::function<void()> wake,
-              QString wholeTable = QString());
+    KeyLoader(QString location, QString sql, QVariantList params, std::function<void()> wake);
+    // The keys are every ID of wholeTable in ascending order, of which the first knownCount, up
+    // to lastKnown, are known already (read in the window thread): the loader reads the rest. It
+    // first asks for the table's count and range: IDs without a gap (no row ever deleted) are then
+    // handed over as one run, without reading them one by one.
+    KeyLoader(QString location, QString wholeTable, qint64 knownCount, qint64 lastKnown, std::function<void()> wake);
     // Cancels the read and waits for the thread.
     ~KeyLoader();
     KeyLoader(const KeyLoader &) = delete;
@@ -56,6 +57,8 @@ private:
     QVariantList params_;
     std::function<void()> wake_;
     QString wholeTable_;
+    qint64 knownCount_ = 0;
+    qint64 lastKnown_ = 0;
     qint64 runFirst_ = 0;
     qint64 runCount_ = 0;
 

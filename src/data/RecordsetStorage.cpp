@@ -312,15 +312,22 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     nextBookmark = 1;
     cancelled = false;
     loadError.clear();
-    if (finished) {
+    // The keys read here are kept when they are the first of a whole table (the loader reads the
+    // IDs after them), so the first page needs nothing from the loader; else the loader reads
+    // every key again, in one reading of the query.
+    const bool keepFirst = finished || !wholeTable.isEmpty();
+    if (keepFirst) {
         for (const qint64 k : first) {
             keys.append(k);
             bookmarks.append(nextBookmark++);
         }
-        complete = true;
-    } else {
-        complete = false;
-        loader_ = std::make_unique<KeyLoader>(location, keySql, params, wakeFromLoader, wholeTable);
+    }
+    complete = finished;
+    if (!finished) {
+        loader_ = wholeTable.isEmpty()
+            ? std::make_unique<KeyLoader>(location, keySql, params, wakeFromLoader)
+            : std::make_unique<KeyLoader>(location, wholeTable, qint64(first.size()), first.empty() ? 0 : first.back(),
+                                          wakeFromLoader);
     }
     writable = !tableCols.isEmpty();
     baseTable = single->table;

@@ -170,18 +170,20 @@ private slots:
         TestDb db;
         addPurchases(db);
         auto c = db.connect();
-        for (const bool gap : {false, true}) {
-            if (gap)
-                db.exec(QStringLiteral("DELETE FROM 物流 WHERE ID IN (5, 9000)"));
+        // No gap, a gap after the keys read in the window thread, a gap among them too.
+        for (const int deleted : {0, 9000, 5}) {
+            if (deleted)
+                db.exec(QStringLiteral("DELETE FROM 物流 WHERE ID = %1").arg(deleted));
+            const int gone = deleted == 0 ? 0 : deleted == 9000 ? 1 : 2;
             for (const QString &sql : {QStringLiteral("select * from 物流"), QStringLiteral("select * from v物流Log")}) {
                 auto rs = c->OpenRecordset(sql);
-                QCOMPARE(rs->RecordCount(), gap ? kRows - 2 : kRows);
+                QCOMPARE(rs->RecordCount(), kRows - gone);
                 QCOMPARE(idAt(*rs, 3), qint64(4));
-                QCOMPARE(idAt(*rs, 4), qint64(gap ? 6 : 5));
+                QCOMPARE(idAt(*rs, 4), qint64(gone == 2 ? 6 : 5));
                 QCOMPARE(idAt(*rs, rs->RecordCount() - 1), qint64(kRows));
                 rs->moveTo(rs->RecordCount() - 1);
                 QCOMPARE(rs->Value(QStringLiteral("采购数量")).toLongLong(), qint64(kRows));
-                QCOMPARE(rs->indexOfId(9001), gap ? 8998 : 9000);
+                QCOMPARE(rs->indexOfId(9001), 9000 - gone);
             }
         }
     }
