@@ -112,7 +112,8 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
     if (std::shared_ptr<SetRows> one = rows->withOnlyField(column))
         rows = std::move(one);
     auto result = std::make_shared<std::vector<int>>();
-    auto *job = new BackgroundJob(window(), QStringLiteral("正在排序"), [rows, column, order, result](JobControl &control) {
+    auto inverse = std::make_shared<std::vector<int>>();
+    auto *job = new BackgroundJob(window(), QStringLiteral("正在排序"), [rows, column, order, result, inverse](JobControl &control) {
         control.setTotal(rows->rowCount());
         std::vector<QVariant> values(std::size_t(rows->rowCount()));
         const bool dates = rows->isDateField(column);
@@ -133,14 +134,16 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
             control.cancelFlag(), control.doneCounter(), SetRows::Reads::ShortQueries);
         if (!error.isEmpty())
             throw DbError(error);
-        if (!control.cancelled())
+        if (!control.cancelled()) {
             *result = SortedRowsModel::orderOfValues(int(values.size()), [&](int r) { return values[std::size_t(r)]; }, order);
+            *inverse = SortedRowsModel::inverseOf(*result);
+        }
         return QVariant();
     });
-    connect(job, &BackgroundJob::succeeded, this, [this, result, column, order, rs] {
+    connect(job, &BackgroundJob::succeeded, this, [this, result, inverse, column, order, rs] {
         if (model_->recordset() != rs || !sorted_)
             return;
-        sorted_->setOrder(column, order, std::move(*result));
+        sorted_->setOrder(column, order, std::move(*result), std::move(*inverse));
         if (currentIndex().isValid())
             scrollTo(currentIndex());
     });

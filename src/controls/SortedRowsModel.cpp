@@ -254,7 +254,15 @@ std::vector<int> SortedRowsModel::orderOfValues(int rows, const std::function<QV
     return result;
 }
 
-void SortedRowsModel::applyOrder(std::vector<int> order, int column, Qt::SortOrder sortOrder)
+std::vector<int> SortedRowsModel::inverseOf(const std::vector<int> &order)
+{
+    std::vector<int> inverse(order.size(), 0);
+    for (int i = 0; i < int(order.size()); ++i)
+        inverse[std::size_t(order[std::size_t(i)])] = i;
+    return inverse;
+}
+
+void SortedRowsModel::applyOrder(std::vector<int> order, int column, Qt::SortOrder sortOrder, std::vector<int> inverse)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
@@ -266,9 +274,7 @@ void SortedRowsModel::applyOrder(std::vector<int> order, int column, Qt::SortOrd
     column_ = column;
     order_ = sortOrder;
     toSource_ = std::move(order);
-    fromSource_.assign(toSource_.size(), 0);
-    for (int i = 0; i < int(toSource_.size()); ++i)
-        fromSource_[toSource_[i]] = i;
+    fromSource_ = inverse.size() == toSource_.size() ? std::move(inverse) : inverseOf(toSource_);
 
     QModelIndexList after;
     after.reserve(before.size());
@@ -287,6 +293,16 @@ void SortedRowsModel::setOrder(int column, Qt::SortOrder sortOrder, std::vector<
         return;
     }
     applyOrder(std::move(order), column, sortOrder);
+}
+
+void SortedRowsModel::setOrder(int column, Qt::SortOrder sortOrder, std::vector<int> order, std::vector<int> inverse)
+{
+    if (!sourceModel() || column < 0 || column >= sourceModel()->columnCount()
+        || int(order.size()) != sourceModel()->rowCount() || inverse.size() != order.size()) {
+        clearSort();
+        return;
+    }
+    applyOrder(std::move(order), column, sortOrder, std::move(inverse));
 }
 
 void SortedRowsModel::sort(int column, Qt::SortOrder order)

@@ -39,6 +39,10 @@ public:
     // Shows the rows in order, an order computed elsewhere (orderOfValues in a worker) for the
     // source's rows as they are now; an order of another length shows them unsorted.
     void setOrder(int column, Qt::SortOrder sortOrder, std::vector<int> order);
+    // The same with the order's inverse (inverse[order[i]] == i) computed there too, so that the
+    // window thread does not walk ten million rows for it.
+    void setOrder(int column, Qt::SortOrder sortOrder, std::vector<int> order, std::vector<int> inverse);
+    static std::vector<int> inverseOf(const std::vector<int> &order);
     // The order sort() gives rows whose values in the sorted column are valueOf(row), 0 <= row < rows.
     // A pure function, for any thread.
     static std::vector<int> orderOfValues(int rows, const std::function<QVariant(int)> &valueOf,
@@ -76,7 +80,7 @@ private:
     std::vector<int> computeOrder(int column, Qt::SortOrder order) const;
     // Replaces the permutation, keeping persistent indexes (the current row, the selection) on
     // their source rows.
-    void applyOrder(std::vector<int> order, int column, Qt::SortOrder sortOrder);
+    void applyOrder(std::vector<int> order, int column, Qt::SortOrder sortOrder, std::vector<int> inverse = {});
     void disconnectSource();
 
     int column_ = -1;

@@ -152,8 +152,15 @@ private:
 
 bool bindSqliteValue(sqlite3_stmt *stmt, int index, const QVariant &v)
 {
+    // Text is bound as the UTF-8 bytes the file holds: a comparison with a column (its collation
+    // works on UTF-8) then uses the value as it is, where a UTF-16 value would be converted again
+    // for every comparison, which made a search through an index of names twice as slow.
     const auto bindText = [&](const QString &text) {
-        return sqlite3_bind_text16(stmt, index, text.constData(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT)
+        if (const std::optional<QByteArray> utf8 = values::storedUtf8OfText(text))
+            return sqlite3_bind_text(stmt, index, utf8->constData(), int(utf8->size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        const QString forEngine = values::forUtf16Binding(text);
+        return sqlite3_bind_text16(stmt, index, forEngine.constData(), int(forEngine.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT)
             == SQLITE_OK;
     };
     if (v.isNull())
@@ -167,7 +174,7 @@ bool bindSqliteValue(sqlite3_stmt *stmt, int index, const QVariant &v)
     case QMetaType::Double:
         return sqlite3_bind_double(stmt, index, v.toDouble()) == SQLITE_OK;
     case QMetaType::QString:
-        return bindText(values::forUtf16Binding(v.toString()));
+        return bindText(v.toString());
     // Dates as the stored text, as the engine binds them through QtSql.
     case QMetaType::QDateTime:
         return bindText(values::storedText(v.toDateTime()));
