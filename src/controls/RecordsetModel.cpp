@@ -5,10 +5,17 @@
 #include "SortedRowsModel.h"
 #include "ValueText.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <exception>
 
 namespace velmora {
+namespace {
+
+constexpr int kRowsAtOnce = 65536;
+
+}  // namespace
 
 RecordsetModel::RecordsetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -18,7 +25,7 @@ void RecordsetModel::setRecordset(Recordset *rs)
     if (rs_)
         disconnect(rs_, nullptr, this, nullptr);
     rs_ = rs;
-    rows_ = rs ? rs->knownCount() : 0;
+    rows_ = rs ? std::min(rs->knownCount(), kRowsAtOnce) : 0;
     columns_ = rs ? rs->FieldCount() : 0;
     if (rs) {
         connect(rs, &Recordset::rowsReset, this, &RecordsetModel::onRowsReset);
@@ -38,6 +45,33 @@ void RecordsetModel::setRecordset(Recordset *rs)
         });
     }
     endResetModel();
+    if (lagging())
+        catchUpLater();
+}
+
+bool RecordsetModel::lagging() const { return rs_ && rows_ < rs_->knownCount(); }
+
+void RecordsetModel::catchUp()
+{
+    if (!lagging())
+        return;
+    const int count = std::min(rs_->knownCount() - rows_, kRowsAtOnce);
+    beginInsertRows({}, rows_, rows_ + count - 1);
+    rows_ += count;
+    endInsertRows();
+    if (lagging())
+        catchUpLater();
+}
+
+void RecordsetModel::catchUpLater()
+{
+    if (catchUpQueued_)
+        return;
+    catchUpQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        catchUpQueued_ = false;
+        catchUp();
+    });
 }
 
 int RecordsetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
@@ -120,23 +154,26 @@ bool RecordsetModel::setData(const QModelIndex &index, const QVariant &value, in
 
 void RecordsetModel::onRowsAppended(int first, int count)
 {
-    if (first != rows_ || count <= 0)
+    if (first < rows_ || count <= 0)
         return onRowsReset();
-    beginInsertRows({}, first, first + count - 1);
-    rows_ += count;
-    endInsertRows();
+    catchUp();
 }
 
 void RecordsetModel::onRowsReset()
 {
     beginResetModel();
-    rows_ = rs_ ? rs_->knownCount() : 0;
+    rows_ = rs_ ? std::min(rs_->knownCount(), kRowsAtOnce) : 0;
     columns_ = rs_ ? rs_->FieldCount() : 0;
     endResetModel();
+    if (lagging())
+        catchUpLater();
 }
 
 void RecordsetModel::onRowInserted(int index)
 {
+    // A row beyond those shown comes with the rest; the rows shown stay the first the set knows.
+    if (index > rows_ && lagging())
+        return catchUpLater();
     if (index < 0 || index > rows_)
         return onRowsReset();
     shiftAt_ = index;
@@ -150,6 +187,8 @@ void RecordsetModel::onRowInserted(int index)
 
 void RecordsetModel::onRowRemoved(int index)
 {
+    if (index >= rows_ && rows_ <= (rs_ ? rs_->knownCount() : 0))
+        return catchUpLater();
     if (index < 0 || index >= rows_)
         return onRowsReset();
     shiftAt_ = index;

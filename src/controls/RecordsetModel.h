@@ -44,6 +44,12 @@ signals:
 
 private:
     void onRowsReset();
+    // Shows the rows the set knows beyond those shown, up to kRowsAtOnce now and the rest in later
+    // turns of the event loop: a view's headers spend time on every row added at once, which held
+    // the window for a fifth of a second when ten million keys came together.
+    void catchUp();
+    void catchUpLater();
+    bool lagging() const;
     void onRowsAppended(int first, int count);
     void onRowInserted(int index);
     void onRowRemoved(int index);
@@ -52,7 +58,8 @@ private:
     int storageRow(int row) const;
 
     QPointer<Recordset> rs_;
-    int rows_ = 0;
+    int rows_ = 0;  // the rows shown: the first rows_ the set knows
+    bool catchUpQueued_ = false;
     int columns_ = 0;
     bool editable_ = false;
     // While an insertion or removal that already happened in the set is announced, views still

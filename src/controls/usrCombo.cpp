@@ -90,9 +90,11 @@ void usrComboBox::mouseDoubleClickEvent(QMouseEvent *e)
 }  // namespace detail
 
 usrCombo::usrCombo(QWidget *parent)
-    : QWidget(parent), Combo1_(new detail::usrComboBox(this)), dataSource_(DefaultDataSource)
+    : QWidget(parent), Combo1_(new detail::usrComboBox(this)), names_(new QStringListModel(this)),
+      dataSource_(DefaultDataSource)
 {
     Combo1_->setObjectName(QStringLiteral("Combo1"));
+    Combo1_->setModel(names_);
     Combo1_->setEditText(InitialText);
     setFocusProxy(Combo1_);
     setFocusPolicy(Combo1_->focusPolicy());
@@ -175,8 +177,7 @@ void usrCombo::fillList(const QStringList &names)
     const QString typed = Combo1_->currentText();
     const bool keep = typed != textBeforeFill_;
     filling_ = true;
-    Combo1_->clear();
-    Combo1_->addItems(names);
+    names_->setStringList(names);
     Combo1_->setCurrentIndex(-1);
     if (keep)
         Combo1_->setEditText(typed);

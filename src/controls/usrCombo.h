@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QStringListModel>
 #include <QWidget>
 
 #include "BackgroundJob.h"
@@ -86,6 +87,9 @@ private:
     void fillList(const QStringList &names);
 
     detail::usrComboBox *Combo1_;
+    // The list's names: handed over whole (fifty thousand members take no time), where adding them
+    // as items one by one held the window for tens of milliseconds.
+    QStringListModel *names_;
     QString dataSource_;
     bool filling_ = false;
     JobSlot listJob_;

@@ -28,16 +28,16 @@ namespace {
 
 constexpr int kRows = 10000;
 
-void addPurchases(TestDb &db)
+void addPurchases(TestDb &db, int rows = kRows)
 {
     db.exec(TestDb::onPostgres()
                 ? QStringLiteral("INSERT INTO 物流 (采购数量, 成员名称, 进货日期) SELECT g, 'm' || (g % 50),"
                                  " '2010-01-01 00:00:00' FROM generate_series(1, %1) AS g")
-                      .arg(kRows)
+                      .arg(rows)
                 : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
                                  " INSERT INTO 物流 (采购数量, 成员名称, 进货日期) SELECT i, 'm' || (i % 50),"
                                  " '2010-01-01 00:00:00' FROM n")
-                      .arg(kRows));
+                      .arg(rows));
 }
 
 // The inline wait of background work, as the program has it, for the tests of work that goes on
@@ -86,6 +86,31 @@ private slots:
         QTRY_COMPARE(model.index(8000, quantity).data().toString(), kDeletedRowText);
         QVERIFY(!model.index(8000, quantity).data(ValueRole).isValid());
         QCOMPARE(model.index(8001, 0).data().toLongLong(), qint64(8002));
+    }
+
+    // Keys that come all at once (a whole table without a gap) reach the grid in steps of at most
+    // 65,536 rows, the window going on between them; the current row follows to the last one.
+    void manyKeysAtOnceReachTheGridInSteps()
+    {
+        constexpr int many = 150000;
+        TestDb db;
+        addPurchases(db, many);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
+        DataGrid grid;
+        grid.setRecordset(rs.get());
+        grid.resize(600, 300);
+        grid.show();
+        int largestStep = 0;
+        connect(grid.model(), &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex &, int first, int last) { largestStep = std::max(largestStep, last - first + 1); });
+        QCOMPARE(rs->RecordCount(), many);
+        rs->MoveLast();
+        QTRY_COMPARE(grid.model()->rowCount(), many);
+        QVERIFY(largestStep <= 65536);
+        QTRY_COMPARE(grid.currentIndex().row(), many - 1);
+        QCOMPARE(grid.model()->index(many - 1, rs->fieldIndex(QStringLiteral("采购数量"))).data(FetchedValueRole).toLongLong(),
+                 qint64(many));
     }
 
     // A heading click sorts a set whose rows are not all at hand through a worker that reads the
