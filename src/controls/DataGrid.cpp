@@ -143,6 +143,7 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
     connect(job, &BackgroundJob::succeeded, this, [this, result, inverse, column, order, rs] {
         if (model_->recordset() != rs || !sorted_)
             return;
+        model_->showAllKnownRows();  // the order covers every row
         sorted_->setOrder(column, order, std::move(*result), std::move(*inverse));
         if (currentIndex().isValid())
             scrollTo(currentIndex());
@@ -257,6 +258,23 @@ void DataGrid::followRecordset(bool force)
         scrollTo(target);
     }
     following_ = false;
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // While the model still shows only the first of the rows the set knows, the last row shown is
+    // not the last row: End moves the set to its last row, and the grid follows it there once the
+    // model shows that row.
+    Recordset *rs = model_->recordset();
+    if (action == MoveEnd && rs && model_->lagging() && !(sorted_ && sorted_->isSorted())) {
+        try {
+            rs->moveTo(rs->knownCount() - 1);
+        } catch (const DbError &e) {
+            emit moveFailed(e.description());
+        }
+        return currentIndex();
+    }
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void DataGrid::onCurrentRowChanged(const QModelIndex &current, const QModelIndex &)

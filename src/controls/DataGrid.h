@@ -58,6 +58,9 @@ signals:
     // A cell edit the set refused.
     void editFailed(const QString &description);
 
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
 private:
     void onCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
     // Puts the grid's current row (and its selection) on the set's current row.

@@ -63,6 +63,16 @@ void RecordsetModel::catchUp()
         catchUpLater();
 }
 
+void RecordsetModel::showAllKnownRows()
+{
+    if (!lagging())
+        return;
+    const int count = rs_->knownCount() - rows_;
+    beginInsertRows({}, rows_, rows_ + count - 1);
+    rows_ += count;
+    endInsertRows();
+}
+
 void RecordsetModel::catchUpLater()
 {
     if (catchUpQueued_)

@@ -29,6 +29,10 @@ public:
     bool isEditable() const { return editable_; }
 
     // True when row's values are at hand, so that data() shows them.
+    // True while the set knows more rows than the model shows yet (they follow in steps).
+    bool lagging() const;
+    // Shows every row the set knows now, in one step.
+    void showAllKnownRows();
     bool isFetched(int row) const { return rs_ && row >= 0 && row < rows_ && rs_->isCached(storageRow(row)); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -49,7 +53,6 @@ private:
     // the window for a fifth of a second when ten million keys came together.
     void catchUp();
     void catchUpLater();
-    bool lagging() const;
     void onRowsAppended(int first, int count);
     void onRowInserted(int index);
     void onRowRemoved(int index);

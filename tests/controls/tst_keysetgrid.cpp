@@ -89,7 +89,7 @@ private slots:
     }
 
     // Keys that come all at once (a whole table without a gap) reach the grid in steps of at most
-    // 65,536 rows, the window going on between them; the current row follows to the last one.
+    // 65,536 rows, the window going on between them; Ctrl+End meanwhile goes to the last row.
     void manyKeysAtOnceReachTheGridInSteps()
     {
         constexpr int many = 150000;
@@ -105,10 +105,15 @@ private slots:
         connect(grid.model(), &QAbstractItemModel::rowsInserted, this,
                 [&](const QModelIndex &, int first, int last) { largestStep = std::max(largestStep, last - first + 1); });
         QCOMPARE(rs->RecordCount(), many);
-        rs->MoveLast();
+        // Ctrl+End before the grid shows every row goes to the set's last row, not the last shown.
+        QVERIFY(grid.recordsetModel()->lagging());
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(rs->currentIndex(), many - 1);
         QTRY_COMPARE(grid.model()->rowCount(), many);
         QVERIFY(largestStep <= 65536);
         QTRY_COMPARE(grid.currentIndex().row(), many - 1);
+        QCOMPARE(rs->currentIndex(), many - 1);
         QCOMPARE(grid.model()->index(many - 1, rs->fieldIndex(QStringLiteral("采购数量"))).data(FetchedValueRole).toLongLong(),
                  qint64(many));
     }
