@@ -348,8 +348,9 @@ def set_operations(bindir, set_name, db, tmp, gui_env):
         [("the per-member-per-year table in sqlite3", reference_cli(elimination_sql), None)],
         verify_elimination, dict(ms=100, ratio=1.5, blocked_ms=BLOCKED_MS)))
 
-    # A heading click in the whole log sorts it on the window thread (over the grid's rows, not in
-    # SQL); the reference is the database sorting the same column.
+    # A heading click in the whole log sorts it in a worker that reads the sorted column of every
+    # row (the order is computed by the program, not in SQL); the reference is the database sorting
+    # the same column.
     for column, kind in (("采购数量", "numbers"), ("进货日期", "dates"), ("结构名称", "text by pinyin")):
         def verify_sort(p, refs, column=column, kind=kind):
             count, low, high = sqlite_rows(db, f"select count(*), min({column}), max({column}) from v物流Log")[0]
