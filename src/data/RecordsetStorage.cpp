@@ -119,24 +119,6 @@ bool plainFilter(const QString &tail)
     return where.match(tail).hasMatch() && !ordering.match(tail).hasMatch();
 }
 
-// The columns of a select list of plain column names (or "*"), so that each can be read alone
-// by its name; empty when an item is anything else (an alias, an expression).
-QStringList plainColumnList(const QString &selectList)
-{
-    static const QRegularExpression plainName(QStringLiteral(R"(^[\p{L}\p{N}_]+$)"));
-    const QString list = selectList.trimmed();
-    if (list == QLatin1String("*"))
-        return {list};
-    QStringList names;
-    for (const QString &item : list.split(QLatin1Char(','))) {
-        const QString name = item.trimmed();
-        if (!plainName.match(name).hasMatch())
-            return {};
-        names << name;
-    }
-    return names;
-}
-
 }  // namespace
 
 RecordsetStorage::RecordsetStorage() = default;

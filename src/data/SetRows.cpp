@@ -4,8 +4,8 @@
 #include "Engine.h"
 #include "RowReader.h"
 #include "Schema.h"
+#include "SingleTableQuery.h"
 
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <algorithm>
 #include <unordered_map>
@@ -49,8 +49,7 @@ std::shared_ptr<SetRows> SetRows::withOnlyField(int field) const
     if (!keyset_ || field < 0 || field >= names_.size() || plainColumns_.isEmpty() || source_.isEmpty())
         return nullptr;
     const QString name = names_.at(field);
-    static const QRegularExpression plainName(QStringLiteral(R"(^[\p{L}\p{N}_]+$)"));
-    if (!plainName.match(name).hasMatch())
+    if (!isPlainColumnName(name))
         return nullptr;
     if (plainColumns_ != QStringList{QStringLiteral("*")}
         && !plainColumns_.contains(name, Qt::CaseInsensitive))
@@ -59,8 +58,8 @@ std::shared_ptr<SetRows> SetRows::withOnlyField(int field) const
     const QString key = schema::col::ID;
     narrow->onlyField_ = field;
     narrow->rowSql_.clear();  // short queries only
-    narrow->pageSql_ = QStringLiteral("SELECT ") + key + QStringLiteral(", ") + name + QStringLiteral(" FROM ") + source_
-                       + QStringLiteral(" WHERE ") + key + QStringLiteral(" IN (%1)");
+    // %4 stays for the keys, as in the set's own page query.
+    narrow->pageSql_ = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)").arg(key, name, source_);
     narrow->rangeSql_ = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 BETWEEN ? AND ? ORDER BY %1").arg(key, name, source_);
     narrow->prototypes_ = {prototypes_.at(std::size_t(field))};
     return narrow;

@@ -27,4 +27,25 @@ std::optional<SingleTableQuery> parseSingleTable(const QString &sql)
                             sql.mid(m.capturedEnd(3)).trimmed()};
 }
 
+bool isPlainColumnName(const QString &name)
+{
+    static const QRegularExpression plainName(QStringLiteral(R"(^[\p{L}\p{N}_]+$)"));
+    return plainName.match(name).hasMatch();
+}
+
+QStringList plainColumnList(const QString &selectList)
+{
+    const QString list = selectList.trimmed();
+    if (list == QLatin1String("*"))
+        return {list};
+    QStringList names;
+    for (const QString &item : list.split(QLatin1Char(','))) {
+        const QString name = item.trimmed();
+        if (!isPlainColumnName(name))
+            return {};
+        names << name;
+    }
+    return names;
+}
+
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace velmora {
@@ -18,5 +19,11 @@ struct SingleTableQuery {
 // The parts of sql when it reads one table; nothing otherwise. Whether the name is a table or a
 // view is for the caller to find out.
 std::optional<SingleTableQuery> parseSingleTable(const QString &sql);
+
+// Whether name is a column name that can stand in SQL as it is (letters, digits, "_").
+bool isPlainColumnName(const QString &name);
+// The columns of a select list of plain column names (or {"*"}), so that each can be read alone
+// by its name; empty when an item is anything else (an alias, an expression).
+QStringList plainColumnList(const QString &selectList);
 
 }  // namespace velmora

@@ -28,16 +28,21 @@ namespace {
 
 constexpr int kRows = 10000;
 
-void addPurchases(TestDb &db, int rows = kRows)
+void addPurchases(TestDb &db, int rows = kRows) { db.addNumberedPurchases(rows); }
+
+// Shows a sorting grid over rs, a keyset of kRows rows not all cached, and clicks column's heading
+// for a descending sort, which a worker computes; returns when the grid shows it.
+void sortDescending(DataGrid &grid, Recordset *rs, const QString &column)
 {
-    db.exec(TestDb::onPostgres()
-                ? QStringLiteral("INSERT INTO 物流 (采购数量, 成员名称, 进货日期) SELECT g, 'm' || (g % 50),"
-                                 " '2010-01-01 00:00:00' FROM generate_series(1, %1) AS g")
-                      .arg(rows)
-                : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
-                                 " INSERT INTO 物流 (采购数量, 成员名称, 进货日期) SELECT i, 'm' || (i % 50),"
-                                 " '2010-01-01 00:00:00' FROM n")
-                      .arg(rows));
+    grid.setHeaderSorting(true);
+    grid.setRecordset(rs);
+    grid.resize(600, 300);
+    grid.show();
+    QTRY_COMPARE(grid.model()->rowCount(), kRows);
+    QVERIFY(!rs->isFullyCached());
+    const int field = rs->fieldIndex(column);
+    grid.horizontalHeader()->setSortIndicator(field, Qt::DescendingOrder);
+    QTRY_COMPARE(grid.sortedRows()->sortColumn(), field);
 }
 
 // The inline wait of background work, as the program has it, for the tests of work that goes on
@@ -127,15 +132,9 @@ private slots:
         auto c = db.connect();
         auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
         DataGrid grid;
-        grid.setHeaderSorting(true);
-        grid.setRecordset(rs.get());
-        grid.resize(600, 300);
-        grid.show();
-        QTRY_COMPARE(grid.model()->rowCount(), kRows);
-        QVERIFY(!rs->isFullyCached());
-        const int quantity = rs->fieldIndex(QStringLiteral("采购数量"));
-        grid.horizontalHeader()->setSortIndicator(quantity, Qt::DescendingOrder);
-        QTRY_COMPARE(grid.sortedRows()->sortColumn(), quantity);
+        sortDescending(grid, rs.get(), QStringLiteral("采购数量"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(grid.setRow(0), kRows - 1);
         QCOMPARE(grid.setRow(kRows - 1), 0);
     }
@@ -153,15 +152,9 @@ private slots:
         auto c = db.connect();
         auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
         DataGrid grid;
-        grid.setHeaderSorting(true);
-        grid.setRecordset(rs.get());
-        grid.resize(600, 300);
-        grid.show();
-        QTRY_COMPARE(grid.model()->rowCount(), kRows);
-        QVERIFY(!rs->isFullyCached());
-        const int date = rs->fieldIndex(QStringLiteral("进货日期"));
-        grid.horizontalHeader()->setSortIndicator(date, Qt::DescendingOrder);
-        QTRY_COMPARE(grid.sortedRows()->sortColumn(), date);
+        sortDescending(grid, rs.get(), QStringLiteral("进货日期"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(grid.shownOrder().at(0), 9);
         QCOMPARE(grid.shownOrder().at(1), 4999);
         QCOMPARE(grid.shownOrder().at(2), 9989);

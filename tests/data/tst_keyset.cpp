@@ -21,17 +21,7 @@ namespace {
 // purchase with ID i bought i units.
 constexpr int kRows = 10000;
 
-void addPurchases(TestDb &db, int rows = kRows)
-{
-    db.exec(TestDb::onPostgres()
-                ? QStringLiteral("INSERT INTO 物流 (采购数量, 成员名称, 进货日期) SELECT g, 'm' || (g % 50),"
-                                 " '2010-01-01 00:00:00' FROM generate_series(1, %1) AS g")
-                      .arg(rows)
-                : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
-                                 " INSERT INTO 物流 (采购数量, 成员名称, 进货日期) SELECT i, 'm' || (i % 50),"
-                                 " '2010-01-01 00:00:00' FROM n")
-                      .arg(rows));
-}
+void addPurchases(TestDb &db, int rows = kRows) { db.addNumberedPurchases(rows); }
 
 qint64 idAt(const Recordset &rs, int row) { return rs.valueAt(row, rs.fieldIndex(QStringLiteral("ID"))).toLongLong(); }
 

@@ -199,6 +199,17 @@ void TestDb::exec(const QString &sql, const QVariantList &params)
         fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
 }
 
+void TestDb::addNumberedPurchases(int rows)
+{
+    exec(onPostgres() ? QStringLiteral("INSERT INTO 物流 (采购数量, 成员名称, 进货日期) SELECT g, 'm' || (g % 50),"
+                                       " '2010-01-01 00:00:00' FROM generate_series(1, %1) AS g")
+                            .arg(rows)
+                      : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                                       " INSERT INTO 物流 (采购数量, 成员名称, 进货日期) SELECT i, 'm' || (i % 50),"
+                                       " '2010-01-01 00:00:00' FROM n")
+                            .arg(rows));
+}
+
 QStringList TestDb::columnNames(const QString &table)
 {
     QStringList names;

@@ -56,6 +56,9 @@ public:
     QVariant insert(const QString &table, const Values &values);
     // Runs sql with params through the raw connection; fails the test on an error.
     void exec(const QString &sql, const QVariantList &params = {});
+    // Adds rows purchases numbered 1, 2, ...: the purchase with ID i (in a fresh database) bought i
+    // units, by member "m<i % 50>", on 2010-01-01.
+    void addNumberedPurchases(int rows);
     // The columns of table in table order (empty for a view or no such table), on either engine.
     QStringList columnNames(const QString &table);
     // The first value of the first row through the raw connection.
