@@ -40,11 +40,12 @@ AdminDb::~AdminDb()
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-AdminDb AdminDb::createNew(const QString &path)
+AdminDb AdminDb::createNew(const QString &path, const QString &shownAs)
 {
     const QString name = nextConnectionName();
     if (auto reason = sqldialect::engineForLocation(path).openNew(path, name))
-        throw DbError(QStringLiteral("cannot create %1: %2").arg(sqldialect::withoutPassword(path), *reason));
+        throw DbError(QStringLiteral("cannot create %1: %2")
+                          .arg(sqldialect::withoutPassword(shownAs.isEmpty() ? path : shownAs), *reason));
     return AdminDb(QSqlDatabase::database(name, false), name);
 }
 

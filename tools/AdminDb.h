@@ -12,8 +12,9 @@ namespace velmora::admin {
 class AdminDb {
 public:
     // Creates the file path, which must not exist yet (checked atomically), and opens it. For a
-    // server address: opens the database, which must exist and be empty. Throws DbError.
-    static AdminDb createNew(const QString &path);
+    // server address: opens the database, which must exist and be empty. Throws DbError, naming
+    // the database shownAs when given (a new file's final name while path is a temporary one).
+    static AdminDb createNew(const QString &path, const QString &shownAs = QString());
     // Opens an existing Velmora database (a file or a server address), never creating one.
     // Throws DbError with the reason.
     static AdminDb openExisting(const QString &path);

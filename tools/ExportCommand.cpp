@@ -3,6 +3,7 @@
 
 #include "ExportCommand.h"
 
+#include "AdminOutput.h"
 #include "CurrentDb.h"
 #include "DbError.h"
 #include "PdfHelper.h"
@@ -37,8 +38,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-void out(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
-void err(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
 
 int usage(const QString &problem)
 {

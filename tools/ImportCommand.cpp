@@ -4,6 +4,7 @@
 #include "ImportCommand.h"
 
 #include "AdminDb.h"
+#include "AdminOutput.h"
 #include "DbError.h"
 #include "Importer.h"
 #include "PasswordInput.h"
@@ -12,6 +13,7 @@
 #include "ServerAddress.h"
 #include "SqlDialect.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <optional>
@@ -19,13 +21,15 @@
 namespace velmora::admin {
 
 const char kImportUsage[] =
-    "  velmora-admin import [--skip-bad-rows] OLD NEW\n"
+    "  velmora-admin import [--skip-bad-rows] [--encoding utf-8|gbk] OLD NEW\n"
     "      Brings the old program's data across. OLD is its Access/Jet database (.mdb, .accdb),\n"
     "      a folder of CSV files or an .xlsx workbook with one table per file or sheet. NEW is a\n"
     "      new database: a PATH that does not exist yet, a database made by init, or a server\n"
     "      address; it must hold no channel data, and its users are replaced by the imported ones.\n"
     "      Nothing is imported when a table or column is missing or a row does not fit, unless\n"
-    "      --skip-bad-rows is given, which imports the other rows and lists the skipped ones.\n";
+    "      --skip-bad-rows is given, which imports the other rows and lists the skipped ones.\n"
+    "      CSV files are read as UTF-8 when the whole file is UTF-8, else as GBK; --encoding\n"
+    "      reads every file of the folder in the encoding named.\n";
 
 namespace {
 
@@ -34,61 +38,109 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kRowsListedPerTable = 50;
 
-void out(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
-void err(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
-
 int usage(const QString &problem)
 {
     err(QStringLiteral("velmora-admin: %1\nUsage:\n").arg(problem));
-    std::fputs(kImportUsage, stderr);
+    err(QString::fromLatin1(kImportUsage));
     return kExitUsage;
 }
 
 // The target: a database file or server database created here (removed again when nothing is
-// imported), or an existing Velmora database.
-struct Target {
-    std::optional<AdminDb> db;
-    bool createdHere = false;
-};
-
-Target openTarget(const QString &location)
-{
-    Target t;
-    const bool server = sqldialect::isServerAddress(location);
-    const bool fresh = server ? false : !QFileInfo::exists(location) && !QFileInfo(location).isSymLink();
-    if (fresh || server) {
-        try {
-            t.db.emplace(AdminDb::createNew(location));
-            t.createdHere = true;
-        } catch (const DbError &) {
-            if (!server)
+// imported), or an existing Velmora database. A new file is written under a temporary name beside
+// it and takes its name only once everything is in it, so that an import that does not finish
+// (killed, a full disk) leaves no half-made database under that name.
+class Target {
+public:
+    explicit Target(const QString &location) : location_(location)
+    {
+        const bool server = sqldialect::isServerAddress(location);
+        const bool fresh = !server && !QFileInfo::exists(location) && !QFileInfo(location).isSymLink();
+        if (fresh) {
+            written_ = temporaryNameBeside(location);
+            db_.emplace(AdminDb::createNew(written_, location));
+            createdHere_ = true;
+        } else if (server) {
+            try {
+                db_.emplace(AdminDb::createNew(location));
+                createdHere_ = true;
+            } catch (const DbError &) {
+                // not empty: an existing Velmora database, opened below
+            }
+        }
+        if (createdHere_) {
+            try {
+                schema::create(db_->db());
+            } catch (...) {
+                discard();
                 throw;
+            }
+            return;
+        }
+        db_.emplace(AdminDb::openExisting(location));
+    }
+    ~Target()
+    {
+        if (!finished_ && createdHere_)
+            discard();
+    }
+    Target(const Target &) = delete;
+    Target &operator=(const Target &) = delete;
+
+    AdminDb &db() { return *db_; }
+
+    // Everything is in: a new file takes its name (refused when another file took it meanwhile).
+    void finish()
+    {
+        if (!written_.isEmpty()) {
+            db_.reset();
+            if (!QFile::rename(written_, location_)) {
+                const QString why = QFileInfo::exists(location_) ? QStringLiteral("it was created meanwhile by another program")
+                                                                 : QStringLiteral("the file cannot be renamed");
+                QFile::remove(written_);
+                finished_ = true;
+                throw DbError(QStringLiteral("cannot create %1: %2").arg(location_, why));
+            }
+        }
+        finished_ = true;
+    }
+
+private:
+    static QString temporaryNameBeside(const QString &file)
+    {
+        for (;;) {
+            const QString name = QStringLiteral("%1.%2.part").arg(file, randomPassword(6));
+            if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+                return name;
         }
     }
-    if (t.createdHere) {
-        try {
-            schema::create(t.db->db());
-        } catch (...) {
-            t.db->discardNew(location);
-            throw;
-        }
-        return t;
+
+    // Removes what was created here: the new file (with its journal), or what the schema made in
+    // the server's database.
+    void discard()
+    {
+        if (db_)
+            db_->discardNew(written_.isEmpty() ? location_ : written_);
+        finished_ = true;
     }
-    t.db.emplace(AdminDb::openExisting(location));
-    return t;
-}
+
+    QString location_;
+    QString written_;  // the temporary name of a new file
+    std::optional<AdminDb> db_;
+    bool createdHere_ = false;
+    bool finished_ = false;
+};
 
 QString list(const QStringList &items) { return items.join(QStringLiteral(", ")); }
 
 void printPlan(const import::ImportPlan &plan)
 {
     if (!plan.extraTables.isEmpty())
-        out(QStringLiteral("Skipped tables (not Velmora's): %1\n").arg(list(plan.extraTables)));
+        out(QStringLiteral("Skipped tables (not Velmora's): %1\n").arg(import::printable(list(plan.extraTables))));
     if (!plan.extraColumns.isEmpty())
-        out(QStringLiteral("Skipped columns (not Velmora's): %1\n").arg(list(plan.extraColumns)));
+        out(QStringLiteral("Skipped columns (not Velmora's): %1\n").arg(import::printable(list(plan.extraColumns))));
 }
 
-void printBadRows(const QList<import::BadRow> &rows)
+void printRows(const QList<import::BadRow> &rows)
 {
     QHash<QString, int> listed;
     QHash<QString, int> unlisted;
@@ -111,6 +163,8 @@ void printBadRows(const QList<import::BadRow> &rows)
             out(QStringLiteral("  %1: %2 more\n").arg(t).arg(unlisted.value(t)));
 }
 
+// The summary: per table the rows read, imported and skipped, the lines without any field that
+// were left out, and where the rows came from (a CSV file and its encoding).
 void printCounts(const QList<import::TableCount> &counts, bool imported)
 {
     int width = 5;
@@ -122,14 +176,31 @@ void printCounts(const QList<import::TableCount> &counts, bool imported)
             shownWidth += ch.unicode() >= 0x1100 ? 2 : 1;
         return name + QString(std::max(0, width - shownWidth), QLatin1Char(' '));
     };
-    out(QStringLiteral("%1 %2 %3 %4\n").arg(pad(QStringLiteral("table")), QStringLiteral("read").rightJustified(10),
-                                            QStringLiteral("imported").rightJustified(10),
-                                            QStringLiteral("skipped").rightJustified(10)));
+    const auto line = [&](const QString &table, const QString &read, const QString &in, const QString &skipped,
+                          const QString &blank, const QString &origin) {
+        QString text = QStringLiteral("%1 %2 %3 %4 %5").arg(pad(table), read.rightJustified(10), in.rightJustified(10),
+                                                            skipped.rightJustified(10), blank.rightJustified(12));
+        if (!origin.isEmpty())
+            text += QStringLiteral("  ") + origin;
+        out(text + QLatin1Char('\n'));
+    };
+    bool origins = false;
     for (const import::TableCount &c : counts)
-        out(QStringLiteral("%1 %2 %3 %4\n")
-                .arg(pad(c.table), QString::number(c.read).rightJustified(10),
-                     QString::number(imported ? c.imported : 0).rightJustified(10),
-                     QString::number(c.skipped).rightJustified(10)));
+        origins = origins || !c.origin.isEmpty();
+    line(QStringLiteral("table"), QStringLiteral("read"), QStringLiteral("imported"), QStringLiteral("skipped"),
+         QStringLiteral("blank lines"), origins ? QStringLiteral("read from") : QString());
+    for (const import::TableCount &c : counts)
+        line(c.table, QString::number(c.read), QString::number(imported ? c.imported : 0), QString::number(c.skipped),
+             QString::number(c.blank), c.origin);
+}
+
+std::optional<import::TextEncoding> encodingNamed(const QString &name)
+{
+    if (name.compare(QLatin1String("gbk"), Qt::CaseInsensitive) == 0)
+        return import::TextEncoding::Gbk;
+    if (name.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0 || name.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0)
+        return import::TextEncoding::Utf8;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -137,14 +208,23 @@ void printCounts(const QList<import::TableCount> &counts, bool imported)
 int runImportCommand(const QStringList &args)
 {
     QStringList words;
-    bool skipBadRows = false;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--skip-bad-rows"))
-            skipBadRows = true;
-        else if (a.startsWith(QLatin1String("--")))
+    import::ImportOptions options;
+    import::SourceOptions sourceOptions;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--skip-bad-rows")) {
+            options.skipBadRows = true;
+        } else if (a == QLatin1String("--encoding")) {
+            const auto encoding = i + 1 < args.size() ? encodingNamed(args[i + 1]) : std::nullopt;
+            if (!encoding)
+                return usage(QStringLiteral("--encoding takes utf-8 or gbk"));
+            sourceOptions.encoding = *encoding;
+            ++i;
+        } else if (a.startsWith(QLatin1String("--"))) {
             return usage(QStringLiteral("unknown option %1").arg(a));
-        else
+        } else {
             words << a;
+        }
     }
     if (words.size() != 2)
         return usage(QStringLiteral("import takes OLD and NEW"));
@@ -152,13 +232,11 @@ int runImportCommand(const QStringList &args)
     const QString to = words[1];
 
     try {
-        std::unique_ptr<import::Source> source = import::openSource(from);
-        Target target = openTarget(to);
+        std::unique_ptr<import::Source> source = import::openSource(from, sourceOptions);
+        Target target(to);
         const QString where = sqldialect::isServerAddress(to) ? sqldialect::describeLocation(to) : to;
-        out(QStringLiteral("Importing %1 into %2\n").arg(source->description(), where));
+        out(QStringLiteral("Importing %1 into %2\n").arg(import::printable(source->description()), where));
 
-        import::ImportOptions options;
-        options.skipBadRows = skipBadRows;
         if (stderrIsTerminal()) {
             options.progress = [](const QString &table, qint64 done, std::optional<qint64> total, bool finished) {
                 const QString line = total ? QStringLiteral("\r%1: %2 of %3 rows").arg(table).arg(done).arg(*total)
@@ -166,18 +244,9 @@ int runImportCommand(const QStringList &args)
                 err(line + QStringLiteral("\x1b[K") + (finished ? QStringLiteral("\n") : QString()));
             };
         }
-        import::ImportResult result;
-        try {
-            result = import::importDatabase(*source, target.db->db(), options);
-        } catch (...) {
-            if (target.createdHere)
-                target.db->discardNew(to);
-            throw;
-        }
+        const import::ImportResult result = import::importDatabase(*source, target.db().db(), options);
         printPlan(result.plan);
         if (!result.plan.complete()) {
-            if (target.createdHere)
-                target.db->discardNew(to);
             QStringList missing;
             for (const QString &t : result.plan.missingTables)
                 missing << QStringLiteral("the table %1").arg(t);
@@ -189,28 +258,34 @@ int runImportCommand(const QStringList &args)
         if (!result.badRows.isEmpty()) {
             out(result.imported ? QStringLiteral("Skipped rows (not imported):\n")
                                 : QStringLiteral("Rows that do not fit:\n"));
-            printBadRows(result.badRows);
+            printRows(result.badRows);
+        }
+        if (!result.changedValues.isEmpty()) {
+            out(result.imported ? QStringLiteral("Values imported otherwise than the old database holds them:\n")
+                                : QStringLiteral("Values that would be imported otherwise than the old database holds them:\n"));
+            printRows(result.changedValues);
         }
         printCounts(result.counts, result.imported);
         if (!result.imported) {
-            if (target.createdHere)
-                target.db->discardNew(to);
             err(QStringLiteral("velmora-admin: nothing was imported: %1 row(s) do not fit. Correct them in the old "
                                "database (or the exported files) and import again, or give --skip-bad-rows to "
                                "import the other rows.\n")
                     .arg(result.badRows.size()));
             return kExitFailed;
         }
+        QString adminPassword;
+        if (result.usersKept && result.usersBefore == 0) {
+            adminPassword = randomPassword();
+            target.db().exec(QStringLiteral("INSERT INTO tblUser (UserName, Password, UserLevel) VALUES (?, ?, ?)"),
+                             {QStringLiteral("admin"), hashPassword(adminPassword), 1});
+        }
+        target.finish();
         const qint64 users = result.counts.isEmpty() ? 0 : result.counts.last().imported;
         if (result.usersKept) {
             out(QStringLiteral("Users: the old database has none; the new database keeps its %1 user(s).\n")
                     .arg(result.usersBefore));
-            if (result.usersBefore == 0) {
-                const QString password = randomPassword();
-                target.db->exec(QStringLiteral("INSERT INTO tblUser (UserName, Password, UserLevel) VALUES (?, ?, ?)"),
-                                {QStringLiteral("admin"), hashPassword(password), 1});
-                out(QStringLiteral("Added the user admin (level 1); admin password: %1\n").arg(password));
-            }
+            if (!adminPassword.isEmpty())
+                out(QStringLiteral("Added the user admin (level 1); admin password: %1\n").arg(adminPassword));
         } else {
             out(QStringLiteral("Users: the %1 user(s) of the new database were replaced by the %2 imported; %3 "
                                "plain-text password(s) are stored as argon2id hashes.\n")
@@ -221,12 +296,12 @@ int runImportCommand(const QStringList &args)
         for (const QStringList &names : result.duplicateUsers)
             out(QStringLiteral("Warning: the user name %1 occurs %2 times (letter case aside); none of these users "
                                "can log in until all but one are renamed or removed.\n")
-                    .arg(names.first())
+                    .arg(import::printable(names.first()))
                     .arg(names.size()));
         out(QStringLiteral("Imported into %1.\n").arg(where));
         return kExitOk;
     } catch (const DbError &e) {
-        err(QStringLiteral("velmora-admin: %1\n").arg(e.description()));
+        err(QStringLiteral("velmora-admin: %1; nothing was imported\n").arg(e.description()));
         return kExitFailed;
     }
 }

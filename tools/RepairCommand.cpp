@@ -4,6 +4,7 @@
 #include "RepairCommand.h"
 
 #include "AdminDb.h"
+#include "AdminOutput.h"
 #include "DbError.h"
 #include "Engine.h"
 #include "ServerAddress.h"
@@ -26,8 +27,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-void out(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
-void err(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
 
 void printProblems(const QStringList &problems)
 {

@@ -3,6 +3,7 @@
 
 #include "ReportCommand.h"
 
+#include "AdminOutput.h"
 #include "CurrentDb.h"
 #include "DbError.h"
 #include "EliminationReport.h"
@@ -41,7 +42,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-void err(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
 
 int usage(const QString &problem)
 {
@@ -165,7 +165,7 @@ int runReportCommand(const QStringList &args)
             err(QStringLiteral("velmora-admin: %1\n").arg(problem));
             return kExitFailed;
         }
-        std::fputs(QStringLiteral("Wrote %1.\n").arg(r.pdf).toUtf8().constData(), stdout);
+        out(QStringLiteral("Wrote %1.\n").arg(r.pdf));
         return kExitOk;
     }
 #ifdef _WIN32

@@ -3,6 +3,7 @@
 
 #include "UpgradeCommand.h"
 
+#include "AdminOutput.h"
 #include "AdminDb.h"
 #include "DbError.h"
 #include "RepairCommand.h"
@@ -30,8 +31,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-void out(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
-void err(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
 
 int usage(const QString &problem)
 {

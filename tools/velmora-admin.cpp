@@ -1,6 +1,7 @@
 // velmora-admin: what the program itself never does — creating a database, maintaining users.
 
 #include "AdminDb.h"
+#include "AdminOutput.h"
 #include "ChannelGenerator.h"
 #include "DbError.h"
 #include "ExportCommand.h"
@@ -59,8 +60,6 @@ const char kUsage[] =
     "      Replaces every password still stored as plain text by its hash and lists the users\n"
     "      concerned.\n";
 
-void out(const QString &text) { std::fputs(text.toUtf8().constData(), stdout); }
-void err(const QString &text) { std::fputs(text.toUtf8().constData(), stderr); }
 
 int usage(const QString &problem = {})
 {

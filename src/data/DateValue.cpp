@@ -176,9 +176,11 @@ QVariant toStoredValue(const QVariant &value, Recordset::ColumnKind kind, const 
             refuse(column, value, QStringLiteral("这里只能填整数"));
         }
         if (type == QMetaType::QString) {
+            // QString::toLongLong stops at a NUL and takes "1\0x" for 1.
+            const QString text = value.toString().trimmed();
             bool ok = false;
-            const qlonglong n = value.toString().trimmed().toLongLong(&ok);
-            if (ok)
+            const qlonglong n = text.toLongLong(&ok);
+            if (ok && !text.contains(QChar(QChar::Null)))
                 return QVariant(n);
         }
         refuse(column, value, QStringLiteral("这里只能填整数"));

@@ -236,7 +236,9 @@ std::optional<QString> SqliteEngine::openNew(const QString &location, const QStr
 void SqliteEngine::discardNew(QSqlDatabase &db, const QString &location) const
 {
     db.close();
-    QFile::remove(location);
+    // A write that failed (a full disk) can leave the rollback journal behind the closed file.
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(location + QLatin1String(suffix));
 }
 
 bool SqliteEngine::registerFunctions(QSqlDatabase &db) const

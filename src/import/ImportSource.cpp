@@ -28,11 +28,25 @@ std::optional<QDateTime> dateFromDayNumber(double days)
     return QDateTime(date, QTime(0, 0).addSecs(int(seconds)), Qt::UTC);
 }
 
-std::unique_ptr<Source> openSource(const QString &path)
+std::optional<QDateTime> dateFromSerial(double serial, bool date1904, QString *note)
+{
+    double days = serial;
+    if (date1904)
+        days += 1462;
+    else if (days < 60)
+        days += 1;
+    else if (days < 61 && note)
+        *note = QStringLiteral("the date number %1 stands for 29 February 1900, a day that never was (the "
+                               "spreadsheet's leap-year error); imported as 1900-02-28")
+                    .arg(serial, 0, 'g', 17);
+    return dateFromDayNumber(days);
+}
+
+std::unique_ptr<Source> openSource(const QString &path, const SourceOptions &options)
 {
     const QFileInfo info(path);
     if (info.isDir())
-        return openCsvFolder(path);
+        return openCsvFolder(path, options.encoding);
     if (!info.exists())
         throw DbError(QStringLiteral("%1 does not exist").arg(path));
     QFile f(path);

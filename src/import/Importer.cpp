@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTime>
 
+#include <limits>
 #include <memory>
 
 namespace velmora::import {
@@ -66,16 +67,16 @@ QString shown(const QVariant &v)
         text = QStringLiteral("(binary data, %1 bytes)").arg(v.toByteArray().size());
     else
         text = v.toString();
-    text.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     if (text.size() > 60)
         text = text.left(57) + QStringLiteral("...");
-    return text;
+    return printable(text);
 }
 
 // A date or date and time as stored: "YYYY-MM-DD HH:MM:SS", taken as the wall-clock value it is
 // (never through the machine's time zone). Text may be written "2010-3-1", "2010/03/01 8:05" or
-// "2010-03-01 08:05:30"; a number counts days as a workbook's serial date does.
-std::optional<QString> storedDate(const QVariant &v)
+// "2010-03-01 08:05:30"; a number counts days as a workbook's serial date does (*note says what
+// became of serial 60).
+std::optional<QString> storedDate(const QVariant &v, QString *note)
 {
     switch (v.typeId()) {
     case QMetaType::QDateTime: {
@@ -83,14 +84,10 @@ std::optional<QString> storedDate(const QVariant &v)
         return dt.isValid() ? std::optional(dateText(dt.date(), dt.time())) : std::nullopt;
     }
     case QMetaType::Double:
-    case QMetaType::LongLong: {
-        double days = v.toDouble();
-        if (days < 60)
-            days += 1;  // the workbook's 29 February 1900 that never was
-        if (auto dt = dateFromDayNumber(days))
+    case QMetaType::LongLong:
+        if (auto dt = dateFromSerial(v.toDouble(), false, note))
             return dateText(dt->date(), dt->time());
         return std::nullopt;
-    }
     case QMetaType::QString:
         if (auto packed = values::parseDateText(v.toString()); packed && *packed >= 10000000000LL)
             return values::storedText(*packed);  // year 1 or later
@@ -100,8 +97,9 @@ std::optional<QString> storedDate(const QVariant &v)
     }
 }
 
-// The value as column stores it, or *why when it does not fit.
-QVariant converted(const QVariant &v, const TargetColumn &column, QString *why)
+// The value as column stores it, or *why when it does not fit; *note says what became of a value
+// that is stored otherwise than the source holds it.
+QVariant converted(const QVariant &v, const TargetColumn &column, QString *why, QString *note)
 {
     if (v.isNull() || !v.isValid())
         return QVariant();
@@ -113,7 +111,7 @@ QVariant converted(const QVariant &v, const TargetColumn &column, QString *why)
     case Kind::DateTime:
         if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
             return QVariant();
-        if (auto text = storedDate(v))
+        if (auto text = storedDate(v, note))
             return *text;
         *why = QStringLiteral("not a date (2010-03-01 or 2010-03-01 08:05:30)");
         return QVariant();
@@ -150,6 +148,59 @@ qint64 rowsIn(QSqlDatabase &db, const QString &table)
     return q.value(0).toLongLong();
 }
 
+// The sums of the purchases of each member and year, as the statistics table keeps them (a whole
+// number of 64 bits), added up in the order the import writes the purchases: a purchase that
+// would take its sum beyond that range is refused by name here, before the statistics' trigger
+// refuses the whole import. Names are grouped with every letter case folded, which groups at
+// least what either engine's comparison of names groups.
+class MemberYearSums {
+public:
+    explicit MemberYearSums(const TablePlan &t)
+    {
+        if (t.target != schema::tbl::Purchase)
+            return;
+        for (int i = 0; i < t.columns.size(); ++i) {
+            if (sameName(t.columns[i].name, schema::col::MemberName))
+                memberAt_ = i;
+            else if (sameName(t.columns[i].name, schema::col::PurchaseDate))
+                dateAt_ = i;
+            else if (sameName(t.columns[i].name, schema::col::Quantity))
+                quantityAt_ = i;
+        }
+    }
+
+    int quantityAt() const { return quantityAt_; }
+
+    // Adds the purchase row (as stored); why it cannot be added, or nothing.
+    std::optional<QString> add(const QVariantList &row)
+    {
+        if (memberAt_ < 0 || dateAt_ < 0 || quantityAt_ < 0)
+            return std::nullopt;
+        const QVariant &member = row[memberAt_];
+        const QVariant &date = row[dateAt_];
+        const QVariant &quantity = row[quantityAt_];
+        if (member.isNull() || date.isNull() || quantity.isNull())
+            return std::nullopt;  // in no sum
+        const int year = date.toString().left(4).toInt();
+        qint64 &sum = sums_[{member.toString().toCaseFolded(), year}];
+        qint64 next = 0;
+        if (__builtin_add_overflow(sum, quantity.toLongLong(), &next))
+            return QStringLiteral("with the earlier purchases of %1 in %2 the year's quantity goes beyond %3, more "
+                                  "than the statistics can hold")
+                .arg(shown(member))
+                .arg(year)
+                .arg(sum > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min());
+        sum = next;
+        return std::nullopt;
+    }
+
+private:
+    int memberAt_ = -1;
+    int dateAt_ = -1;
+    int quantityAt_ = -1;
+    QHash<std::pair<QString, int>, qint64> sums_;
+};
+
 class Run {
 public:
     Run(Source &source, QSqlDatabase &db, const ImportOptions &options) : source_(source), db_(db), options_(options) {}
@@ -185,9 +236,16 @@ private:
         for (const QString &target : importedTables()) {
             TablePlan t;
             t.target = target;
-            for (const QString &s : sourceTables)
-                if (sameName(s, target) && t.source.isEmpty())
-                    t.source = s;
+            for (const QString &s : sourceTables) {
+                if (!sameName(s, target))
+                    continue;
+                if (!t.source.isEmpty())
+                    throw DbError(QStringLiteral("%1 and %2 are two tables for %3 (names are compared without regard "
+                                                 "to letter case); remove or rename one of them")
+                                      .arg(printable(source_.describeTable(t.source)),
+                                           printable(source_.describeTable(s)), target));
+                t.source = s;
+            }
             const QList<sqldialect::TableColumn> targetColumns = sqldialect::engineOf(db_).tableColumns(db_, target);
             if (targetColumns.isEmpty())
                 throw DbError(QStringLiteral("the target database lacks the table %1").arg(target));
@@ -241,7 +299,8 @@ private:
 
     void importTable(TablePlan &t, WriteTransaction &tx)
     {
-        TableCount count{t.target};
+        TableCount count;
+        count.table = t.target;
         const bool isUsers = t.target == schema::tbl::User;
         const bool hasId = !t.columns.isEmpty() && sameName(t.columns.first().name, schema::col::ID);
         QStringList names;
@@ -259,6 +318,7 @@ private:
 
         QSet<qlonglong> ids;
         QList<QVariantList> users;
+        MemberYearSums sums(t);
         const std::optional<qint64> total = t.reader->rowCount();
         QVariantList values;
         QString problem;
@@ -268,28 +328,40 @@ private:
                 options_.progress(t.target, count.read, total, false);
             const qint64 row = count.read;
             if (!problem.isEmpty()) {
-                result_.badRows << BadRow{t.target, row, QString(), QString(), problem};
+                result_.badRows << BadRow{t.target, row, QString(), QString(), printable(problem)};
                 ++count.skipped;
                 continue;
             }
+            QHash<int, QString> changed;
+            for (const ValueNote &n : t.reader->notes())
+                changed.insert(n.column, n.text);
             QVariantList out;
             bool bad = false;
             for (const TargetColumn &c : t.columns) {
                 const QVariant in = values.value(c.sourceIndex);
+                const bool secret = isUsers && sameName(c.name, schema::col::Password);
+                const auto report = [&](QList<BadRow> &list, const QString &why) {
+                    list << BadRow{t.target, row, c.name, secret ? QStringLiteral("(not shown)") : shown(in), why};
+                };
                 QString why;
-                QVariant v = converted(in, c, &why);
-                if (why.isEmpty() && hasId && &c == &t.columns.first()) {
-                    if (v.isNull())
-                        why = QStringLiteral("the ID is empty");
-                    else if (ids.contains(v.toLongLong()))
-                        why = QStringLiteral("the ID occurs in an earlier row");
-                }
+                QString note = changed.value(c.sourceIndex);
+                QVariant v = converted(in, c, &why, &note);
+                if (why.isEmpty() && hasId && &c == &t.columns.first())
+                    why = idProblem(v, ids);
                 if (!why.isEmpty()) {
-                    const bool secret = isUsers && sameName(c.name, schema::col::Password);
-                    result_.badRows << BadRow{t.target, row, c.name, secret ? QStringLiteral("(not shown)") : shown(in), why};
+                    report(result_.badRows, why);
                     bad = true;
+                } else if (!note.isEmpty()) {
+                    report(result_.changedValues, note);
                 }
                 out << v;
+            }
+            if (!bad) {
+                if (auto why = sums.add(out)) {
+                    result_.badRows << BadRow{t.target, row, schema::col::Quantity,
+                                              shown(out.value(sums.quantityAt())), *why};
+                    bad = true;
+                }
             }
             if (bad) {
                 ++count.skipped;
@@ -303,14 +375,42 @@ private:
             }
             sqldialect::bindAll(db_, insert, out);
             if (!insert.exec())
-                tx.fail(insert);
+                failAt(tx, insert, t.target, row);
             ++count.imported;
         }
         if (isUsers)
             importUsers(t, users, insertSql, count, tx);
         if (options_.progress)
             options_.progress(t.target, count.read, total, true);
+        count.blank = t.reader->blankLines();
+        count.origin = printable(t.reader->origin());
         result_.counts << count;
+    }
+
+    // Why id cannot be the ID of a row, or nothing.
+    static QString idProblem(const QVariant &id, const QSet<qlonglong> &earlier)
+    {
+        if (id.isNull())
+            return QStringLiteral("the ID is empty");
+        const qlonglong n = id.toLongLong();
+        if (n > kLargestId || n < kSmallestId)
+            return QStringLiteral("the ID lies outside %1 to %2, the IDs an Access AutoNumber holds; no new row could "
+                                  "follow so large an ID")
+                .arg(kSmallestId)
+                .arg(kLargestId);
+        if (earlier.contains(n))
+            return QStringLiteral("the ID occurs in an earlier row");
+        return QString();
+    }
+
+    // A failed insert of a row: rolled back, and the row named.
+    [[noreturn]] static void failAt(WriteTransaction &tx, const QSqlQuery &insert, const QString &table, qint64 row)
+    {
+        try {
+            tx.fail(insert);
+        } catch (const DbError &e) {
+            throw DbError(QStringLiteral("%1 row %2 cannot be stored: %3").arg(table).arg(row).arg(e.description()));
+        }
     }
 
     // The users go in at the end, in place of the target's own; with no user in the source, the
@@ -367,6 +467,28 @@ private:
 };
 
 }  // namespace
+
+QString printable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\n')
+            out += QStringLiteral("\\n");
+        else if (u == '\r')
+            out += QStringLiteral("\\r");
+        else if (u == '\t')
+            out += QStringLiteral("\\t");
+        else if (u == 0)
+            out += QStringLiteral("\\0");
+        else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\x%1").arg(int(u), u > 0xFF ? 4 : 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
 
 QStringList importedTables()
 {

@@ -43,12 +43,16 @@ struct TableCount {
     qint64 read = 0;
     qint64 imported = 0;
     qint64 skipped = 0;
+    qint64 blank = 0;  // lines or sheet rows without any field: left out
+    QString origin;    // where the rows came from and how they were read, when the table name does not say
 };
 
 struct ImportResult {
     ImportPlan plan;
     QList<TableCount> counts;  // in the order the tables were imported
     QList<BadRow> badRows;
+    // Values imported otherwise than the source holds them, with what became of them (reason).
+    QList<BadRow> changedValues;
     // User names that occur more than once (ignoring letter case): such users cannot log in.
     QList<QStringList> duplicateUsers;
     int passwordsHashed = 0;
@@ -60,12 +64,24 @@ struct ImportResult {
 // The tables of Velmora an import fills, in the order it fills them.
 QStringList importedTables();
 
+// The IDs an import accepts: those of an Access AutoNumber, a 32-bit whole number. Larger ones
+// come from a damaged or crafted file and would leave no room for new rows after them.
+inline constexpr qint64 kLargestId = 2147483647;
+inline constexpr qint64 kSmallestId = -2147483648LL;
+
+// text as one line of a report: line breaks, tabs, NUL and the other control characters written
+// as escapes (\n, \0, \x1b), so that nothing in a value can cut a line or move the terminal.
+QString printable(const QString &text);
+
 // Imports source into db, a Velmora database without channel data (its structures, members,
 // purchases, evaluations and regions are empty), in one transaction: IDs are kept and the ID
 // sequences continue after the largest, plain-text passwords become argon2id hashes, the users
 // of db are replaced by the imported ones. Nothing is imported when a table or column is missing
 // (result.plan says which) or, unless options.skipBadRows, when any row does not fit
-// (result.badRows). Throws DbError when db holds channel data or a read or write fails.
+// (result.badRows): an ID outside kSmallestId..kLargestId, or a purchase that would take its
+// member's sum of a year beyond what the statistics store, does not fit either. Throws DbError
+// when db holds channel data, the source has two tables for one of Velmora's, or a read or write
+// fails.
 ImportResult importDatabase(Source &source, QSqlDatabase &db, const ImportOptions &options = {});
 
 }  // namespace velmora::import

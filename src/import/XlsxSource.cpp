@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
@@ -114,6 +115,15 @@ int columnOfReference(QStringView ref)
         }
     }
     return letters == 0 ? -1 : col - 1;
+}
+
+// 1 -> "B": the letters of a column counted from 0.
+QString columnName(int column)
+{
+    QString name;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
 }
 
 struct Workbook {
@@ -245,34 +255,51 @@ public:
     }
 
     QStringList columns() const override { return columns_; }
+    QList<ValueNote> notes() const override { return notes_; }
+    qint64 blankLines() const override { return blank_; }
 
     bool next(QVariantList &values, QString *problem) override
     {
         problem->clear();
         QList<std::pair<int, QVariant>> cells;
         for (;;) {
+            notes_.clear();
+            problem_.clear();
             if (!readRow(cells))
                 return false;
-            if (!cells.isEmpty())
-                break;  // rows without any value (formatting only) are no rows
+            if (!cells.isEmpty() || !problem_.isEmpty())
+                break;
+            ++blank_;  // a row without any value (formatting only) is no row
         }
         values = QVariantList(columns_.size());
         for (const auto &c : cells)
             if (c.first < columns_.size())
                 values[c.first] = c.second;
         if (!problem_.isEmpty())
-            *problem = std::exchange(problem_, QString());
+            *problem = problem_;
         return true;
     }
 
 private:
     // The cells of the next <row> that hold a value, with their column; false after the last row.
+    // A row whose number repeats an earlier one, or a cell whose reference repeats one of its row,
+    // is a problem of the row: which of the two a spreadsheet shows is not certain.
     bool readRow(QList<std::pair<int, QVariant>> &cells)
     {
         cells.clear();
         while (!xml_.atEnd()) {
             xml_.readNext();
             if (xml_.isStartElement() && xml_.name() == QLatin1String("row")) {
+                const auto number = xml_.attributes().value(QLatin1String("r"));
+                bool ok = false;
+                const qint64 r = number.toLongLong(&ok);
+                if (ok) {
+                    if (r <= lastRow_ && problem_.isEmpty())
+                        problem_ = QStringLiteral("has the row number %1, which an earlier row of the sheet has already "
+                                                  "(or which comes after a later one)")
+                                       .arg(r);
+                    lastRow_ = std::max(lastRow_, r);
+                }
                 readCells(cells);
                 return true;
             }
@@ -285,6 +312,7 @@ private:
     void readCells(QList<std::pair<int, QVariant>> &cells)
     {
         int nextColumn = 0;
+        QSet<int> seen;
         while (!xml_.atEnd()) {
             xml_.readNext();
             if (xml_.isEndElement() && xml_.name() == QLatin1String("row"))
@@ -294,11 +322,14 @@ private:
             const auto attrs = xml_.attributes();
             const QString type = attrs.value(QLatin1String("t")).toString();
             const int style = attrs.hasAttribute(QLatin1String("s")) ? attrs.value(QLatin1String("s")).toInt() : 0;
-            int column = attrs.hasAttribute(QLatin1String("r")) ? columnOfReference(attrs.value(QLatin1String("r")))
-                                                                : nextColumn;
+            const QString reference = attrs.value(QLatin1String("r")).toString();
+            int column = reference.isEmpty() ? nextColumn : columnOfReference(reference);
             if (column < 0)
                 column = nextColumn;
             nextColumn = column + 1;
+            if (seen.contains(column) && problem_.isEmpty())
+                problem_ = QStringLiteral("holds the cell %1 twice").arg(reference.isEmpty() ? columnName(column) : reference);
+            seen.insert(column);
             QString raw;
             // An inline string cell without text is empty text (as openpyxl writes ""), not NULL.
             bool hasValue = type == QLatin1String("inlineStr");
@@ -314,11 +345,11 @@ private:
                 }
             }
             if (hasValue)
-                cells.push_back({column, cellValue(type, style, raw)});
+                cells.push_back({column, cellValue(type, style, raw, column)});
         }
     }
 
-    QVariant cellValue(const QString &type, int style, const QString &raw)
+    QVariant cellValue(const QString &type, int style, const QString &raw, int column)
     {
         if (type == QLatin1String("s")) {
             bool ok = false;
@@ -341,24 +372,29 @@ private:
             dt.setTimeSpec(Qt::UTC);
             return dt.isValid() ? QVariant(dt) : QVariant(raw);
         }
+        const QString text = raw.trimmed();
         bool ok = false;
-        const double number = QLocale::c().toDouble(raw.trimmed(), &ok);
+        const double number = QLocale::c().toDouble(text, &ok);
         if (!ok) {
             problem_ = QStringLiteral("holds the number %1 that cannot be read").arg(raw);
             return QVariant();
         }
         if (style >= 0 && style < wb_.dateStyles.size() && wb_.dateStyles.at(style)) {
-            // Serial numbers count days from 1899-12-31 with a 29 February 1900 that never was,
-            // or from 1904-01-01 in the 1904 date system.
-            double days = number;
-            if (wb_.date1904)
-                days += 1462;
-            else if (days < 60)
-                days += 1;
-            if (auto dt = dateFromDayNumber(days))
+            QString note;
+            if (auto dt = dateFromSerial(number, wb_.date1904, &note)) {
+                if (!note.isEmpty())
+                    notes_ << ValueNote{column, note};
                 return *dt;
+            }
             problem_ = QStringLiteral("holds the date number %1 outside the years 1 to 9999").arg(raw);
             return QVariant();
+        }
+        // A whole number is taken from the cell's digits: a double holds only 53 bits of them. One
+        // beyond 64 bits stays the text it is written as.
+        static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+        if (wholeNumber.match(text).hasMatch()) {
+            const qlonglong whole = text.toLongLong(&ok);
+            return ok ? QVariant(whole) : QVariant(text);
         }
         if (std::floor(number) == number && std::fabs(number) < 9.0e15)
             return qlonglong(number);
@@ -371,6 +407,9 @@ private:
     QXmlStreamReader xml_;
     QStringList columns_;
     QString problem_;
+    QList<ValueNote> notes_;
+    qint64 blank_ = 0;
+    qint64 lastRow_ = 0;
 };
 
 class WorkbookSource : public Source {
@@ -384,6 +423,7 @@ public:
     }
     QString description() const override { return QStringLiteral("workbook %1").arg(wb_.file); }
     QStringList tables() const override { return wb_.sheetNames; }
+    QString describeTable(const QString &table) const override { return QStringLiteral("the sheet %1").arg(table); }
     std::unique_ptr<TableReader> open(const QString &table) override
     {
         return std::make_unique<Sheet>(wb_, table, zip_.read(wb_.sheetParts.value(table)));

@@ -10,13 +10,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <array>
+#include <optional>
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -36,6 +43,51 @@ Files baseline()
     f[QStringLiteral("地区")] = "地区\n银川\n";
     f[QStringLiteral("tblUser")] = "UserName,Password,UserLevel\nadmin,Old-Secret-1,1\n";
     return f;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// bytes read as GBK, or nothing when they are not GBK.
+std::optional<QString> gbkText(const QByteArray &bytes)
+{
+    QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
+    const QString text = gbk(bytes);
+    if (gbk.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// Writes a workbook with openpyxl: sheets is a Python list of (name, rows), then the Python
+// statement more runs on the workbook wb. Each edit (part, pattern, replacement) then replaces
+// the first match of a regular expression in a part of the file, for cells as other spreadsheet
+// programs write them and openpyxl cannot (more digits than a double holds, a cell twice).
+ProcessRun writeWorkbook(const QString &file, const char *sheets, const char *more,
+                         const QList<std::array<QString, 3>> &edits = {})
+{
+    QStringList args{QStringLiteral("-c"), QStringLiteral(
+        "import datetime, json, openpyxl, re, sys, zipfile\n"
+        "wb = openpyxl.Workbook(); wb.remove(wb.active)\n"
+        "for name, rows in %1:\n"
+        "    ws = wb.create_sheet(name)\n"
+        "    for r in rows: ws.append(r)\n"
+        "%2\n"
+        "wb.save(sys.argv[1])\n"
+        "src = zipfile.ZipFile(sys.argv[1]); parts = {n: src.read(n) for n in src.namelist()}; src.close()\n"
+        "for part, pattern, replacement in json.loads(sys.argv[2]):\n"
+        "    parts[part], n = re.subn(pattern.encode(), replacement.encode(), parts[part], count=1, flags=re.S)\n"
+        "    assert n == 1, pattern\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    for n, b in parts.items(): z.writestr(n, b)\n").arg(QString::fromUtf8(sheets), QString::fromUtf8(more)), file};
+    QJsonArray list;
+    for (const auto &e : edits)
+        list.append(QJsonArray{e[0], e[1], e[2]});
+    args << QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    return runProgram(QStringLiteral("/usr/bin/python3"), args);
 }
 
 void writeFolder(const QString &folder, const Files &files)
@@ -140,6 +192,11 @@ private slots:
                                                "plain-text password(s)").arg(usersBefore)),
                  qPrintable(r.out));
 
+        // sqlite3 writes the NULL of the one-column table 地区 as an empty line, and a line
+        // without any field is no row: it is left out and counted.
+        QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("\n地区\\s+3\\s+3\\s+0\\s+1  地区.csv, UTF-8\n"))),
+                 qPrintable(r.out));
+        TestDb::sqlite3(src, QStringLiteral("DELETE FROM 地区 WHERE 地区 IS NULL"));
         QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("import-source"));
         source.setDatabaseName(src);
         QVERIFY(source.open());
@@ -257,7 +314,7 @@ private slots:
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         QVERIFY2(r.out.contains(QStringLiteral("Skipped rows (not imported):")), qPrintable(r.out));
         QVERIFY(r.out.contains(QStringLiteral("物流 row 2, 采购数量 \"3.5\"")));
-        QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("物流\\s+6\\s+2\\s+4\\n"))), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("物流\\s+6\\s+2\\s+4\\s+0  物流.csv"))), qPrintable(r.out));
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM 物流")).toInt(), 2);
         QCOMPARE(db.scalar(QStringLiteral("SELECT sum(采购数量) FROM 物流")).toInt(), 13);
         QCOMPARE(db.scalar(QStringLiteral("SELECT UserName FROM tblUser")), QVariant(QStringLiteral("boss")));
@@ -361,6 +418,285 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT UserLevel FROM tblUser")).toLongLong(), 1);
         QCOMPARE(checkPassword(db.scalar(QStringLiteral("SELECT Password FROM tblUser")), QStringLiteral("Book-Secret")),
                  PasswordCheck::Match);
+    }
+
+    // Files that cannot be read as they stand are refused by name, even with --skip-bad-rows,
+    // and nothing is imported: a quote never closed (the rest of the file would be one field), a
+    // file whose bytes are not all UTF-8 or all GBK (one stray byte would turn every name of a
+    // UTF-8 file into other characters), two files or sheets for one table.
+    void unreadableFilesAreRefused_data()
+    {
+        QTest::addColumn<Files>("changed");  // over the baseline; an empty value removes the file
+        QTest::addColumn<QStringList>("says");
+        QByteArray rows;
+        for (int i = 3; i <= 1002; ++i)
+            rows += QByteArray::number(i) + ",1,甲,2010-03-01 00:00:00\n";
+        QTest::newRow("a quote never closed")
+            << Files{{QStringLiteral("物流"), "ID,采购数量,成员名称,进货日期\n1,5,甲,2010-03-01\n2,\"7,甲,2010-03-02\n" + rows}}
+            << QStringList{"物流.csv: the quoted field that begins on line 3 is never closed"};
+        QTest::newRow("a quoted field beyond a sane size")
+            << Files{{QStringLiteral("成员评价"), "ID,成员名称,日期,评价信息\n1,甲,2010-03-05,\"" + QByteArray(1100000, 'x')
+                                                    + "\n2,甲,2010-03-06,\"好\"\n"}}
+            << QStringList{"成员评价.csv: the quoted field that begins on line 2 goes on for more than 1048576 characters"};
+        QTest::newRow("UTF-8 with one stray byte")
+            << Files{{QStringLiteral("tblUser"), "UserName,Password,UserLevel\n管理,密码,1\n李经,密码二\x80,2\n"}}
+            << QStringList{"tblUser.csv is UTF-8 text, but line 3 holds bytes that are not UTF-8"};
+        QTest::newRow("a byte-order mark before bytes that are not UTF-8")
+            << Files{{QStringLiteral("地区"), "\xEF\xBB\xBF地区\n银川\n\xd2\xf8\xb4\xa8\n"}}
+            << QStringList{"地区.csv begins with a UTF-8 byte-order mark, but line 3 holds bytes that are not UTF-8"};
+        QTest::newRow("neither UTF-8 nor GBK")
+            << Files{{QStringLiteral("地区"), "\xb5\xd8\xc7\xf8\n\xd2\xf8\xb4\xa8\n\xff\xfe\n"}}
+            << QStringList{"地区.csv is neither UTF-8 nor GBK text: line 1 holds bytes that are not UTF-8, line 3 bytes "
+                           "that are not GBK"};
+        QTest::newRow("two files for one table, extensions in two cases")
+            << Files{{QStringLiteral("物流.csv"), "ID,采购数量,成员名称,进货日期\n"},
+                     {QStringLiteral("物流.CSV"), "ID,采购数量,成员名称,进货日期\n9,1,甲,2010-01-01\n"}}
+            << QStringList{"物流.CSV", "物流.csv", "are two files for one table 物流"};
+        QTest::newRow("two files for one table, names in two cases")
+            << Files{{QStringLiteral("TBLUSER.csv"), "UserName,Password,UserLevel\nboss,Other-1,1\n"}}
+            << QStringList{"tblUser.csv", "TBLUSER.csv", "are two tables for tblUser"};
+    }
+    void unreadableFilesAreRefused()
+    {
+        QFETCH(Files, changed);
+        QFETCH(QStringList, says);
+        Files f = baseline();
+        QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString dir = folder(name);
+        for (auto it = changed.begin(); it != changed.end(); ++it) {
+            if (it.key().contains(QLatin1Char('.')))
+                f.remove(QFileInfo(it.key()).completeBaseName());
+            else
+                f[it.key()] = it.value();
+        }
+        writeFolder(dir, f);
+        for (auto it = changed.begin(); it != changed.end(); ++it)
+            if (it.key().contains(QLatin1Char('.')))
+                writeFile(dir + QLatin1Char('/') + it.key(), it.value());
+        TestDb db;
+        const ProcessRun r = import({QStringLiteral("--skip-bad-rows"), dir, db.path()});
+        QCOMPARE(r.exitCode, 1);
+        for (const QString &part : says)
+            QVERIFY2(r.err.contains(part), qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("nothing was imported")), qPrintable(r.err));
+        QCOMPARE(channelRows(db), 0);
+    }
+
+    // The encoding is decided per file on the whole file and named in the summary; a file that
+    // decodes both ways is UTF-8 unless --encoding gbk says otherwise.
+    void encodingPerFile()
+    {
+        Files f = baseline();
+        const QByteArray both("\xe4\xb8\xad\xe6\x96\x87");  // 中文 in UTF-8, and three GBK characters
+        QVERIFY(gbkText(both));
+        f[QStringLiteral("成员")] = "ID,成员名称,地区,电话,结构名称,联系方式\n1," + both + ",,,,\n";
+        f[QStringLiteral("地区")] = "\xEF\xBB\xBF地区\n银川\n";
+        f[QStringLiteral("成员评价")] = QByteArray("ID,\xb3\xc9\xd4\xb1\xc3\xfb\xb3\xc6,\xc8\xd5\xc6\xda,"
+                                                   "\xc6\xc0\xbc\xdb\xd0\xc5\xcf\xa2\n1,\xd5\xc5\xc8\xfd,,\n");
+        writeFolder(folder(QStringLiteral("encodings")), f);
+        TestDb db;
+        ProcessRun r = import({folder(QStringLiteral("encodings")), db.path()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("成员.csv, UTF-8\n")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("地区.csv, UTF-8 with a byte-order mark\n")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("成员评价.csv, GBK\n")), qPrintable(r.out));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT 成员名称 FROM 成员")), QVariant(QStringLiteral("中文")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT 成员名称 FROM 成员评价")), QVariant(QStringLiteral("张三")));
+
+        // Told GBK: every file is read as GBK, and one with a byte-order mark is refused.
+        f[QStringLiteral("地区")] = "地区\n银川\n";
+        f[QStringLiteral("成员评价")] = "ID,成员名称,日期,评价信息\n";
+        writeFolder(folder(QStringLiteral("encodings-gbk")), f);
+        TestDb told;
+        r = import({QStringLiteral("--encoding"), QStringLiteral("gbk"), folder(QStringLiteral("encodings-gbk")), told.path()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("was to be read as GBK (--encoding gbk), but line 1 holds bytes that are "
+                                               "not GBK")),
+                 qPrintable(r.err));  // the Chinese column names of the UTF-8 files
+        Files gbk;
+        for (auto it = f.begin(); it != f.end(); ++it) {
+            QStringEncoder encoder("GBK");
+            gbk[it.key()] = encoder(QString::fromUtf8(it.value()));
+        }
+        gbk[QStringLiteral("成员")] = QStringEncoder("GBK")(QStringLiteral("ID,成员名称,地区,电话,结构名称,联系方式\n1,")) + both + ",,,,\n";
+        writeFolder(folder(QStringLiteral("encodings-gbk2")), gbk);
+        r = import({QStringLiteral("--encoding"), QStringLiteral("gbk"), folder(QStringLiteral("encodings-gbk2")), told.path()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("成员.csv, GBK\n")), qPrintable(r.out));
+        QCOMPARE(told.scalar(QStringLiteral("SELECT 成员名称 FROM 成员")), QVariant(*gbkText(both)));
+    }
+
+    // A line without any field is no row: left out and counted, in every table (a blank line of
+    // 地区 was a NULL region, one of 物流 a row with too few fields).
+    void blankLinesAreLeftOut()
+    {
+        Files f = baseline();
+        f[QStringLiteral("地区")] = "地区\r\n银川\r\n\r\n宁波\r\n\r\n";
+        f[QStringLiteral("物流")] = "ID,采购数量,成员名称,进货日期\n\n1,5,甲,2010-03-01\n\n\n2,7,甲,2010-03-02\n";
+        writeFolder(folder(QStringLiteral("blank")), f);
+        TestDb db;
+        const ProcessRun r = import({folder(QStringLiteral("blank")), db.path()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("\n地区\\s+2\\s+2\\s+0\\s+2  地区.csv"))), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("\n物流\\s+2\\s+2\\s+0\\s+3  物流.csv"))), qPrintable(r.out));
+        QCOMPARE(db.independentQuery(QStringLiteral("SELECT count(*), count(地区) FROM 地区")), QStringLiteral("2|2"));
+        QCOMPARE(db.independentQuery(QStringLiteral("SELECT sum(采购数量) FROM 物流")), QStringLiteral("12"));
+    }
+
+    // IDs beyond those of an Access AutoNumber are refused (one such ID left no room for new
+    // rows); so is a purchase that would take its member's year beyond what the statistics hold,
+    // by row, where the whole import failed without naming one. Report lines are whole, whatever
+    // the value holds (a NUL cut them).
+    void valuesTheDatabaseCannotTakeAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("purchases");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QString>("keptWithSkip");  // the IDs --skip-bad-rows imports
+        const QByteArray head = "ID,采购数量,成员名称,进货日期\n";
+        QTest::newRow("the largest 64-bit ID") << head + "1,1,甲,2010-01-01\n9223372036854775807,1,甲,2010-01-02\n"
+                                               << QStringList{"物流 row 2, ID \"9223372036854775807\": the ID lies outside "
+                                                              "-2147483648 to 2147483647"}
+                                               << "1";
+        QTest::newRow("an ID below the smallest") << head + "-2147483649,1,甲,2010-01-02\n2147483647,2,甲,2010-01-02\n"
+                                                  << QStringList{"物流 row 1, ID \"-2147483649\": the ID lies outside"}
+                                                  << "2147483647";
+        QTest::newRow("a year's sum beyond 64 bits")
+            << head + "1,9223372036854775000,甲,2010-01-01\n2,9223372036854775000,乙,2010-01-01\n"
+                      "3,807,甲,2010-12-31\n4,808,甲,2010-12-31\n5,808,甲,2011-01-01\n6,-9223372036854775000,丙,2011-01-01\n"
+                      "7,-809,丙,2011-02-01\n"
+            << QStringList{"物流 row 4, 采购数量 \"808\": with the earlier purchases of 甲 in 2010 the year's quantity goes "
+                           "beyond 9223372036854775807",
+                           "物流 row 7, 采购数量 \"-809\": with the earlier purchases of 丙 in 2011 the year's quantity goes "
+                           "beyond -9223372036854775808"}
+            << "1\n2\n3\n5\n6";
+        QTest::newRow("a NUL and an escape in a value")
+            << head + QByteArray("1,1\0x\x1b[2J,甲,2010-01-01\n2,2,甲,2010-01-01\n", 44)
+            << QStringList{"物流 row 1, 采购数量 \"1\\0x\\x1b[2J\": not a whole number\n"} << "2";
+    }
+    void valuesTheDatabaseCannotTakeAreNamed()
+    {
+        QFETCH(QByteArray, purchases);
+        QFETCH(QStringList, says);
+        QFETCH(QString, keptWithSkip);
+        Files f = baseline();
+        f[QStringLiteral("物流")] = purchases;
+        const QString dir = folder(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        writeFolder(dir, f);
+        TestDb db;
+        ProcessRun r = import({dir, db.path()});
+        QCOMPARE(r.exitCode, 1);
+        for (const QString &part : says)
+            QVERIFY2(r.out.contains(part), qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("nothing was imported: %1 row(s) do not fit").arg(says.size())), qPrintable(r.err));
+        QCOMPARE(channelRows(db), 0);
+
+        r = import({QStringLiteral("--skip-bad-rows"), dir, db.path()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QCOMPARE(db.independentQuery(QStringLiteral("SELECT ID FROM 物流 ORDER BY ID")), keptWithSkip);
+        // New rows can follow the largest ID, and the statistics agree with the purchases.
+        db.insert(QStringLiteral("物流"), {{QStringLiteral("采购数量"), 1}});
+        const ProcessRun check = runAdmin({QStringLiteral("check"), db.path()});
+        QVERIFY2(check.out.contains(QStringLiteral("agree with the purchases")), qPrintable(check.out + check.err));
+    }
+
+    // An import that does not finish leaves nothing under the new file's name: it is written
+    // under a temporary name beside it and renamed at the end (a killed import left an empty
+    // database without users there).
+    void aKilledImportLeavesNoNewFile()
+    {
+        VELMORA_SKIP_UNLESS_SQLITE();
+        Files f = baseline();
+        QByteArray rows = "ID,采购数量,成员名称,进货日期\n";
+        for (int i = 1; i <= 300000; ++i)
+            rows += QByteArray::number(i) + ",1,甲,2010-03-01 00:00:00\n";
+        f[QStringLiteral("物流")] = rows;
+        writeFolder(folder(QStringLiteral("large")), f);
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("new.mdb"));
+        QProcess p;
+        p.start(binFolder() + QStringLiteral("/velmora-admin"),
+                {QStringLiteral("import"), folder(QStringLiteral("large")), target});
+        QVERIFY(p.waitForStarted());
+        // Killed once the import has begun to write.
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(out.path()).entryList(QDir::Files).isEmpty() || p.state() == QProcess::NotRunning,
+                                 60000);
+        p.kill();
+        p.waitForFinished();
+        QVERIFY2(!QFileInfo::exists(target), qPrintable(QDir(out.path()).entryList(QDir::Files).join(QLatin1Char(' '))));
+
+        // Left alone, the same import makes the file, and nothing else beside it.
+        const ProcessRun r = import({folder(QStringLiteral("large")), target});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QCOMPARE(TestDb::sqlite3(target, QStringLiteral("SELECT count(*) FROM 物流")), QStringLiteral("300000"));
+        QStringList left = QDir(out.path()).entryList(QDir::Files);
+        left.removeIf([](const QString &name) { return name.contains(QLatin1String(".part")); });  // of the killed run
+        QCOMPARE(left, QStringList{QStringLiteral("new.mdb")});
+    }
+
+    // Workbook numbers are taken from the cell's text: whole numbers beyond 2^53 keep every digit
+    // in number and text columns (a double rounded 9007199254740993 to ...992). The serial date
+    // 60, a 29 February 1900 that never was, is imported as 1900-02-28 and the summary says so.
+    void aWorkbookKeepsEveryDigit()
+    {
+        const QString book = folder(QStringLiteral("digits.xlsx"));
+        const ProcessRun w = writeWorkbook(
+            book,
+            "[('渠道结构', [['ID','渠道结构','每台利润','年销售底线','简介'], [1,'金牌',12.75,1000,None]]),"
+            " ('成员', [['ID','成员名称','地区','电话','结构名称','联系方式'], [1,'张三','银川',111,'金牌',333]]),"
+            " ('物流', [['ID','采购数量','成员名称','进货日期'], [5,111,'张三',datetime.datetime(2010,3,1)],"
+            "  [6,222,'张三',60], [7,1,'张三',61.5]]),"
+            " ('成员评价', [['ID','成员名称','日期','评价信息'], [2,'张三',None,'好']]),"
+            " ('地区', [['地区'], ['银川']]), ('tblUser', [['UserName','Password','UserLevel'], ['admin','Book-Secret',1]])]",
+            "wb['物流']['D3'].number_format = 'yyyy-mm-dd'; wb['物流']['D4'].number_format = 'yyyy-mm-dd hh:mm'",
+            {{"xl/worksheets/sheet2.xml", "<v>111</v>", "<v>9007199254740993</v>"},
+             {"xl/worksheets/sheet2.xml", "<v>333</v>", "<v>123456789012345678901</v>"},
+             {"xl/worksheets/sheet3.xml", "<v>111</v>", "<v>9007199254740993</v>"},
+             {"xl/worksheets/sheet3.xml", "<v>222</v>", "<v>-9007199254740995</v>"}});
+        QVERIFY2(w.exitCode == 0, qPrintable(w.err));
+        TestDb db;
+        const ProcessRun r = import({book, db.path()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QCOMPARE(db.independentQuery(QStringLiteral("SELECT 采购数量, 进货日期 FROM 物流 ORDER BY ID")),
+                 QStringLiteral("9007199254740993|2010-03-01 00:00:00\n-9007199254740995|1900-02-28 00:00:00\n"
+                                "1|1900-03-01 12:00:00"));
+        QCOMPARE(db.independentQuery(QStringLiteral("SELECT 电话, 联系方式 FROM 成员")),
+                 QStringLiteral("9007199254740993|123456789012345678901"));
+        QVERIFY2(r.out.contains(QStringLiteral("Values imported otherwise than the old database holds them:\n  物流 row 2, "
+                                               "进货日期 \"1900-02-28 00:00:00\": the date number 60 stands for 29 February "
+                                               "1900, a day that never was")),
+                 qPrintable(r.out));
+        QVERIFY(r.out.contains(QStringLiteral("imported as 1900-02-28\n")));
+    }
+
+    // A cell or a row that a sheet holds twice: which of the two a spreadsheet shows is not
+    // certain, so the row does not fit (the later one silently won).
+    void aWorkbookCellTwice_data()
+    {
+        QTest::addColumn<QString>("pattern");  // in the sheet 成员评价, written twice
+        QTest::addColumn<QString>("says");
+        QTest::newRow("a cell twice") << "(<c r=\"D2\".*?</c>)" << "成员评价 row 1: the row holds the cell D2 twice";
+        QTest::newRow("a row twice") << "(<row r=\"2\".*?</row>)"
+                                     << "成员评价 row 2: the row has the row number 2, which an earlier row of the sheet "
+                                        "has already";
+    }
+    void aWorkbookCellTwice()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, says);
+        const QString book = folder(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xlsx"));
+        const ProcessRun w = writeWorkbook(
+            book,
+            "[('渠道结构', [['ID','渠道结构','每台利润','年销售底线','简介']]), ('成员', [['ID','成员名称','地区','电话','结构名称','联系方式']]),"
+            " ('物流', [['ID','采购数量','成员名称','进货日期']]),"
+            " ('成员评价', [['ID','成员名称','日期','评价信息'], [2,'张三',None,'好'], [3,'张三',None,'差']]),"
+            " ('地区', [['地区']]), ('tblUser', [['UserName','Password','UserLevel']])]",
+            "", {{"xl/worksheets/sheet4.xml", pattern, "\\1\\1"}});
+        QVERIFY2(w.exitCode == 0, qPrintable(w.err));
+        TestDb db;
+        const ProcessRun r = import({book, db.path()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(says), qPrintable(r.out + r.err));
+        QCOMPARE(channelRows(db), 0);
     }
 
     // NEW may be a path that does not exist yet: the import creates it, and removes it again
