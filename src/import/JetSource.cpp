@@ -78,7 +78,7 @@ public:
             if (process_.state() == QProcess::NotRunning && process_.bytesAvailable() == 0) {
                 drainWarnings();
                 damaged(process_.exitStatus() == QProcess::CrashExit
-                            ? QStringLiteral("the reader stopped (it ran past its limits of memory or time, or crashed)")
+                            ? QStringLiteral("the reader ran past its limits of memory or time, or crashed")
                             : QStringLiteral("the reader ended without an answer"));
             }
             if (silence.hasExpired()) {
@@ -115,7 +115,7 @@ private:
 
     [[noreturn]] void damaged(const QString &why)
     {
-        QString text = QStringLiteral("%1 is a damaged file: reading stopped in %2 (%3)").arg(file_, where_, why);
+        QString text = QStringLiteral("%1 is a damaged file: reading stopped in %2; %3").arg(file_, where_, why);
         if (!firstWarning_.isEmpty())
             text += QStringLiteral("; the first of libmdb's warnings: \"%1\"").arg(firstWarning_);
         throw DbError(text);

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "ImportSource.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include <QDateTime>
@@ -182,6 +183,68 @@ private slots:
         QFETCH(QString, expected);
         const auto dt = dateFromDayNumber(days);
         QCOMPARE(dt ? dt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString(), expected);
+    }
+
+    // A cut file can send libmdb into allocations and warnings without end (22 GB, or 2.8 GB of
+    // warnings in a minute): the reader runs in a process of its own under limits, its warnings
+    // are capped, and the import reports a damaged file naming where reading stopped.
+    void damagedFilesAreReported_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("length");  // of the cut copy
+        QTest::addColumn<QString>("why");
+        QTest::newRow("ACE cut inside a page, warnings") << "ASampleDatabase.accdb" << qint64(435410)
+                                                         << "libmdb's warnings ran past 256 KiB";
+        QTest::newRow("ACE cut inside a page, memory") << "ASampleDatabase.accdb" << qint64(436814)
+                                                       << "the reader ran past its limits of memory or time";
+        QTest::newRow("Jet 3 cut at a page, warnings") << "nwind.mdb" << qint64(1507328) << "libmdb's warnings ran past";
+        QTest::newRow("Jet 3 cut at a page, memory") << "nwind.mdb" << qint64(1523712) << "the reader ran past its limits of memory";
+    }
+    void damagedFilesAreReported()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, length);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString cut = dir.filePath(QStringLiteral("cut-") + file);
+        {
+            QFile in(fixtures() + file);
+            QFile out(cut);
+            QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+            out.write(in.read(length));
+        }
+        const QString target = dir.filePath(QStringLiteral("new.mdb"));
+        const testing::ProcessRun r = testing::runAdmin({QStringLiteral("import"), cut, target});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("cut-%1 is a damaged file: reading stopped in the list of tables; %2").arg(file, why)),
+                 qPrintable(r.err.left(2000)));
+        QVERIFY2(r.err.size() < 1000, qPrintable(r.err.left(2000)));  // libmdb's warnings are not passed on
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // A table definition that claims 65,535 columns (a Jet table has at most 255): the table is
+    // named. DateTest's definition is page 18 of the file; its column count is at byte 45.
+    void aDamagedTableIsNamed()
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("DateTestDatabase.mdb"));
+        QVERIFY(QFile::copy(fixtures() + QStringLiteral("DateTestDatabase.mdb"), copy));
+        {
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(18 * 4096 + 45));
+            f.write("\xff\xff", 2);
+        }
+        auto source = openSource(copy);
+        QCOMPARE(source->tables(), QStringList{QStringLiteral("DateTest")});
+        QString why;
+        try {
+            source->open(QStringLiteral("DateTest"));
+        } catch (const DbError &e) {
+            why = e.description();
+        }
+        QVERIFY2(why.contains(QStringLiteral("DateTestDatabase.mdb is a damaged file: reading stopped in the table DateTest; "
+                                             "the definition of the table DateTest cannot be read")),
+                 qPrintable(why));
     }
 
     void notADatabase()

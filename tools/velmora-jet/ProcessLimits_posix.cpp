@@ -15,7 +15,7 @@
 // checked by its own thread, and allocations past it refused.
 extern "C" const char *__asan_default_options()
 {
-    return "hard_rss_limit_mb=2048:max_allocation_size_mb=1024";
+    return "hard_rss_limit_mb=512:max_allocation_size_mb=256";
 }
 #endif
 

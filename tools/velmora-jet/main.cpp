@@ -28,8 +28,9 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-// A Jet file is at most 2 GB; reading one takes a fraction of this memory and of this time.
-constexpr quint64 kAddressSpaceBytes = quint64(2) << 30;
+// A Jet file is at most 2 GB, read a page and a row at a time: reading one takes a fraction of
+// this memory and of this time.
+constexpr quint64 kAddressSpaceBytes = quint64(512) << 20;
 constexpr int kCpuSeconds = 600;
 // Output is handed on in pieces of about this size.
 constexpr qint64 kFlushBytes = 64 * 1024;
