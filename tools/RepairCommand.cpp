@@ -1,93 +1,132 @@
-// velmora-admin repair, and the integrity part of check: the engine's own check of a database's
-// pages and indexes, and the rebuilding of its indexes after a backup of the damaged state.
+// velmora-admin repair: the whole check, a copy of the database as it is, every index built again,
+// and the whole check once more before anything is claimed. Rebuilding an index from its table
+// makes a damaged row permanent: where an index disagreed with its table the rows may be what is
+// damaged, and the repair says so and points to the copy and the last backup.
 
 #include "RepairCommand.h"
 
 #include "AdminDb.h"
 #include "AdminOutput.h"
+#include "CheckCommand.h"
 #include "DbError.h"
 #include "Engine.h"
 #include "ServerAddress.h"
 
 #include <QDateTime>
 #include <QDir>
-
-#include <cstdio>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace velmora::admin {
 
 const char kRepairUsage[] =
     "  velmora-admin repair DB\n"
-    "      Copies the database as it is to a backup beside it, builds every index again and\n"
-    "      checks the database; exit status 1 when the damage is more than the indexes.\n";
+    "      Checks the database, copies it as it is to a backup beside it, builds every index\n"
+    "      again and checks everything again (the statistics included). Exit status 1 when\n"
+    "      the damage is more than the indexes, 3 when the check could not run.\n";
 
 namespace {
 
-constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-
-void printProblems(const QStringList &problems)
+// The newest backup of location beside copy, the one taken before the repair, named by the
+// backup's rule (the database, the date and time, 数据库备份.mdb); empty when there is none.
+QString lastBackup(const sqldialect::Engine &engine, const QString &location, const QString &copy)
 {
-    for (const QString &p : problems)
-        out(QStringLiteral("  %1\n").arg(p));
+    const QFileInfo taken(copy);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString name = QFileInfo(engine.backupTarget(location, QDateTime::currentDateTime())).fileName();
+    const qsizetype at = name.lastIndexOf(stamp);
+    if (at < 0)
+        return QString();
+    const QRegularExpression pattern(QStringLiteral("^%1[0-9]{14}%2$")
+                                         .arg(QRegularExpression::escape(name.left(at)),
+                                              QRegularExpression::escape(name.mid(at + stamp.size()))));
+    QString newest;
+    for (const QFileInfo &f : taken.dir().entryInfoList(QDir::Files, QDir::Name)) {
+        if (f.fileName() != taken.fileName() && pattern.match(f.fileName()).hasMatch())
+            newest = f.absoluteFilePath();
+    }
+    return newest;
+}
+
+// Where an index disagreed with its table, or the statistics differ from the purchases: the rows
+// may be damaged. The copy of the database as it was stays, and the last backup is the one to
+// compare with.
+void pointToBackups(const sqldialect::Engine &engine, const QString &location, const QString &copy)
+{
+    out(QStringLiteral("The copy of the database as it was before the repair is %1: keep it.\n")
+            .arg(QDir::toNativeSeparators(copy)));
+    const QString last = lastBackup(engine, location, copy);
+    if (sqldialect::isServerAddress(location)) {
+        out(QStringLiteral("Compare the database with your last backup before relying on it: restore the backup%1 into an "
+                           "empty database (pg_restore --dbname=ADDRESS FILE) and run velmora-admin compare %2 ADDRESS\n")
+                .arg(last.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(QDir::toNativeSeparators(last)), location));
+    } else {
+        out(QStringLiteral("Compare the database with your last backup before relying on it: velmora-admin compare %1 %2\n")
+                .arg(location, last.isEmpty() ? QStringLiteral("BACKUP") : QDir::toNativeSeparators(last)));
+    }
 }
 
 }  // namespace
 
-bool reportIntegrity(AdminDb &admin, const QString &location)
-{
-    const sqldialect::Engine::IntegrityReport report = admin.engine().checkIntegrity(admin.db());
-    if (!report.checked) {
-        out(QStringLiteral("%1: integrity not checked: %2.\n").arg(sqldialect::describeLocation(location), report.why));
-        return true;
-    }
-    if (report.problems.isEmpty()) {
-        out(QStringLiteral("%1: integrity ok (pages and indexes).\n").arg(sqldialect::describeLocation(location)));
-        return true;
-    }
-    out(QStringLiteral("%1: the database is damaged; the check found:\n").arg(sqldialect::describeLocation(location)));
-    printProblems(report.problems);
-    out(QStringLiteral("Damaged indexes are built again by: velmora-admin repair %1\n").arg(location));
-    return false;
-}
-
 int runRepairCommand(const QStringList &args)
 {
     if (args.size() != 1 || args[0].startsWith(QLatin1String("--"))) {
-        err(QStringLiteral("velmora-admin: repair takes one DB\nUsage:\n"));
-        std::fputs(kRepairUsage, stderr);
+        err(QStringLiteral("velmora-admin: repair takes one DB\nUsage:\n") + QString::fromLatin1(kRepairUsage));
         return kExitUsage;
     }
     const QString location = args[0];
+    const QString where = sqldialect::describeLocation(location);
     try {
         AdminDb admin = AdminDb::openExisting(location);
         const sqldialect::Engine &engine = admin.engine();
+        out(QStringLiteral("Before the repair:\n"));
+        const CheckOutcome before = runWholeCheck(admin, location, false);
         // The damaged state is kept first: a rebuild that goes wrong can be undone from it.
-        const QString target = engine.backupTarget(location, QDateTime::currentDateTime());
+        const QString copy = engine.backupTarget(location, QDateTime::currentDateTime());
         QString why;
-        if (!engine.backup(location, target, &why, BackupCheck::AsItIs)) {
+        if (!engine.backup(location, copy, &why, BackupCheck::AsItIs)) {
             err(QStringLiteral("velmora-admin: no backup could be taken, so nothing was repaired: %1\n").arg(why));
             return kExitFailed;
         }
-        out(QStringLiteral("Backup of the database as it was: %1\n").arg(QDir::toNativeSeparators(target)));
+        out(QStringLiteral("Backup of the database as it was: %1\n").arg(QDir::toNativeSeparators(copy)));
         if (auto failure = engine.rebuildIndexes(admin.db())) {
             err(QStringLiteral("velmora-admin: the indexes could not be built again: %1\n").arg(*failure));
             return kExitFailed;
         }
-        out(QStringLiteral("Every index was built again.\n"));
-        const sqldialect::Engine::IntegrityReport report = engine.checkIntegrity(admin.db());
-        if (report.checked && !report.problems.isEmpty()) {
-            out(QStringLiteral("%1 is still damaged (more than its indexes); the check found:\n")
-                    .arg(sqldialect::describeLocation(location)));
-            printProblems(report.problems);
-            out(QStringLiteral("Restore a backup that passes velmora-admin check.\n"));
-            return kExitFailed;
+        out(QStringLiteral("Every index was built again.\nAfter the repair:\n"));
+        const CheckOutcome after = runWholeCheck(admin, location, false);
+        if (after.damaged) {
+            out(QStringLiteral("%1 is still damaged (more than its indexes). Restore a backup that passes velmora-admin "
+                               "check.\n")
+                    .arg(where));
+            return after.exitCode();
         }
-        out(report.checked ? QStringLiteral("%1: integrity ok (pages and indexes).\n").arg(sqldialect::describeLocation(location))
-                           : QStringLiteral("%1: integrity not checked: %2.\n").arg(sqldialect::describeLocation(location), report.why));
-        return kExitOk;
+        if (after.statisticsWrong) {
+            out(QStringLiteral("The statistics differ from the purchases after the repair: the rows of the purchases may "
+                               "themselves be damaged%1. Once they are known to be right, velmora-admin upgrade fills the "
+                               "statistics again.\n")
+                    .arg(before.indexDisagrees ? QStringLiteral(" (an index disagreed with its table before the repair)")
+                                               : QString()));
+            pointToBackups(engine, location, copy);
+            return after.exitCode();
+        }
+        if (!after.integrityChecked) {
+            out(QStringLiteral("The indexes were built again, but whether the pages and indexes are sound is not known: "
+                               "the check could not run (see above).\n"));
+            return after.exitCode();
+        }
+        if (before.indexDisagrees) {
+            out(QStringLiteral("The database passes every check now, but an index disagreed with its table before the "
+                               "repair: the rows may themselves be damaged (a changed byte in a row that its index "
+                               "still held as it was), and the indexes now follow them.\n"));
+            pointToBackups(engine, location, copy);
+        } else {
+            out(QStringLiteral("The database passes every check.\n"));
+        }
+        return after.exitCode();
     } catch (const DbError &e) {
         err(QStringLiteral("velmora-admin: %1\n").arg(e.description()));
         return kExitFailed;

@@ -3,6 +3,7 @@
 #include "AdminDb.h"
 #include "AdminOutput.h"
 #include "ChannelGenerator.h"
+#include "CheckCommand.h"
 #include "DbError.h"
 #include "ExportCommand.h"
 #include "ImportCommand.h"
@@ -70,6 +71,7 @@ int usage(const QString &problem = {})
     std::fputs(kReportUsage, stderr);
     std::fputs(kImportUsage, stderr);
     std::fputs(kUpgradeUsage, stderr);
+    std::fputs(kCheckUsage, stderr);
     std::fputs(kRepairUsage, stderr);
     return kExitUsage;
 }
@@ -382,6 +384,7 @@ int run(const QStringList &args)
         std::fputs(kReportUsage, stdout);
         std::fputs(kImportUsage, stdout);
         std::fputs(kUpgradeUsage, stdout);
+        std::fputs(kCheckUsage, stdout);
         std::fputs(kRepairUsage, stdout);
         return kExitOk;
     }
@@ -400,6 +403,8 @@ int run(const QStringList &args)
             return runUpgradeCommand(args.mid(1));
         if (command == QLatin1String("check"))
             return runCheckCommand(args.mid(1));
+        if (command == QLatin1String("compare"))
+            return runCompareCommand(args.mid(1));
         if (command == QLatin1String("repair"))
             return runRepairCommand(args.mid(1));
         if (command == QLatin1String("user")) {

@@ -188,13 +188,19 @@ public:
     // --- Checking and repairing
 
     struct IntegrityReport {
-        bool checked = false;   // false: the engine offers no check here (why says what is missing)
+        bool checked = false;   // false: the check could not run here (why says what is missing)
         QStringList problems;   // empty when the check found nothing wrong
         QString why;
+        QString grant;          // not checked for want of a right: the statement that gives it
+        // A problem says that an index lacks a row of its table or holds one the table lacks:
+        // the index may be damaged, or the row itself (a changed byte the index still has as it was).
+        bool indexDisagrees = false;
     };
     // Checks the database's own structure, its pages and indexes (SQLite: PRAGMA integrity_check;
     // PostgreSQL: the amcheck extension's checks of every table and index of Velmora's tables,
-    // where the extension is installed). Throws DbError when the check cannot run.
+    // where the extension is installed and this login may run its functions; a superuser adds it,
+    // and PostgreSQL then grants its functions to no one else). Throws DbError when the catalogue
+    // cannot be read.
     virtual IntegrityReport checkIntegrity(QSqlDatabase &db) const = 0;
     // Builds every index of the database again (REINDEX); returns the reason on failure.
     virtual std::optional<QString> rebuildIndexes(QSqlDatabase &db) const = 0;

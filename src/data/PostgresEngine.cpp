@@ -383,6 +383,39 @@ Engine::IntegrityReport PostgresEngine::checkIntegrity(QSqlDatabase &db) const
         return report;
     }
     q.finish();
+    // The functions the check calls, and whether this login may run them: PostgreSQL revokes
+    // amcheck's functions from PUBLIC, so only the superuser who created the extension may,
+    // unless it grants them.
+    if (!q.exec(QStringLiteral(
+            "SELECT f, to_regprocedure(f) IS NOT NULL,"
+            " coalesce(has_function_privilege(to_regprocedure(f), 'EXECUTE'), false), quote_ident(current_user)"
+            " FROM (VALUES ('verify_heapam(regclass,boolean,boolean,text,bigint,bigint)'),"
+            " ('bt_index_check(regclass,boolean)')) AS v(f)")))
+        throw DbError(QStringLiteral("无法检查数据库 (%1)").arg(q.lastError().text()));
+    QStringList missing;
+    QStringList forbidden;
+    QString login;
+    while (q.next()) {
+        login = q.value(3).toString();
+        if (!q.value(1).toBool())
+            missing << q.value(0).toString();
+        else if (!q.value(2).toBool())
+            forbidden << q.value(0).toString();
+    }
+    q.finish();
+    if (!missing.isEmpty()) {
+        report.why = QStringLiteral("the server's amcheck extension lacks %1 (it comes with PostgreSQL 14 and newer; "
+                                    "a superuser updates it with ALTER EXTENSION amcheck UPDATE)")
+                         .arg(missing.join(QStringLiteral(", ")));
+        return report;
+    }
+    if (!forbidden.isEmpty()) {
+        report.why = QStringLiteral("the login %1 may not run amcheck's functions: PostgreSQL grants them to the superuser "
+                                    "who added the extension only")
+                         .arg(login);
+        report.grant = QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2;").arg(forbidden.join(QStringLiteral(", ")), login);
+        return report;
+    }
     // Every B-tree index of the schema's tables, checked against the rows of its table, and every
     // table's pages.
     QSqlQuery list(db);
@@ -407,7 +440,15 @@ Engine::IntegrityReport PostgresEngine::checkIntegrity(QSqlDatabase &db) const
             ? QStringLiteral("SELECT blkno, msg FROM verify_heapam(CAST(%1 AS oid))").arg(r.oid)
             : QStringLiteral("SELECT bt_index_check(CAST(%1 AS oid), true)").arg(r.oid);
         if (!check.exec(sql)) {
-            report.problems << QStringLiteral("%1: %2").arg(r.name, check.lastError().databaseText());
+            const QString message = check.lastError().databaseText();
+            if (check.lastError().nativeErrorCode() == QLatin1String("42501")) {  // insufficient_privilege
+                report.problems.clear();
+                report.why = QStringLiteral("the login %1 may not check %2: %3").arg(login, r.name, message);
+                return report;
+            }
+            report.problems << QStringLiteral("%1: %2").arg(r.name, message);
+            // bt_index_check's words for an index without a row of its table
+            report.indexDisagrees = report.indexDisagrees || message.contains(QLatin1String("lacks matching index tuple"));
             continue;
         }
         while (r.table && check.next())

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QUrl>
 #include <algorithm>
@@ -385,10 +386,15 @@ Engine::IntegrityReport SqliteEngine::checkIntegrity(QSqlDatabase &db) const
     // The first hundred problems found; "ok" alone when there is none.
     if (!q.exec(QStringLiteral("PRAGMA integrity_check(100)")))
         throw DbError(QStringLiteral("无法检查数据库 (%1)").arg(q.lastError().text()));
+    // What SQLite says when an index and its table disagree (as opposed to a damaged page).
+    static const QRegularExpression disagreement(
+        QStringLiteral("missing from index|wrong # of entries in index|non-unique entry in index"));
     while (q.next()) {
         const QString line = q.value(0).toString();
-        if (line != QLatin1String("ok"))
+        if (line != QLatin1String("ok")) {
             report.problems << line;
+            report.indexDisagrees = report.indexDisagrees || line.contains(disagreement);
+        }
     }
     if (q.lastError().isValid())
         report.problems << q.lastError().text();

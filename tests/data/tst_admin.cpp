@@ -1,13 +1,17 @@
 #include "Backup.h"
 #include "Passwords.h"
+#include "ServerAddress.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
 #include "TestRegistry.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QMap>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -370,6 +374,75 @@ private slots:
         QVERIFY2((r.out + r.err).contains(QStringLiteral("damaged")) || (r.out + r.err).contains(QStringLiteral("could not")),
                  qPrintable(r.out + r.err));
     }
+
+    // One byte of a name changed in a table's page: the index still holds the name as it was.
+    // Rebuilding the index makes the changed row permanent, so repair runs the whole check
+    // (statistics included) before it claims anything, says the rows may be damaged, keeps the
+    // copy and points to a comparison with the last backup, which names the row. It reported
+    // "integrity ok" with exit status 0 while the statistics differed.
+    void repairOfADamagedRow_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("a purchase's member: the statistics differ")
+            << "物流" << 1 << "The statistics differ from the purchases after the repair: the rows of the purchases may "
+                            "themselves be damaged (an index disagreed with its table before the repair)";
+        QTest::newRow("a member's name: no other check sees it")
+            << "成员" << 0 << "The database passes every check now, but an index disagreed with its table before the "
+                            "repair: the rows may themselves be damaged";
+    }
+    void repairOfADamagedRow()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        const QString path = initialised();
+        QCOMPARE(sqlite3(path, QStringLiteral("INSERT INTO 成员 (成员名称) VALUES ('Zhangsan'), ('Lisi');"
+                                              "INSERT INTO 物流 (采购数量, 成员名称, 进货日期) VALUES (5, 'Zhangsan', "
+                                              "'2010-03-01 00:00:00'), (7, 'Lisi', '2010-03-02 00:00:00')")),
+                 QString());
+        const QString lastBackup = path + QStringLiteral("20100101000000数据库备份.mdb");
+        QVERIFY(QFile::copy(path, lastBackup));
+        // A table this small lies in its root page: "Lisi" there becomes "Misi".
+        const int page = sqlite3(path, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '%1'").arg(table)).toInt();
+        const int pageSize = sqlite3(path, QStringLiteral("PRAGMA page_size")).toInt();
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(qint64(page - 1) * pageSize));
+            QByteArray bytes = f.read(pageSize);
+            const qsizetype at = bytes.indexOf("Lisi");
+            QVERIFY(at >= 0 && bytes.indexOf("Lisi", at + 1) < 0);
+            QVERIFY(f.seek(qint64(page - 1) * pageSize + at));
+            f.write("M", 1);
+        }
+        ProcessRun r = runAdmin({QStringLiteral("check"), path});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("missing from index")), qPrintable(r.out));
+
+        r = runAdmin({QStringLiteral("repair"), path});
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.out.contains(says), qPrintable(r.out + r.err));
+        static const QRegularExpression copyLine(QStringLiteral("^The copy of the database as it was before the repair is (.+): keep it\\.$"),
+                                                 QRegularExpression::MultilineOption);
+        const QString copy = copyLine.match(r.out).captured(1);
+        QVERIFY2(QFile::exists(copy), qPrintable(r.out));
+        QVERIFY(sqlite3(copy, QStringLiteral("PRAGMA integrity_check")).contains(QStringLiteral("missing from index")));
+        const QString compare = QStringLiteral("velmora-admin compare %1 %2").arg(path, lastBackup);
+        QVERIFY2(r.out.contains(QStringLiteral("Compare the database with your last backup before relying on it: ") + compare),
+                 qPrintable(r.out));
+
+        // The comparison names the row.
+        r = runAdmin({QStringLiteral("compare"), path, lastBackup});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("%1: 1 row(s) differ, 0 only in the first database, 0 only in the second:\n"
+                                               "  ID 2: 成员名称 \"Misi\" against \"Lisi\"\n")
+                                    .arg(table)),
+                 qPrintable(r.out + r.err));
+        r = runAdmin({QStringLiteral("compare"), copy, copy});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("The two databases hold the same rows.")), qPrintable(r.out + r.err));
+    }
 };
 
 VELMORA_TEST_CLASS(TstAdmin)
@@ -439,6 +512,83 @@ private slots:
             if (wasChanged)
                 QCOMPARE(velmora::checkPassword(after.value(u), QStringLiteral("new password")), PasswordCheck::Match);
         }
+    }
+
+    // A superuser adds amcheck as the README says, and PostgreSQL revokes its functions from
+    // PUBLIC: for the database's owner login, check says "not checked", why and the GRANT that
+    // allows it, with an exit status of its own, and still compares the statistics; repair says
+    // the same, never "restore a backup". With the GRANT given, both check. (check called the
+    // database damaged, exit status 1, and compared nothing.)
+    void checkWithoutTheRightToRunAmcheck()
+    {
+        if (!velmora::testing::TestDb::onPostgres())
+            QSKIP("about the server's amcheck");
+        velmora::testing::TestDb db;
+        db.insert(QStringLiteral("物流"), {{QStringLiteral("采购数量"), 3}, {QStringLiteral("成员名称"), QStringLiteral("甲")},
+                                          {QStringLiteral("进货日期"), QStringLiteral("2010-03-01 00:00:00")}});
+        // Statements of the superuser, the test's own login, as they stand.
+        const auto superuser = [&db](const QString &sql) {
+            QSqlQuery q(db.raw());
+            if (!q.exec(sql))
+                qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+            return !q.lastError().isValid();
+        };
+        const QString login = QStringLiteral("velmora_owner_") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString password = velmora::randomPassword(16);
+        QVERIFY(superuser(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(login, password)));
+        const auto dropLogin = qScopeGuard([&] {
+            superuser(QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER").arg(login));
+            superuser(QStringLiteral("DROP OWNED BY %1").arg(login));
+            superuser(QStringLiteral("DROP ROLE %1").arg(login));
+        });
+        // The login owns the tables, as the one that ran init does.
+        QVERIFY(superuser(QStringLiteral("DO $$ DECLARE t text; BEGIN FOR t IN SELECT tablename FROM pg_tables WHERE "
+                                         "schemaname = current_schema() LOOP EXECUTE format('ALTER TABLE %I OWNER TO %2', t);"
+                                         " END LOOP; END $$")
+                              .arg(login)));
+        QVERIFY(superuser(QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck")));
+        auto address = velmora::sqldialect::parseServerAddress(db.path());
+        QVERIFY(address);
+        address->user = login;
+        const QString owner = address->uri();
+        // The login's password, beside the test server's in a password file of the test's own.
+        QTemporaryDir dir;
+        const QString passFile = dir.filePath(QStringLiteral("pgpass"));
+        {
+            QFile mine(passFile);
+            QFile theirs(qEnvironmentVariable("PGPASSFILE"));
+            QVERIFY(mine.open(QIODevice::WriteOnly) && theirs.open(QIODevice::ReadOnly));
+            mine.write(theirs.readAll() + QStringLiteral("\n%1:%2:*:%3:%4\n").arg(address->host).arg(address->port).arg(login, password).toUtf8());
+            mine.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        const QByteArray savedPassFile = qgetenv("PGPASSFILE");
+        qputenv("PGPASSFILE", passFile.toLocal8Bit());
+        const auto restorePassFile = qScopeGuard([&] { qputenv("PGPASSFILE", savedPassFile); });
+
+        ProcessRun r = runAdmin({QStringLiteral("check"), owner});
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.out.contains(QStringLiteral("integrity not checked: the login %1 may not run amcheck's functions").arg(login)),
+                 qPrintable(r.out + r.err));
+        static const QRegularExpression grantLine(QStringLiteral("^  A superuser allows the check with: (GRANT EXECUTE ON FUNCTION "
+                                                                 ".*verify_heapam.* TO %1;)$").arg(login),
+                                                  QRegularExpression::MultilineOption);
+        const QString grant = grantLine.match(r.out).captured(1);
+        QVERIFY2(!grant.isEmpty(), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("the 1 rows of 成员年度采购 agree with the purchases")), qPrintable(r.out));
+        QVERIFY(!r.out.contains(QStringLiteral("damaged")));
+
+        r = runAdmin({QStringLiteral("repair"), owner});
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.out.contains(QStringLiteral("whether the pages and indexes are sound is not known")), qPrintable(r.out + r.err));
+        QVERIFY(!r.out.contains(QStringLiteral("Restore a backup")));
+        static const QRegularExpression backupLine(QStringLiteral("^Backup of the database as it was: (.+)$"),
+                                                   QRegularExpression::MultilineOption);
+        QFile::remove(backupLine.match(r.out).captured(1));
+
+        QVERIFY(superuser(grant));
+        r = runAdmin({QStringLiteral("check"), owner});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("integrity ok")), qPrintable(r.out + r.err));
     }
 
     // check and repair on a sound database of either engine: nothing to report, exit status 0.

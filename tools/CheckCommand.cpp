@@ -1,0 +1,270 @@
+// velmora-admin check and compare: every check of a database (the engine's check of its pages
+// and indexes, the statistics' table against the purchases), and the rows of two databases side
+// by side (a repaired database and its last backup).
+
+#include "CheckCommand.h"
+
+#include "AdminDb.h"
+#include "AdminOutput.h"
+#include "DbError.h"
+#include "Importer.h"
+#include "Schema.h"
+#include "ServerAddress.h"
+#include "SqlDialect.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <map>
+
+namespace velmora::admin {
+
+const char kCheckUsage[] =
+    "  velmora-admin check DB\n"
+    "      Checks the database's pages and indexes (SQLite's integrity check; on a server the\n"
+    "      amcheck extension's, where it is installed and the login may run it), then compares\n"
+    "      the table of each member's purchases of each year with a full scan of the purchases.\n"
+    "      Exit status 1 when anything is wrong, 3 when nothing is but a part could not be\n"
+    "      checked (what allows it is said).\n"
+    "  velmora-admin compare DB OTHER\n"
+    "      Lists the rows of the channel tables and users that differ between two databases, or\n"
+    "      that only one of them holds (a repaired database against its last backup, say).\n";
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kDifferencesListed = 20;
+
+void printProblems(const QStringList &problems)
+{
+    for (const QString &p : problems)
+        out(QStringLiteral("  %1\n").arg(import::printable(p)));
+}
+
+// The statistics' table against a full scan of the purchases; true when they agree.
+bool checkStatistics(AdminDb &admin, const QString &location, bool advise, bool damaged)
+{
+    const QString where = sqldialect::describeLocation(location);
+    try {
+        if (!schema::hasMemberYearTotals(admin.db())) {
+            out(QStringLiteral("%1 has no table %2 (or not all of its triggers): it was made by an earlier version; "
+                               "run velmora-admin upgrade on it.\n")
+                    .arg(where, schema::tbl::MemberYearTotals));
+            return false;
+        }
+        const schema::MemberYearComparison c = schema::compareMemberYearTotals(admin.db());
+        if (c.count == 0) {
+            out(QStringLiteral("%1: the %2 rows of %3 agree with the purchases.\n")
+                    .arg(where)
+                    .arg(c.rows)
+                    .arg(schema::tbl::MemberYearTotals));
+            return true;
+        }
+        out(QStringLiteral("%1: %2 member-year(s) of %3 differ from the purchases:\n")
+                .arg(where)
+                .arg(c.count)
+                .arg(schema::tbl::MemberYearTotals));
+        for (const schema::MemberYearDifference &d : c.differences)
+            out(QStringLiteral("  %1 %2: table %3, purchases %4\n").arg(import::printable(d.member)).arg(d.year).arg(d.table, d.scan));
+        if (c.count > c.differences.size())
+            out(QStringLiteral("  ... and %1 more\n").arg(c.count - c.differences.size()));
+        if (advise)
+            out(damaged ? QStringLiteral("Damaged rows of the purchases make the statistics differ too: repair the "
+                                         "database first (velmora-admin repair), never fill the statistics again from "
+                                         "damaged rows.\n")
+                        : QStringLiteral("The statistics read this table: run velmora-admin upgrade on the database to "
+                                         "fill it again.\n"));
+        return false;
+    } catch (const DbError &e) {
+        out(QStringLiteral("%1: the statistics could not be compared with the purchases: %2\n").arg(where, e.description()));
+        return false;
+    }
+}
+
+}  // namespace
+
+int CheckOutcome::exitCode() const
+{
+    if (damaged || statisticsWrong)
+        return kExitFailed;
+    return integrityChecked ? kExitOk : kExitNotChecked;
+}
+
+CheckOutcome runWholeCheck(AdminDb &admin, const QString &location, bool advise)
+{
+    const QString where = sqldialect::describeLocation(location);
+    CheckOutcome outcome;
+    try {
+        const sqldialect::Engine::IntegrityReport report = admin.engine().checkIntegrity(admin.db());
+        outcome.integrityChecked = report.checked;
+        outcome.damaged = !report.problems.isEmpty();
+        outcome.indexDisagrees = report.indexDisagrees;
+        if (!report.checked) {
+            out(QStringLiteral("%1: integrity not checked: %2.\n").arg(where, report.why));
+            if (!report.grant.isEmpty())
+                out(QStringLiteral("  A superuser allows the check with: %1\n").arg(report.grant));
+        } else if (!outcome.damaged) {
+            out(QStringLiteral("%1: integrity ok (pages and indexes).\n").arg(where));
+        } else {
+            out(QStringLiteral("%1: the database is damaged; the check found:\n").arg(where));
+            printProblems(report.problems);
+            if (advise && report.indexDisagrees)
+                out(QStringLiteral("An index that disagrees with its table can also mean that the table's rows are "
+                                   "damaged. velmora-admin repair %1 builds the indexes again from the rows as they "
+                                   "are, keeps a copy of the database as it was and checks everything again.\n")
+                        .arg(location));
+            else if (advise)
+                out(QStringLiteral("Damaged indexes are built again by: velmora-admin repair %1\n").arg(location));
+        }
+    } catch (const DbError &e) {
+        out(QStringLiteral("%1: the database is damaged; the check could not run: %2\n").arg(where, e.description()));
+        outcome.integrityChecked = true;
+        outcome.damaged = true;
+    }
+    outcome.statisticsWrong = !checkStatistics(admin, location, advise, outcome.damaged);
+    return outcome;
+}
+
+int runCheckCommand(const QStringList &args)
+{
+    if (args.size() != 1 || args[0].startsWith(QLatin1String("--"))) {
+        err(QStringLiteral("velmora-admin: check takes one DB\nUsage:\n") + QString::fromLatin1(kCheckUsage));
+        return kExitUsage;
+    }
+    try {
+        AdminDb admin = AdminDb::openExisting(args[0]);
+        return runWholeCheck(admin, args[0], true).exitCode();
+    } catch (const DbError &e) {
+        err(QStringLiteral("velmora-admin: %1\n").arg(e.description()));
+        return kExitFailed;
+    }
+}
+
+namespace {
+
+// A value as both engines' rows compare: text, numbers as text, dates as stored text.
+QString comparable(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return QStringLiteral("NULL");
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 17);
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return v.toString();
+    return QStringLiteral("\"%1\"").arg(v.toString());
+}
+
+struct TableRows {
+    QStringList columns;
+    std::map<QString, QStringList> byKey;  // the key's text -> the values
+};
+
+// The rows of table, keyed by ID, by UserName for the users, by the whole row for 地区.
+TableRows readTable(AdminDb &admin, const QString &table, const QStringList &columns)
+{
+    QStringList quoted;
+    for (const QString &c : columns)
+        quoted << sqldialect::quoteIdentifier(c);
+    QSqlQuery q(admin.db());
+    q.setForwardOnly(true);
+    if (!sqldialect::execute(admin.db(), q,
+                             QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QStringLiteral(", ")),
+                                                                     sqldialect::quoteIdentifier(table)),
+                             {}))
+        throw DbError(QStringLiteral("%1 cannot be read: %2").arg(table, q.lastError().text()));
+    TableRows rows;
+    rows.columns = columns;
+    const int keyAt = columns.indexOf(table == schema::tbl::User ? schema::col::UserName : schema::col::ID);
+    std::map<QString, int> seen;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < columns.size(); ++i)
+            values << comparable(admin.engine().fromDriver(q.value(i), q.record().field(i).metaType().id()));
+        QString key = keyAt >= 0 ? QStringLiteral("%1 %2").arg(columns[keyAt], values[keyAt]) : values.join(QStringLiteral(", "));
+        if (const int n = seen[key]++; n > 0)
+            key += QStringLiteral(" (%1)").arg(n + 1);  // rows alike, counted apart
+        rows.byKey.emplace(key, values);
+    }
+    if (q.lastError().isValid())
+        throw DbError(QStringLiteral("%1 cannot be read: %2").arg(table, q.lastError().text()));
+    return rows;
+}
+
+}  // namespace
+
+int runCompareCommand(const QStringList &args)
+{
+    if (args.size() != 2 || args[0].startsWith(QLatin1String("--")) || args[1].startsWith(QLatin1String("--"))) {
+        err(QStringLiteral("velmora-admin: compare takes DB and OTHER\nUsage:\n") + QString::fromLatin1(kCheckUsage));
+        return kExitUsage;
+    }
+    try {
+        AdminDb here = AdminDb::openExisting(args[0]);
+        AdminDb other = AdminDb::openExisting(args[1]);
+        int differing = 0;
+        for (const QString &table : import::importedTables()) {
+            QStringList columns;
+            for (const sqldialect::TableColumn &c : here.engine().tableColumns(here.db(), table))
+                columns << c.name;
+            const TableRows a = readTable(here, table, columns);
+            const TableRows b = readTable(other, table, columns);
+            QStringList lines;
+            qint64 changed = 0, onlyHere = 0, onlyThere = 0;
+            const auto note = [&](const QString &line) {
+                if (lines.size() < kDifferencesListed)
+                    lines << line;
+            };
+            for (const auto &[key, values] : a.byKey) {
+                const auto it = b.byKey.find(key);
+                if (it == b.byKey.end()) {
+                    ++onlyHere;
+                    note(QStringLiteral("  %1: only in %2").arg(import::printable(key), args[0]));
+                    continue;
+                }
+                QStringList cells;
+                for (int i = 0; i < columns.size(); ++i)
+                    if (values[i] != it->second[i])
+                        cells << QStringLiteral("%1 %2 against %3").arg(columns[i], values[i], it->second[i]);
+                if (!cells.isEmpty()) {
+                    ++changed;
+                    note(QStringLiteral("  %1: %2").arg(import::printable(key), import::printable(cells.join(QStringLiteral("; ")))));
+                }
+            }
+            for (const auto &[key, values] : b.byKey) {
+                if (!a.byKey.count(key)) {
+                    ++onlyThere;
+                    note(QStringLiteral("  %1: only in %2").arg(import::printable(key), args[1]));
+                }
+            }
+            if (changed + onlyHere + onlyThere == 0)
+                continue;
+            ++differing;
+            out(QStringLiteral("%1: %2 row(s) differ, %3 only in the first database, %4 only in the second:\n")
+                    .arg(table)
+                    .arg(changed)
+                    .arg(onlyHere)
+                    .arg(onlyThere));
+            for (const QString &line : lines)
+                out(line + QLatin1Char('\n'));
+            if (changed + onlyHere + onlyThere > lines.size())
+                out(QStringLiteral("  ... and %1 more\n").arg(changed + onlyHere + onlyThere - lines.size()));
+        }
+        if (differing == 0) {
+            out(QStringLiteral("The two databases hold the same rows.\n"));
+            return kExitOk;
+        }
+        return kExitFailed;
+    } catch (const DbError &e) {
+        err(QStringLiteral("velmora-admin: %1\n").arg(e.description()));
+        return kExitFailed;
+    }
+}
+
+}  // namespace velmora::admin

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora::admin {
+
+class AdminDb;
+
+// The lines of the tool's usage text that describe check and compare.
+extern const char kCheckUsage[];
+
+// The exit status of check (and repair) when nothing wrong was found but a part of the check
+// could not run (a server without amcheck, or a login without the right to run it).
+constexpr int kExitNotChecked = 3;
+
+// What the whole check of a database found.
+struct CheckOutcome {
+    bool integrityChecked = false;  // the engine's check of pages and indexes ran
+    bool damaged = false;           // and found problems
+    bool indexDisagrees = false;    // among them an index that disagrees with its table
+    bool statisticsWrong = false;   // 成员年度采购 missing, differing from the purchases, or not comparable
+    bool sound() const { return integrityChecked && !damaged && !statisticsWrong; }
+    // 0 sound, 1 something wrong, kExitNotChecked nothing wrong found but not everything checked.
+    int exitCode() const;
+};
+
+// Runs every check of the database and prints what each finds for location: the engine's check
+// of pages and indexes (run or "not checked", with why and, where a right is missing, the GRANT
+// that gives it), then 成员年度采购 compared with a full scan of the purchases, whatever the first
+// found. advise: also say what to do about what was found (check does; repair says its own).
+CheckOutcome runWholeCheck(AdminDb &admin, const QString &location, bool advise);
+
+// "check DB". Exit code as CheckOutcome::exitCode, 2 usage.
+int runCheckCommand(const QStringList &args);
+
+// "compare DB OTHER": the rows of Velmora's tables in two databases (a repaired database and a
+// backup of it, a file or a server address each), the rows that differ or that only one holds
+// listed per table. Exit code 0 alike, 1 different or unreadable, 2 usage.
+int runCompareCommand(const QStringList &args);
+
+}  // namespace velmora::admin
