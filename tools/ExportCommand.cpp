@@ -6,6 +6,7 @@
 #include "AdminOutput.h"
 #include "CurrentDb.h"
 #include "DbError.h"
+#include "NewFile.h"
 #include "PdfHelper.h"
 #include "PurchaseLogQuery.h"
 #include "Recordset.h"
@@ -122,18 +123,21 @@ int runExportCommand(const QStringList &args)
         return usage(*problem);
     const ExportRequest &r = std::get<ExportRequest>(parsed);
 
-    if (!r.pdf.isEmpty() && QFileInfo::exists(r.pdf)) {
-        err(QStringLiteral("velmora-admin: %1 exists already; give a new file name\n").arg(r.pdf));
-        return kExitFailed;
-    }
-    if (!r.target.isEmpty()) {
-        QFile reserved(r.target);
-        if (!reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            err(reserved.exists()
-                    ? QStringLiteral("velmora-admin: %1 exists already; give a new file name\n").arg(r.target)
-                    : QStringLiteral("velmora-admin: cannot create %1: %2\n").arg(r.target, reserved.errorString()));
+    // Both files are made first, by one rule; what goes wrong later removes them again.
+    QStringList reserved;
+    const auto removeReserved = [&reserved] {
+        for (const QString &f : reserved)
+            QFile::remove(f);
+    };
+    for (const QString &file : {r.target, r.pdf}) {
+        if (file.isEmpty())
+            continue;
+        if (const QString problem = reserveNewFile(file); !problem.isEmpty()) {
+            removeReserved();
+            err(QStringLiteral("velmora-admin: %1\n").arg(problem));
             return kExitFailed;
         }
+        reserved << file;
     }
     int records = 0;
     ReportDocument doc;
@@ -148,8 +152,7 @@ int runExportCommand(const QStringList &args)
             doc = PurchaseLogQuery::document(*rs, r.kind, r.days, r.filterValue);
         rs->Close();
     } catch (const DbError &e) {
-        if (!r.target.isEmpty())
-            QFile::remove(r.target);
+        removeReserved();
         err(QStringLiteral("velmora-admin: %1\n").arg(e.description()));
         return kExitFailed;
     }
@@ -158,6 +161,7 @@ int runExportCommand(const QStringList &args)
     if (!r.pdf.isEmpty()) {
         const QString problem = writePdfThroughHelper(doc, r.pdf);
         if (!problem.isEmpty()) {
+            QFile::remove(r.pdf);
             err(QStringLiteral("velmora-admin: %1\n").arg(problem));
             return kExitFailed;
         }

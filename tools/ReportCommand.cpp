@@ -7,11 +7,13 @@
 #include "CurrentDb.h"
 #include "DbError.h"
 #include "EliminationReport.h"
+#include "NewFile.h"
 #include "PdfHelper.h"
 #include "ServerAddress.h"
 #include "SqlDialect.h"
 #include "YearlyTotals.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <cstdio>
@@ -156,12 +158,13 @@ int runReportCommand(const QStringList &args)
         return kExitFailed;
     }
     if (!r.pdf.isEmpty()) {
-        if (QFileInfo::exists(r.pdf)) {
-            err(QStringLiteral("velmora-admin: %1 exists already; give a new file name\n").arg(r.pdf));
+        if (const QString problem = reserveNewFile(r.pdf); !problem.isEmpty()) {
+            err(QStringLiteral("velmora-admin: %1\n").arg(problem));
             return kExitFailed;
         }
         const QString problem = writePdfThroughHelper(doc, r.pdf);
         if (!problem.isEmpty()) {
+            QFile::remove(r.pdf);
             err(QStringLiteral("velmora-admin: %1\n").arg(problem));
             return kExitFailed;
         }

@@ -6,7 +6,9 @@
 #include "TestRegistry.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QMap>
 #include <QRegularExpression>
@@ -442,6 +444,35 @@ private slots:
         r = runAdmin({QStringLiteral("compare"), copy, copy});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(QStringLiteral("The two databases hold the same rows.")), qPrintable(r.out + r.err));
+    }
+
+    // Every file the tool writes is made new, by one rule: a name that exists, a symbolic link
+    // that points nowhere included, is refused and nothing is created (--pdf followed such a link
+    // and created its target, where the spreadsheet's path refused it).
+    void outputsAreMadeNew_data()
+    {
+        QTest::addColumn<QStringList>("args");  // OUT stands for the file, DB for the database
+        QTest::newRow("export --pdf") << QStringList{"export", "purchases", "--pdf", "OUT", "DB"};
+        QTest::newRow("export, spreadsheet") << QStringList{"export", "purchases", "OUT", "DB"};
+        QTest::newRow("export, both") << QStringList{"export", "purchases", "new.xlsx", "--pdf", "OUT", "DB"};
+        QTest::newRow("report --pdf") << QStringList{"report", "yearly", "--all", "--year", "2010", "--pdf", "OUT", "DB"};
+    }
+    void outputsAreMadeNew()
+    {
+        QFETCH(QStringList, args);
+        const QString db = initialised();
+        QTemporaryDir out;
+        const QString link = out.filePath(QStringLiteral("out"));
+        const QString target = out.filePath(QStringLiteral("nowhere"));
+        QVERIFY(QFile::link(target, link));
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^OUT$")), link);
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^DB$")), db);
+        args.replaceInStrings(QRegularExpression(QStringLiteral("^new.xlsx$")), out.filePath(QStringLiteral("new.xlsx")));
+        const ProcessRun r = runAdmin(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("%1 exists already; give a new file name").arg(link)), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::System), QStringList{QStringLiteral("out")});
     }
 };
 

@@ -1,0 +1,20 @@
+#include "NewFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmora::admin {
+
+QString reserveNewFile(const QString &path)
+{
+    // NewOnly creates exclusively: the system refuses any name that exists, and does not follow a
+    // symbolic link there.
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return QString();
+    if (file.exists() || QFileInfo(path).isSymLink())
+        return QStringLiteral("%1 exists already; give a new file name").arg(path);
+    return QStringLiteral("cannot create %1: %2").arg(path, file.errorString());
+}
+
+}  // namespace velmora::admin
