@@ -157,6 +157,29 @@ qreal totalsHeight(const ReportDocument &doc, QPaintDevice *device, qreal width,
     return u.mm(2) + fm.boundingRect(QRectF(0, 0, width, 1e9), kWrapFlags, doc.totalsLine()).height();
 }
 
+// text as it fits into a cell of width and height when wrapped: whole, or cut with "…" at its
+// end when it would run past the cell (a cell taller than a page is cut at the page).
+QString fittedText(const QFontMetricsF &fm, const QString &text, qreal width, qreal height)
+{
+    const auto fits = [&](const QString &t) { return fm.boundingRect(QRectF(0, 0, width, 1e9), kWrapFlags, t).height() <= height; };
+    if (text.isEmpty() || fits(text))
+        return text;
+    const QString mark = QStringLiteral("…");
+    qsizetype low = 0;  // fits with the mark
+    qsizetype high = text.size();  // does not
+    while (high - low > 1) {
+        const qsizetype mid = (low + high) / 2;
+        if (fits(text.left(mid) + mark))
+            low = mid;
+        else
+            high = mid;
+    }
+    // Not inside a surrogate pair.
+    if (low > 0 && text[low - 1].isHighSurrogate())
+        --low;
+    return text.left(low) + mark;
+}
+
 // One row of the table at y, h high: the cells' borders in the grid's pen, the heading's grey
 // behind them, the text in ink.
 void paintRow(QPainter &p, const TableLayout &t, const QStringList &cells, const QList<bool> &numeric, qreal y,
@@ -175,12 +198,13 @@ void paintRow(QPainter &p, const TableLayout &t, const QStringList &cells, const
     }
     p.setPen(ink);
     x = 0;
+    const QFontMetricsF fm(p.font(), p.device());
     for (size_t c = 0; c < w.size(); ++c) {
         const QRectF cell(x, y, w[c], h);
         const Qt::Alignment align =
             (numeric.value(int(c), false) && !heading ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
-        p.drawText(cell.adjusted(t.padding(), t.padding(), -t.padding(), -t.padding()), int(align) | kWrapFlags,
-                   cells.value(int(c)));
+        const QRectF inner = cell.adjusted(t.padding(), t.padding(), -t.padding(), -t.padding());
+        p.drawText(inner, int(align) | kWrapFlags, fittedText(fm, cells.value(int(c)), inner.width(), inner.height()));
         x += w[c];
     }
 }
@@ -239,6 +263,8 @@ int paintReport(const ReportDocument &doc, QPagedPaintDevice *device)
             pages.push_back({r, r, false, false});
             y = headingHeight;
         }
+        // A row taller than what is left of its page is cut there (its text ends with "…").
+        rowHeights[r] = std::min(rowHeights[r], bottom - y);
         y += rowHeights[r];
         pages.back().end = r + 1;
     }

@@ -3,6 +3,7 @@
 #include "DatePicker.h"
 #include "IsButton.h"
 #include "Recordset.h"
+#include "ReportDocument.h"
 #include "ResultGridTools.h"
 #include "StatisticsForms.h"
 #include "TestHelpers.h"
@@ -346,6 +347,33 @@ private slots:
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY(!run.err.isEmpty());
         QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // A cell whose text runs past a page ends with "…" where it is cut (it was cut without a
+    // mark); the rows after it are printed whole.
+    void aCellLongerThanAPageEndsWithAMark()
+    {
+        ReportDocument doc;
+        doc.title = QStringLiteral("成员信息");
+        doc.headings = {QStringLiteral("ID"), QStringLiteral("联系方式")};
+        doc.numericColumns = {true, false};
+        QString text;
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("地址%1 ").arg(i, 4, 10, QLatin1Char('0'));
+        doc.rows = {{QStringLiteral("1"), text + QStringLiteral("尾句")}, {QStringLiteral("2"), QStringLiteral("下一行")}};
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+        const ProcessRun run = runProgram(binFolder() + QStringLiteral("/velmora-print"), {QStringLiteral("--pdf"), pdf}, doc.toJson());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QString printed = pdfText(pdf);
+        printed.remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(printed.contains(QStringLiteral("…")), qPrintable(printed.right(400)));
+        QVERIFY(!printed.contains(QStringLiteral("尾句")));
+        QVERIFY(printed.contains(QStringLiteral("地址0000")));
+        QVERIFY(printed.contains(QStringLiteral("下一行")));
+        // The mark follows the last piece of the text printed, whole or cut.
+        const qsizetype mark = printed.indexOf(QStringLiteral("…"));
+        QVERIFY2(printed.mid(mark - 9, 9).contains(QStringLiteral("地址")), qPrintable(printed.mid(mark - 20, 30)));
     }
 };
 
