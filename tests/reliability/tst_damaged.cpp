@@ -483,6 +483,37 @@ private slots:
                         .arg(acknowledged)
                         .arg(why));
     }
+
+    // An import into a new file on a disk that fills up: nothing is left on that disk, neither
+    // the file, nor its temporary name, nor a journal (a -journal file stayed behind).
+    void anImportOntoAFullDiskLeavesNothing()
+    {
+        VELMORA_SKIP_UNLESS_SQLITE();
+        const SmallFileSystem disk(QStringLiteral("1m"));
+        if (!disk.mounted())
+            QSKIP("no small file system can be mounted here (needs root)");
+        QTemporaryDir old;
+        const auto write = [&old](const QString &table, const QByteArray &bytes) {
+            QFile f(old.filePath(table + QStringLiteral(".csv")));
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        QByteArray purchases = "ID,采购数量,成员名称,进货日期\n";
+        for (int i = 1; i <= 40000; ++i)
+            purchases += QByteArray::number(i) + ",1,成员" + QByteArray::number(i % 97) + ",2010-03-01 00:00:00\n";
+        QVERIFY(write(QStringLiteral("物流"), purchases));
+        QVERIFY(write(QStringLiteral("渠道结构"), "ID,渠道结构,每台利润,年销售底线,简介\n"));
+        QVERIFY(write(QStringLiteral("成员"), "ID,成员名称,地区,电话,结构名称,联系方式\n"));
+        QVERIFY(write(QStringLiteral("成员评价"), "ID,成员名称,日期,评价信息\n"));
+        QVERIFY(write(QStringLiteral("地区"), "地区\n"));
+        QVERIFY(write(QStringLiteral("tblUser"), "UserName,Password,UserLevel\n"));
+        const ProcessRun r = runAdmin({QStringLiteral("import"), old.path(), disk.filePath(QStringLiteral("new.mdb"))});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY2(r.err.contains(QStringLiteral("nothing was imported")), qPrintable(r.err));
+        printFigure(QStringLiteral("an import of 40,000 purchases onto a full 1 MB file system: refused with \"%1\", "
+                                   "nothing left on the disk")
+                        .arg(r.err.trimmed()));
+    }
 };
 
 VELMORA_TEST_CLASS(TstDamagedFiles)
