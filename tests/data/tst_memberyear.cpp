@@ -222,7 +222,7 @@ private slots:
         QVERIFY2(second.exitCode == 0, qPrintable(second.err));
         QVERIFY2(second.out.contains(QStringLiteral("is up to date")), qPrintable(second.out));
         const ProcessRun checked = runAdmin({QStringLiteral("check"), db.path()});
-        QVERIFY2(checked.exitCode == 0, qPrintable(checked.out + checked.err));
+        QVERIFY2(checked.exitCode == soundCheck(), qPrintable(checked.out + checked.err));
         QVERIFY2(checked.out.contains(QStringLiteral("the 7 rows of 成员年度采购 agree")), qPrintable(checked.out));
     }
 
@@ -248,8 +248,13 @@ private slots:
         QVERIFY2(upgrade.exitCode == 0, qPrintable(upgrade.err));
         QVERIFY2(upgrade.out.contains(QStringLiteral("differed from the purchases in 3 member-years")), qPrintable(upgrade.out));
         QCOMPARE(schema::compareMemberYearTotals(db.raw()).count, 0);
-        QCOMPARE(runAdmin({QStringLiteral("check"), db.path()}).exitCode, 0);
+        QCOMPARE(runAdmin({QStringLiteral("check"), db.path()}).exitCode, soundCheck());
     }
+
+private:
+    // check's exit status for a sound database: on the test server, whose databases have no
+    // amcheck, the pages and indexes are "not checked".
+    static int soundCheck() { return TestDb::onPostgres() ? 3 : 0; }
 };
 
 VELMORA_TEST_CLASS(TstMemberYearTotals)
