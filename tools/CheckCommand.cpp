@@ -7,6 +7,7 @@
 #include "AdminDb.h"
 #include "AdminOutput.h"
 #include "DbError.h"
+#include "ExitStatus.h"
 #include "Importer.h"
 #include "Schema.h"
 #include "ServerAddress.h"
@@ -35,9 +36,6 @@ const char kCheckUsage[] =
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int kDifferencesListed = 20;
 
 void printProblems(const QStringList &problems)

@@ -10,10 +10,6 @@ class AdminDb;
 // The lines of the tool's usage text that describe check and compare.
 extern const char kCheckUsage[];
 
-// The exit status of check (and repair) when nothing wrong was found but a part of the check
-// could not run (a server without amcheck, or a login without the right to run it).
-constexpr int kExitNotChecked = 3;
-
 // What the whole check of a database found.
 struct CheckOutcome {
     bool integrityChecked = false;  // the engine's check of pages and indexes ran
@@ -21,7 +17,8 @@ struct CheckOutcome {
     bool indexDisagrees = false;    // among them an index that disagrees with its table
     bool statisticsWrong = false;   // 成员年度采购 missing, differing from the purchases, or not comparable
     bool sound() const { return integrityChecked && !damaged && !statisticsWrong; }
-    // 0 sound, 1 something wrong, kExitNotChecked nothing wrong found but not everything checked.
+    // kExitOk sound, kExitFailed something wrong, kExitNotChecked nothing wrong found but not
+    // everything checked.
     int exitCode() const;
 };
 

@@ -6,6 +6,7 @@
 #include "AdminOutput.h"
 #include "CurrentDb.h"
 #include "DbError.h"
+#include "ExitStatus.h"
 #include "NewFile.h"
 #include "PdfHelper.h"
 #include "PurchaseLogQuery.h"
@@ -34,10 +35,6 @@ const char kExportUsage[] =
     "      总利润 and 采购数量; give PATH.xlsx, --pdf or both.\n";
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 
 int usage(const QString &problem)

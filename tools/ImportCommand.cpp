@@ -6,6 +6,7 @@
 #include "AdminDb.h"
 #include "AdminOutput.h"
 #include "DbError.h"
+#include "ExitStatus.h"
 #include "Importer.h"
 #include "PasswordInput.h"
 #include "Passwords.h"
@@ -33,9 +34,6 @@ const char kImportUsage[] =
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int kRowsListedPerTable = 50;
 
 int usage(const QString &problem)

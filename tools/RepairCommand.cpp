@@ -9,6 +9,7 @@
 #include "AdminOutput.h"
 #include "CheckCommand.h"
 #include "DbError.h"
+#include "ExitStatus.h"
 #include "Engine.h"
 #include "ServerAddress.h"
 
@@ -26,9 +27,6 @@ const char kRepairUsage[] =
     "      the damage is more than the indexes, 3 when the check could not run.\n";
 
 namespace {
-
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 // The newest backup of location beside copy, the one taken before the repair, named by the
 // backup's rule (the database, the date and time, 数据库备份.mdb); empty when there is none.

@@ -6,6 +6,7 @@
 #include "AdminOutput.h"
 #include "CurrentDb.h"
 #include "DbError.h"
+#include "ExitStatus.h"
 #include "EliminationReport.h"
 #include "NewFile.h"
 #include "PdfHelper.h"
@@ -39,10 +40,6 @@ const char kReportUsage[] =
     "      OUT.pdf instead, as the window prints it (velmora-print, beside this program, paints it).\n";
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 
 int usage(const QString &problem)

@@ -5,6 +5,7 @@
 #include "AdminOutput.h"
 #include "AdminDb.h"
 #include "DbError.h"
+#include "ExitStatus.h"
 #include "Schema.h"
 #include "SqlDialect.h"
 
@@ -20,10 +21,6 @@ const char kUpgradeUsage[] =
     "      differs from them). Safe to run again.\n";
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 
 int usage(const QString &problem)

@@ -5,6 +5,7 @@
 #include "ChannelGenerator.h"
 #include "CheckCommand.h"
 #include "DbError.h"
+#include "ExitStatus.h"
 #include "ExportCommand.h"
 #include "ImportCommand.h"
 #include "PasswordInput.h"
@@ -33,10 +34,6 @@ using namespace velmora;
 using namespace velmora::admin;
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "Usage:\n"
