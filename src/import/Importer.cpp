@@ -394,8 +394,8 @@ private:
             return QStringLiteral("the ID is empty");
         const qlonglong n = id.toLongLong();
         if (n > kLargestId || n < kSmallestId)
-            return QStringLiteral("the ID lies outside %1 to %2, the IDs an Access AutoNumber holds; no new row could "
-                                  "follow so large an ID")
+            return QStringLiteral("the ID lies outside %1 to %2, the IDs an Access AutoNumber holds (after a larger one "
+                                  "no ID may be left for new rows)")
                 .arg(kSmallestId)
                 .arg(kLargestId);
         if (earlier.contains(n))

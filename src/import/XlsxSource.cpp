@@ -172,7 +172,9 @@ void readWorkbookParts(const Archive &zip, Workbook &wb)
                 if (a.name() == QLatin1String("id"))
                     id = a.value().toString();
             const QString name = xml.attributes().value(QLatin1String("name")).toString();
-            if (rels.contains(id) && !wb.sheetParts.contains(name)) {
+            if (wb.sheetParts.contains(name))
+                throw DbError(QStringLiteral("%1 holds two sheets named %2; rename one of them").arg(wb.file, name));
+            if (rels.contains(id)) {
                 wb.sheetNames << name;
                 wb.sheetParts.insert(name, resolvePart(rels.value(id)));
             }

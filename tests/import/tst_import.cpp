@@ -668,20 +668,28 @@ private slots:
         QVERIFY(r.out.contains(QStringLiteral("imported as 1900-02-28\n")));
     }
 
-    // A cell or a row that a sheet holds twice: which of the two a spreadsheet shows is not
-    // certain, so the row does not fit (the later one silently won).
-    void aWorkbookCellTwice_data()
+    // A cell, a row or a sheet that a workbook holds twice: which of the two a spreadsheet shows
+    // is not certain, so the row does not fit, or the workbook is refused (the later cell
+    // silently won, the later sheet was silently left out).
+    void aWorkbookWithSomethingTwice_data()
     {
-        QTest::addColumn<QString>("pattern");  // in the sheet 成员评价, written twice
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("pattern");  // its first match is replaced by replacement
+        QTest::addColumn<QString>("replacement");
         QTest::addColumn<QString>("says");
-        QTest::newRow("a cell twice") << "(<c r=\"D2\".*?</c>)" << "成员评价 row 1: the row holds the cell D2 twice";
-        QTest::newRow("a row twice") << "(<row r=\"2\".*?</row>)"
+        QTest::newRow("a cell twice") << "xl/worksheets/sheet4.xml" << "(<c r=\"D2\".*?</c>)" << "\\1\\1"
+                                      << "成员评价 row 1: the row holds the cell D2 twice";
+        QTest::newRow("a row twice") << "xl/worksheets/sheet4.xml" << "(<row r=\"2\".*?</row>)" << "\\1\\1"
                                      << "成员评价 row 2: the row has the row number 2, which an earlier row of the sheet "
                                         "has already";
+        QTest::newRow("a sheet name twice") << "xl/workbook.xml" << "name=\"成员评价\"" << "name=\"物流\""
+                                            << "holds two sheets named 物流";
     }
-    void aWorkbookCellTwice()
+    void aWorkbookWithSomethingTwice()
     {
+        QFETCH(QString, part);
         QFETCH(QString, pattern);
+        QFETCH(QString, replacement);
         QFETCH(QString, says);
         const QString book = folder(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".xlsx"));
         const ProcessRun w = writeWorkbook(
@@ -690,12 +698,12 @@ private slots:
             " ('物流', [['ID','采购数量','成员名称','进货日期']]),"
             " ('成员评价', [['ID','成员名称','日期','评价信息'], [2,'张三',None,'好'], [3,'张三',None,'差']]),"
             " ('地区', [['地区']]), ('tblUser', [['UserName','Password','UserLevel']])]",
-            "", {{"xl/worksheets/sheet4.xml", pattern, "\\1\\1"}});
+            "", {{part, pattern, replacement}});
         QVERIFY2(w.exitCode == 0, qPrintable(w.err));
         TestDb db;
         const ProcessRun r = import({book, db.path()});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.out.contains(says), qPrintable(r.out + r.err));
+        QVERIFY2((r.out + r.err).contains(says), qPrintable(r.out + r.err));
         QCOMPARE(channelRows(db), 0);
     }
 

@@ -19,6 +19,11 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 using namespace velmora;
 using import::jetstream::Kind;
 using import::jetstream::Message;
@@ -78,6 +83,10 @@ int main(int argc, char **argv)
 {
     jet::limitThisProcess(kAddressSpaceBytes, kCpuSeconds);
     QCoreApplication app(argc, argv);
+#ifdef _WIN32
+    // The frames are bytes: a text-mode stream would turn each line feed in them into CR LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return kExitFailed;
