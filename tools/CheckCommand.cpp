@@ -96,33 +96,32 @@ int CheckOutcome::exitCode() const
 CheckOutcome runWholeCheck(AdminDb &admin, const QString &location, bool advise)
 {
     const QString where = sqldialect::describeLocation(location);
-    CheckOutcome outcome;
+    sqldialect::Engine::IntegrityReport report;
     try {
-        const sqldialect::Engine::IntegrityReport report = admin.engine().checkIntegrity(admin.db());
-        outcome.integrityChecked = report.checked;
-        outcome.damaged = !report.problems.isEmpty();
-        outcome.indexDisagrees = report.indexDisagrees;
-        if (!report.checked) {
-            out(QStringLiteral("%1: integrity not checked: %2.\n").arg(where, report.why));
-            if (!report.grant.isEmpty())
-                out(QStringLiteral("  A superuser allows the check with: %1\n").arg(report.grant));
-        } else if (!outcome.damaged) {
-            out(QStringLiteral("%1: integrity ok (pages and indexes).\n").arg(where));
-        } else {
-            out(QStringLiteral("%1: the database is damaged; the check found:\n").arg(where));
-            printProblems(report.problems);
-            if (advise && report.indexDisagrees)
-                out(QStringLiteral("An index that disagrees with its table can also mean that the table's rows are "
-                                   "damaged. velmora-admin repair %1 builds the indexes again from the rows as they "
-                                   "are, keeps a copy of the database as it was and checks everything again.\n")
-                        .arg(location));
-            else if (advise)
-                out(QStringLiteral("Damaged indexes are built again by: velmora-admin repair %1\n").arg(location));
-        }
+        report = admin.engine().checkIntegrity(admin.db());
     } catch (const DbError &e) {
-        out(QStringLiteral("%1: the database is damaged; the check could not run: %2\n").arg(where, e.description()));
-        outcome.integrityChecked = true;
-        outcome.damaged = true;
+        report.why = e.description();  // the check could not run: nothing is known either way
+    }
+    CheckOutcome outcome;
+    outcome.integrityChecked = report.checked;
+    outcome.damaged = !report.problems.isEmpty();
+    outcome.indexDisagrees = report.indexDisagrees;
+    if (!report.checked) {
+        out(QStringLiteral("%1: integrity not checked: %2.\n").arg(where, report.why));
+        if (!report.grant.isEmpty())
+            out(QStringLiteral("  A superuser allows the check with: %1\n").arg(report.grant));
+    } else if (!outcome.damaged) {
+        out(QStringLiteral("%1: integrity ok (pages and indexes).\n").arg(where));
+    } else {
+        out(QStringLiteral("%1: the database is damaged; the check found:\n").arg(where));
+        printProblems(report.problems);
+        if (advise && report.indexDisagrees)
+            out(QStringLiteral("An index that disagrees with its table can also mean that the table's rows are "
+                               "damaged. velmora-admin repair %1 builds the indexes again from the rows as they "
+                               "are, keeps a copy of the database as it was and checks everything again.\n")
+                    .arg(location));
+        else if (advise)
+            out(QStringLiteral("Damaged indexes are built again by: velmora-admin repair %1\n").arg(location));
     }
     outcome.statisticsWrong = !checkStatistics(admin, location, advise, outcome.damaged);
     return outcome;

@@ -384,8 +384,15 @@ Engine::IntegrityReport SqliteEngine::checkIntegrity(QSqlDatabase &db) const
     IntegrityReport report;
     QSqlQuery q(db);
     // The first hundred problems found; "ok" alone when there is none.
-    if (!q.exec(QStringLiteral("PRAGMA integrity_check(100)")))
-        throw DbError(QStringLiteral("无法检查数据库 (%1)").arg(q.lastError().text()));
+    if (!q.exec(QStringLiteral("PRAGMA integrity_check(100)"))) {
+        // A file too damaged for the check to begin is a finding; a lock held too long is not.
+        const int code = q.lastError().nativeErrorCode().toInt() & 0xff;
+        if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB)
+            throw DbError(QStringLiteral("无法检查数据库 (%1)").arg(q.lastError().text()));
+        report.checked = true;
+        report.problems << q.lastError().text();
+        return report;
+    }
     // What SQLite says when an index and its table disagree (as opposed to a damaged page).
     static const QRegularExpression disagreement(
         QStringLiteral("missing from index|wrong # of entries in index|non-unique entry in index"));
