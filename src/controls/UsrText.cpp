@@ -16,7 +16,8 @@ namespace velmora {
 
 namespace {
 // Focus that arrives or leaves because another application or a popup menu was activated is no
-// change of the focus within the form: the box keeps its colour and selection.
+// change of the focus within the form: the box keeps its colour and selection. The first such
+// arrival (a window opening with the focus in the box) still colours it.
 bool isFormFocusChange(Qt::FocusReason reason)
 {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
@@ -42,7 +43,7 @@ UsrTextBox::UsrTextBox(UsrText *owner) : QLineEdit(owner), owner_(owner) {}
 void UsrTextBox::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    if (owner_ && isFormFocusChange(e->reason()))
+    if (owner_ && (isFormFocusChange(e->reason()) || !owner_->focusShown_))
         owner_->boxFocusIn();
 }
 
@@ -270,6 +271,7 @@ void UsrText::resizeEvent(QResizeEvent *e)
 
 void UsrText::boxFocusIn()
 {
+    focusShown_ = true;
     if (changeColor_) {
         backColor_ = focusColor_;
         applyBackColor();
@@ -282,6 +284,7 @@ void UsrText::boxFocusIn()
 
 void UsrText::boxFocusOut()
 {
+    focusShown_ = false;
     // The window-background colour, not the colour the box had before: a custom BackColor is
     // gone after the first visit.
     if (changeColor_) {

@@ -129,6 +129,8 @@ private:
     bool number_ = false;
     bool fontSet_ = false;
     bool forwarding_ = false;
+    // The box shows that it has the focus (coloured, text selected on entry).
+    bool focusShown_ = false;
 };
 
 }  // namespace velmora

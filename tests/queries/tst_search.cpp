@@ -65,6 +65,22 @@ private slots:
         QVERIFY(!(model->flags(model->index(0, 1)) & Qt::ItemIsEditable));
     }
 
+    // The window opens with the focus in the search box, coloured as when the user goes there.
+    void memberSearchOpensWithColouredFocus()
+    {
+        QueryFixture fx;
+        addMembers(*fx.db);
+        frmFind form;
+        QVERIFY(showActive(&form));
+        UsrText *box = form.UsrText1();
+        QTRY_COMPARE(QApplication::focusWidget(), box->textBox());
+        QCOMPARE(box->textBox()->palette().color(QPalette::Base), QColor(236, 231, 222));
+        // Leaving the box clears it.
+        typeKey(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != box->textBox());
+        QCOMPARE(box->textBox()->palette().color(QPalette::Base), colorFromOle(UsrText::DefaultBackColor));
+    }
+
     void memberSearch_data()
     {
         QTest::addColumn<int>("option");
