@@ -90,7 +90,7 @@ frmTJ::frmTJ(StatisticsGroup group, QWidget *parent) : QDialog(parent), group_(g
     picker_ = new DatePicker(this);
     picker_->setObjectName(QStringLiteral("DTPicker1"));
     picker_->setDisplayFormat(QStringLiteral("yyyy"));
-    picker_->setValue(QDate(2009, 5, 9));
+    picker_->setValue(QDate::currentDate());
     picker_->setGeometry(twipsRect(5760, 120, 1455, 375));
 
     find_ = queryform::isButton(QStringLiteral("cmdFind"), QStringLiteral("查找"), twipsRect(8040, 120, 1095, 300), this);

@@ -44,7 +44,7 @@ frmViewKCXX::frmViewKCXX(QWidget *parent) : QDialog(parent)
     picker_ = new DatePicker(this);
     picker_->setObjectName(QStringLiteral("DTPicker1"));
     picker_->setDisplayFormat(QStringLiteral("yyyy"));
-    picker_->setValue(QDate(2009, 5, 26));
+    picker_->setValue(QDate::currentDate());
     picker_->setGeometry(twipsRect(1440, 1080, 1695, 255));
 
     byStructure_ = queryform::pushButton(QStringLiteral("Command3"), QStringLiteral("类别统计"),

@@ -40,8 +40,14 @@ void RecordHandler::setRecordset(std::unique_ptr<Recordset> rs)
     if (!rs_)
         return;
     connect(rs_.get(), &Recordset::MoveComplete, this, &RecordHandler::showPosition);
+    connect(rs_.get(), &Recordset::MoveComplete, this, &RecordHandler::currentRecordChanged);
+    connect(rs_.get(), &Recordset::rowChanged, this, [this](int index) {
+        if (rs_ && index == rs_->currentIndex())
+            emit currentRecordChanged();
+    });
     bindings_->setRecordset(rs_.get());
     grid_->setRecordset(rs_.get());
+    emit currentRecordChanged();
 }
 
 bool RecordHandler::open(const QString &query)
@@ -180,6 +186,7 @@ void RecordHandler::add()
                  emit statusChanged(QStringLiteral("添加记录"));
                  isAdding_ = true;
                  emit browsingChanged(false);
+                 emit recordAdded();
              }});
 }
 
@@ -286,6 +293,15 @@ void RecordHandler::dropPending()
     attempt({[this] { set().CancelUpdate(); }});
     bindings_->refreshAll();
     conflictReported_ = false;
+}
+
+QVariant RecordHandler::currentValue(const QString &column) const
+{
+    const int row = rs_ ? rs_->currentIndex() : -1;
+    const int field = rs_ ? rs_->fieldIndex(column) : -1;
+    if (row < 0 || field < 0 || !rs_->isCached(row))
+        return QVariant();
+    return rs_->cachedValueAt(row, field);
 }
 
 void RecordHandler::writeChoice(const QString &column, const QVariant &value)

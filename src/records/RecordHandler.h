@@ -48,6 +48,8 @@ public:
     void run(RecordCommand command);
     // A command of a key; nothing happens while adding or editing.
     void runKey(RecordCommand command);
+    // The current record's value of column; null without a current record or such a column.
+    QVariant currentValue(const QString &column) const;
     // Writes value into column of the current record, as a choice in a pick list or date picker
     // does; a failure is ignored.
     void writeChoice(const QString &column, const QVariant &value);
@@ -61,6 +63,10 @@ signals:
     void browsingChanged(bool browsing);
     void statusChanged(const QString &text);
     void closeRequested();
+    // Add made a new record current: the window puts the focus into its first field.
+    void recordAdded();
+    // The current record is another one, or its values changed.
+    void currentRecordChanged();
 
 private:
     using Step = std::function<void()>;

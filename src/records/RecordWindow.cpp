@@ -22,9 +22,6 @@ namespace {
 constexpr int CaptionWidthTwips = 1815;
 constexpr int CaptionHeightTwips = 255;
 
-// The date the pickers show when the window opens.
-const QDate PickerStartDate(2009, 5, 26);
-
 }  // namespace
 
 RecordWindow::RecordWindow(const RecordWindowSpec &layout, QWidget *parent)
@@ -64,7 +61,7 @@ void RecordWindow::buildControls()
         DTPicker1_->setObjectName(QStringLiteral("DTPicker1"));
         const QRect r = spec_.datePicker->place;
         DTPicker1_->setGeometry(twipsRect(r.x(), r.y(), r.width(), r.height()));
-        DTPicker1_->setValue(PickerStartDate);
+        DTPicker1_->setValue(QDate::currentDate());
     }
 
     bindings_ = new BindingSet(this);
@@ -91,6 +88,11 @@ void RecordWindow::buildControls()
         if (f.column.compare(schema::col::ID, Qt::CaseInsensitive) == 0) {
             box->hide();
             label->hide();
+        }
+        if (DTPicker1_ && spec_.datePicker->column == f.column) {
+            DTPicker1_->setCoveredBy(box);
+            if (auto *line = qobject_cast<QLineEdit *>(box))
+                enterTodayOnCtrlSemicolon(line);
         }
     }
     for (const auto &u : spec_.units) {
@@ -119,6 +121,10 @@ void RecordWindow::buildControls()
     connect(handler_, &RecordHandler::browsingChanged, navigator_, &RecordNavigator::ShowBrowseButtons);
     connect(handler_, &RecordHandler::statusChanged, navigator_, &RecordNavigator::setStatus);
     connect(handler_, &RecordHandler::closeRequested, this, &QWidget::close);
+    connect(handler_, &RecordHandler::recordAdded, this, [this] {
+        if (QWidget *first = firstField())
+            first->setFocus(Qt::OtherFocusReason);
+    });
 
     // Tab follows the field rows, a pick list or picker right after the box it fills, then the
     // grid; the buttons come after it.
@@ -144,7 +150,24 @@ void RecordWindow::buildControls()
         auto write = [this] { handler_->writeChoice(spec_.datePicker->column, DTPicker1_->Value()); };
         connect(DTPicker1_, &DatePicker::Change, this, write);
         connect(DTPicker1_, &DatePicker::Click, this, write);
+        // The picker shows the current record's date, and today for a record without one (a new
+        // record), so that its calendar opens there; nothing is written by it.
+        connect(handler_, &RecordHandler::currentRecordChanged, this, [this] {
+            const QVariant v = handler_->currentValue(spec_.datePicker->column);
+            const QDate date = v.toDate().isValid() ? v.toDate() : QDate::currentDate();
+            // The picker's own change coming back leaves it alone: it may be half typed.
+            if (date != DTPicker1_->Value())
+                DTPicker1_->setValue(date);
+        });
     }
+}
+
+QWidget *RecordWindow::firstField() const
+{
+    for (const auto &f : spec_.fields)
+        if (f.column.compare(schema::col::ID, Qt::CaseInsensitive) != 0)
+            return findChild<QWidget *>(QStringLiteral("txtFields_%1").arg(f.index));
+    return nullptr;
 }
 
 void RecordWindow::load()

@@ -90,6 +90,8 @@ protected:
 private:
     void buildControls();
     void load();
+    // The text box of the first field row the user fills (the ID's is hidden).
+    QWidget *firstField() const;
     void Layout();
 
     RecordWindowSpec spec_;

@@ -67,13 +67,12 @@ struct Form {
         edit->selectAll();
         typeText(edit, name);
     }
-    // The year section of the picker moves one year per arrow key (a click would open the
-    // calendar, so the picker is reached as Tab reaches it).
-    void stepYear(int years)
+    // The year typed into the picker (a click would open the calendar, so the picker is reached
+    // as Tab reaches it, its year selected).
+    void typeYear(int year)
     {
         w->DTPicker1()->setFocus(Qt::TabFocusReason);
-        for (int i = 0; i < std::abs(years); ++i)
-            QTest::keyClick(QApplication::focusWidget(), years > 0 ? Qt::Key_Up : Qt::Key_Down);
+        QTest::keyClicks(QApplication::focusWidget(), QString::number(year));
     }
 };
 
@@ -109,8 +108,8 @@ private slots:
         QVERIFY(f.w->isModal());
         QCOMPARE(f.w->size(), twipsRect(0, 0, 10620, 7125).size());
         QCOMPARE(f.note(), QStringLiteral("Note"));
-        QCOMPARE(f.w->DTPicker1()->text(), QStringLiteral("2009"));
-        QCOMPARE(f.w->DTPicker1()->Value(), QDate(2009, 5, 26));
+        // The year picker starts at this year.
+        QCOMPARE(f.w->DTPicker1()->text(), QString::number(QDate::currentDate().year()));
         const struct {
             const char *name;
             const char *caption;
@@ -150,7 +149,7 @@ private slots:
         QCOMPARE(f.note(), QStringLiteral("Note"));
 
         f.typeName(f.w->结构名称(), QStringLiteral("金牌"));
-        f.stepYear(+1);
+        f.typeYear(2010);
         QCOMPARE(f.w->DTPicker1()->Value().year(), 2010);
         f.click(f.w->Command4());
         QCOMPARE(f.note(), QStringLiteral("Note"));
@@ -161,7 +160,7 @@ private slots:
         QCOMPARE(cliReport(db, QStringLiteral("--structure"), QStringLiteral("金牌"), 2010), f.note());
 
         // Another year replaces the report: in 2009 乙 bought 30, 甲 and 丙 nothing.
-        f.stepYear(-1);
+        f.typeYear(2009);
         f.click(f.w->Command3());
         QVERIFY(f.note().startsWith(QStringLiteral(" 按照 结构名称 统计 统计年份2009\r\n淘汰人员名单如下: \r\n")));
         QCOMPARE(f.note().count(QStringLiteral("----------------------------\r\n")), 2);
@@ -179,7 +178,7 @@ private slots:
         db.exec(QStringLiteral("DROP TABLE 成员年度采购"));
         Form f;
         f.typeName(f.w->结构名称(), QStringLiteral("金牌"));
-        f.stepYear(+1);
+        f.typeYear(2010);
         prompt->expectMessage(YearlyTotals::kUpgradeNotice);
         f.click(f.w->Command3());
         QCOMPARE(f.note(), kStructure2010);
@@ -202,7 +201,7 @@ private slots:
         QTest::keyClick(regions, Qt::Key_Down);
         QTest::keyClick(regions, Qt::Key_Down);
         QCOMPARE(f.w->地区()->Text(), QStringLiteral("华南"));
-        f.stepYear(+1);
+        f.typeYear(2010);
         f.click(f.w->Command4());
         QCOMPARE(f.note(), QStringLiteral(" 按照 地区 统计 统计年份2010\r\n淘汰人员名单如下: \r\n"
                                           "----------------------------\r\n成员名称: 丁\r\n结构名称: 银牌\r\n"
@@ -218,7 +217,7 @@ private slots:
         fillChannel(db);
         Form f;
         f.typeName(f.w->结构名称(), QStringLiteral("金牌"));
-        f.stepYear(+1);
+        f.typeYear(2010);
         f.click(f.w->Command3());
         db.exec(QStringLiteral("DROP VIEW v物流成员"));
         prompt->expectMessageContaining(QStringLiteral("v物流成员"));
@@ -234,7 +233,7 @@ private slots:
         StatsDb db;
         fillChannel(db);
         Form f;
-        f.stepYear(+1);
+        f.typeYear(2010);
         const QVariant nul = QVariant::fromValue(nullptr);
         f.w->Log(QStringLiteral("甲"), QStringLiteral("金牌"), 10, QStringLiteral("华东"), nul, nul, nul);
         f.w->Log(QStringLiteral("甲"), QStringLiteral("金牌"), 10, QStringLiteral("华东"), nul, nul, QStringLiteral(" "));

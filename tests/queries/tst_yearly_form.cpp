@@ -57,9 +57,9 @@ struct Form {
         w->show();
         QApplication::setActiveWindow(w.get());
         (void)QTest::qWaitForWindowActive(w.get());
-        // The year 2010, one arrow key up from 2009.
+        // The year 2010, typed over the year the picker starts at.
         w->DTPicker1()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2010"));
     }
     QString text() const { return w->Text1()->Text(); }
     void click(QPushButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
@@ -136,8 +136,8 @@ private slots:
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("Label2"))->text(), groupWord);
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("日志"));
         QCOMPARE(w->Text1()->Text(), initialText);
-        QCOMPARE(w->DTPicker1()->text(), QStringLiteral("2009"));
-        QCOMPARE(w->DTPicker1()->Value(), QDate(2009, 5, 9));
+        // The year picker starts at this year.
+        QCOMPARE(w->DTPicker1()->text(), QString::number(QDate::currentDate().year()));
         QCOMPARE(w->Command1()->geometry(), twipsRect(closeLeft, 120, 990, 360));
         QCOMPARE(w->Command1()->text(), QStringLiteral("关闭"));
         QCOMPARE(w->cmdFind()->text(), QStringLiteral("查找"));

@@ -164,14 +164,15 @@ private slots:
         }
     }
 
-    void datePickersStartOnTheDesignedDate_data()
+    void datePickersLieUnderTheirBoxes_data()
     {
         QTest::addColumn<Form>("form");
         QTest::addColumn<int>("box");
         QTest::newRow("物流") << Form::Purchase << 3;
         QTest::newRow("成员评价") << Form::Evaluation << 3;
     }
-    void datePickersStartOnTheDesignedDate()
+    // On an empty table the picker holds today.
+    void datePickersLieUnderTheirBoxes()
     {
         QFETCH(Form, form);
         QFETCH(int, box);
@@ -179,7 +180,7 @@ private slots:
         auto w = open(form);
         auto *picker = w->findChild<DatePicker *>(QStringLiteral("DTPicker1"));
         QVERIFY(picker);
-        QCOMPARE(picker->Value(), QDate(2009, 5, 26));
+        QCOMPARE(picker->Value(), QDate::currentDate());
         QWidget *text = field(w.get(), box);
         QCOMPARE(picker->geometry().topLeft(), text->geometry().topLeft());
         QCOMPARE(picker->width() - text->width(), twipsToPixels(240));
@@ -333,13 +334,14 @@ private slots:
         QVERIFY(!chosen.isEmpty());
         QCOMPARE(fieldText(w.get(), 2), chosen);
         typeKey(Qt::Key_Tab);  // 进货日期
-        typeKey(Qt::Key_Tab);  // the date picker, on its year
+        typeKey(Qt::Key_Tab);  // the date picker, on its year: today, the record having no date
         typeKey(Qt::Key_Up);
         QCOMPARE(position(w.get()), qint64(1));
-        QCOMPARE(fieldText(w.get(), 3), QStringLiteral("2010-05-26 00:00:00"));
+        const QString nextYear = QDate::currentDate().addYears(1).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+        QCOMPARE(fieldText(w.get(), 3), nextYear);
         click(w.get(), "cmdNext");
         QCOMPARE(f.db.sqlite3(QStringLiteral("select 成员名称, 进货日期 from 物流 order by ID")),
-                 chosen + QStringLiteral("|2010-05-26 00:00:00\n另一个|"));
+                 chosen + QStringLiteral("|") + nextYear + QStringLiteral("\n另一个|"));
     }
 
     void pickListChoiceOnAnEmptyTableIsSilent()
@@ -393,23 +395,24 @@ private slots:
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, uncoveredPoint(w.get(), picker));
         QCalendarWidget *calendar = picker->calendarWidget();
         QTRY_VERIFY(calendar->isVisible());
-        // The calendar opens on the picker's own date, whatever the record holds.
-        QCOMPARE(calendar->yearShown(), 2009);
-        QCOMPARE(calendar->monthShown(), 5);
+        // The calendar opens on the record's date; on today for a new record.
+        const QDate start = command == "cmdAdd" ? QDate::currentDate() : QDate(2012, 8, 8);
+        QCOMPARE(calendar->yearShown(), start.year());
+        QCOMPARE(calendar->monthShown(), start.month());
         auto *days = calendar->findChild<QTableView *>();
         QVERIFY(days);
         QTest::keyClick(days, Qt::Key_Right);
         QTest::keyClick(days, Qt::Key_Return);
         QTRY_VERIFY(!calendar->isVisible());
-        QCOMPARE(picker->Value(), QDate(2009, 5, 27));
+        QCOMPARE(picker->Value(), start.addDays(1));
 
-        QCOMPARE(fieldText(w.get(), 3), QStringLiteral("2009-05-27 00:00:00"));
+        const QString picked = start.addDays(1).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+        QCOMPARE(fieldText(w.get(), 3), picked);
         if (command.isEmpty())
             click(w.get(), "cmdNext");  // a move saves it
         else
             click(w.get(), "cmdUpdate");
-        QCOMPARE(f.db.sqlite3(QStringLiteral("select %1 from %2 order by ID desc limit 1").arg(column, table)),
-                 QStringLiteral("2009-05-27 00:00:00"));
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select %1 from %2 order by ID desc limit 1").arg(column, table)), picked);
     }
 
     // Dates are wall-clock values whatever the machine's time zone: a day picked or a time typed
@@ -474,6 +477,163 @@ private slots:
         QVERIFY2(f.errorBoxes().isEmpty(), qPrintable(f.errorBoxes().join(QLatin1Char('\n'))));
         QCOMPARE(f.db.sqlite3(QStringLiteral("select 采购数量, 进货日期 from 物流")), QStringLiteral("7|") + saved);
         QCOMPARE(fieldText(w.get(), 3), saved);
+    }
+
+    // 添加 puts the focus in the first field of the row, wherever it was (here in the date picker
+    // or the grid), so that what is typed next goes there.
+    void addPutsTheFocusInTheFirstField_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("first");
+        QTest::newRow("渠道结构, from the grid") << Form::Structure << "grdDataGrid" << 4;
+        QTest::newRow("成员, from the pick list") << Form::Member << "usrCombo1" << 1;
+        QTest::newRow("物流, from the date picker") << Form::Purchase << "DTPicker1" << 1;
+        QTest::newRow("成员评价, from the date picker") << Form::Evaluation << "DTPicker1" << 1;
+    }
+    void addPutsTheFocusInTheFirstField()
+    {
+        QFETCH(Form, form);
+        QFETCH(QString, from);
+        QFETCH(int, first);
+        RecordFixture f;
+        auto w = open(form);
+        QWidget *start = w->findChild<QWidget *>(from);
+        start->setFocus(Qt::TabFocusReason);
+        QVERIFY(start->isAncestorOf(QApplication::focusWidget()) || start == QApplication::focusWidget());
+        typeKey(Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(w->isAdding());  // a button's access key presses it as a click would, briefly
+        QCOMPARE(QApplication::focusWidget(), field(w.get(), first));
+        typeText(QStringLiteral("99"));
+        QCOMPARE(fieldText(w.get(), first), QStringLiteral("99"));
+    }
+
+    // A date picker reached by Tab lies over its box while it has the focus, showing the record's
+    // date, so that a key that changes it shows the change; it goes back under the box after.
+    void pickerShowsWhatItsKeysChange_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("物流") << Form::Purchase << "物流" << "进货日期";
+        QTest::newRow("成员评价") << Form::Evaluation << "成员评价" << "日期";
+    }
+    void pickerShowsWhatItsKeysChange()
+    {
+        QFETCH(Form, form);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        RecordFixture f;
+        f.db.insert(table, {{column, QStringLiteral("2010-06-01 00:00:00")}});
+        auto w = open(form);
+        auto *picker = w->findChild<DatePicker *>(QStringLiteral("DTPicker1"));
+        QWidget *box = field(w.get(), 3);
+        QTest::mouseClick(box, Qt::LeftButton);
+        typeKey(Qt::Key_Tab);
+        QVERIFY(picker->hasFocus());
+        QVERIFY(picker->isAncestorOf(w->childAt(box->geometry().center())));
+        QCOMPARE(picker->Value(), QDate(2010, 6, 1));
+        typeKey(Qt::Key_Down);
+        QCOMPARE(picker->text(), QStringLiteral("2009-06-01"));
+        QCOMPARE(fieldText(w.get(), 3), QStringLiteral("2009-06-01 00:00:00"));
+        typeKey(Qt::Key_Tab);
+        QCOMPARE(w->childAt(box->geometry().center()), box);
+        QCOMPARE(fieldText(w.get(), 3), QStringLiteral("2009-06-01 00:00:00"));
+    }
+
+    // Digits typed into a picker replace the part selected (Tab selects the year) or, after a
+    // click, the whole date; separators may be typed or left out.
+    void digitsTypedIntoAPickerReplaceThePartOrTheDate_data()
+    {
+        QTest::addColumn<bool>("clicked");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("after a click, digits only") << true << "20110305" << "2011-03-05 00:00:00";
+        QTest::newRow("after a click, with separators") << true << "2011-3-5" << "2011-03-05 00:00:00";
+        QTest::newRow("after a click, a whole year") << true << "2011" << "2011-06-01 00:00:00";
+        QTest::newRow("after Tab, the year") << false << "2012" << "2012-06-01 00:00:00";
+    }
+    void digitsTypedIntoAPickerReplaceThePartOrTheDate()
+    {
+        QFETCH(bool, clicked);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        RecordFixture f;
+        f.db.insert(QStringLiteral("物流"), {{QStringLiteral("采购数量"), 1}, {QStringLiteral("进货日期"), QStringLiteral("2010-06-01 00:00:00")}});
+        auto w = open(Form::Purchase);
+        auto *picker = w->findChild<DatePicker *>(QStringLiteral("DTPicker1"));
+        if (clicked) {
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, uncoveredPoint(w.get(), picker));
+            QTRY_VERIFY(picker->calendarWidget()->isVisible());
+            QTest::keyClick(picker->calendarWidget()->findChild<QTableView *>(), Qt::Key_Escape);
+            QTRY_VERIFY(!picker->calendarWidget()->isVisible());
+        } else {
+            QTest::mouseClick(field(w.get(), 3), Qt::LeftButton);
+            typeKey(Qt::Key_Tab);
+        }
+        QTRY_VERIFY(picker->hasFocus());
+        typeText(typed);
+        QCOMPARE(fieldText(w.get(), 3), shown);
+        click(w.get(), "cmdNext");  // a move saves it
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 进货日期 from 物流")), shown);
+    }
+
+    // A new record's calendar opens on today; nothing is stored until a date is picked or typed.
+    void newRecordsCalendarOpensOnToday()
+    {
+        RecordFixture f;
+        f.db.insert(QStringLiteral("物流"), {{QStringLiteral("采购数量"), 1}, {QStringLiteral("进货日期"), QStringLiteral("2012-08-08 00:00:00")}});
+        auto w = open(Form::Purchase);
+        auto *picker = w->findChild<DatePicker *>(QStringLiteral("DTPicker1"));
+        click(w.get(), "cmdAdd");
+        QCOMPARE(picker->Value(), QDate::currentDate());
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, uncoveredPoint(w.get(), picker));
+        QCalendarWidget *calendar = picker->calendarWidget();
+        QTRY_VERIFY(calendar->isVisible());
+        QCOMPARE(calendar->yearShown(), QDate::currentDate().year());
+        QCOMPARE(calendar->monthShown(), QDate::currentDate().month());
+        QTest::keyClick(calendar->findChild<QTableView *>(), Qt::Key_Escape);
+        QTRY_VERIFY(!calendar->isVisible());
+        QCOMPARE(fieldText(w.get(), 3), QString());
+        replaceText(field(w.get(), 1), QStringLiteral("5"));
+        replaceText(field(w.get(), 2), QStringLiteral("张三"));
+        click(w.get(), "cmdUpdate");
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 采购数量, 成员名称, 进货日期 is null from 物流 order by ID desc limit 1")),
+                 QStringLiteral("5|张三|1"));
+    }
+
+    // Ctrl+; enters today's date wherever a date is entered: the date's box, the picker, its
+    // calendar.
+    void ctrlSemicolonEntersToday_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("the box") << "box";
+        QTest::newRow("the picker") << "picker";
+        QTest::newRow("the calendar") << "calendar";
+    }
+    void ctrlSemicolonEntersToday()
+    {
+        QFETCH(QString, where);
+        RecordFixture f;
+        f.db.insert(QStringLiteral("成员评价"), {{QStringLiteral("成员名称"), QStringLiteral("张三")}, {QStringLiteral("日期"), QStringLiteral("2010-06-01 00:00:00")}});
+        auto w = open(Form::Evaluation);
+        auto *picker = w->findChild<DatePicker *>(QStringLiteral("DTPicker1"));
+        QTest::mouseClick(field(w.get(), 3), Qt::LeftButton);
+        if (where == QStringLiteral("picker")) {
+            typeKey(Qt::Key_Tab);
+        } else if (where == QStringLiteral("calendar")) {
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, uncoveredPoint(w.get(), picker));
+            QTRY_VERIFY(picker->calendarWidget()->isVisible());
+        }
+        typeKey(Qt::Key_Semicolon, Qt::ControlModifier);
+        QTRY_VERIFY(!picker->calendarWidget()->isVisible());
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        if (where == QStringLiteral("box"))
+            QCOMPARE(fieldText(w.get(), 3), today);
+        else
+            QCOMPARE(fieldText(w.get(), 3), today + QStringLiteral(" 00:00:00"));
+        click(w.get(), "cmdNext");
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 日期 from 成员评价")), today + QStringLiteral(" 00:00:00"));
     }
 
     void evaluationsOpenBesideOtherWindows()
