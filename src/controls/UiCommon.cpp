@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTranslator>
 #include <QWidget>
@@ -78,12 +79,41 @@ public:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::Yes);
             return box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+        case MsgStyle::YesNoCancelQuestion:
+            box.setIcon(QMessageBox::Question);
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            box.setEscapeButton(QMessageBox::Cancel);
+            switch (box.exec()) {
+            case QMessageBox::Yes: return MsgResult::Yes;
+            case QMessageBox::No: return MsgResult::No;
+            default: return MsgResult::Cancel;
+            }
         case MsgStyle::OkOnly:
             break;
         }
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();
         return MsgResult::Ok;
+    }
+
+    int choiceBox(const QString &text, const QStringList &buttons, const QString &caption) override
+    {
+        QMessageBox box(raisingWindow());
+        box.setWindowTitle(caption);
+        box.setText(text);
+        box.setIcon(QMessageBox::Information);
+        QList<QPushButton *> pushed;
+        for (int i = 0; i < buttons.size(); ++i)
+            pushed << box.addButton(buttons[i], i + 1 == buttons.size() ? QMessageBox::RejectRole
+                                                                         : QMessageBox::AcceptRole);
+        if (!pushed.isEmpty()) {
+            box.setDefaultButton(pushed.first());
+            box.setEscapeButton(pushed.last());
+        }
+        box.exec();
+        const int index = int(pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+        return index >= 0 ? index : int(buttons.size()) - 1;
     }
 
     std::optional<QString> inputBox(const QString &promptText, const QString &title,

@@ -11,7 +11,7 @@ public:
     MsgResult messageBox(const QString &text, MsgStyle style, const QString &) override
     {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        return style == MsgStyle::YesNoQuestion ? MsgResult::No : MsgResult::Ok;
+        return refusedAnswer(style);
     }
     std::optional<QString> inputBox(const QString &, const QString &, const QString &) override
     {
@@ -29,6 +29,23 @@ FallbackPrompt fallback;
 Prompt *current = nullptr;
 
 }  // namespace
+
+MsgResult refusedAnswer(MsgStyle style)
+{
+    switch (style) {
+    case MsgStyle::YesNoQuestion: return MsgResult::No;
+    case MsgStyle::YesNoCancelQuestion: return MsgResult::Cancel;
+    case MsgStyle::OkOnly:
+    case MsgStyle::Information: break;
+    }
+    return MsgResult::Ok;
+}
+
+int Prompt::choiceBox(const QString &text, const QStringList &buttons, const QString &caption)
+{
+    messageBox(text, MsgStyle::Information, caption);
+    return int(buttons.size()) - 1;
+}
 
 Prompt &prompt() { return current ? *current : fallback; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace velmora {
@@ -11,11 +12,13 @@ enum class MsgStyle : int {
     OkOnly = 0,          // OK button, no icon
     Information = 64,    // information icon, OK button
     YesNoQuestion = 36,  // question icon, Yes and No buttons
+    YesNoCancelQuestion = 35,  // question icon, Yes, No and Cancel buttons
 };
 
 // The pressed button, by the Windows identifiers.
 enum class MsgResult : int {
     Ok = 1,
+    Cancel = 2,
     Yes = 6,
     No = 7,
 };
@@ -28,6 +31,10 @@ public:
     virtual ~Prompt() = default;
     // Shows a modal box; returns the pressed button (Ok for the styles with one button).
     virtual MsgResult messageBox(const QString &text, MsgStyle style, const QString &caption) = 0;
+    // Shows a modal box offering buttons with these captions (the first is the default, the last
+    // is what Esc and the close box answer); returns the index of the one pressed. By default it
+    // shows the text with OK and answers the last.
+    virtual int choiceBox(const QString &text, const QStringList &buttons, const QString &caption);
     // Shows the input box; returns the entry, or nothing when the user cancels.
     virtual std::optional<QString> inputBox(const QString &promptText, const QString &title,
                                             const QString &defaultText) = 0;
@@ -36,6 +43,10 @@ public:
     // the call and returns, so every caller returns right after calling it.
     virtual void endProgram() = 0;
 };
+
+// The answer a box of style gives when the user cannot be asked: No to a question, Cancel where
+// there is one, else OK.
+MsgResult refusedAnswer(MsgStyle style);
 
 // The prompt in force. Never null: before setPrompt a quiet fallback prints each message to
 // standard error and answers OK, No and cancel.

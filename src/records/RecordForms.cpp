@@ -23,6 +23,7 @@ RecordWindowSpec structureSpec()
         Field{3, col::YearlyFloor, QStringLiteral("年销售底线:"), {120, 780}, {2040, 780, 2895, 285}},
         Field{1, col::Description, QStringLiteral("简介:"), {120, 1455}, {2040, 1455, 4095, 1125}, true},
     };
+    s.required = {col::StructureName};
     s.units = {
         Unit{QStringLiteral("Label1"), QStringLiteral("元"), {5280, 480}},
         Unit{QStringLiteral("lbl"), QStringLiteral("台"), {5280, 840}},
@@ -45,6 +46,7 @@ RecordWindowSpec memberSpec()
         Field{4, col::MemberStructure, QStringLiteral("结构名称:"), {120, 1340}, {2040, 1340, 3255, 285}},
         Field{5, col::Contact, QStringLiteral("联系方式:"), {120, 1660}, {2040, 1660, 3375, 285}},
     };
+    s.required = {col::MemberName};
     s.pickList = Helper{col::MemberStructure, {2040, 1320, 3495, 300}, QStringLiteral("Select 渠道结构 from 渠道结构")};
     s.gridAt = {0, 1980};
     return s;
@@ -62,6 +64,7 @@ RecordWindowSpec purchaseSpec()
         Field{2, col::MemberName, QStringLiteral("成员名称:"), {120, 700}, {2040, 700, 3255, 285}},
         Field{3, col::PurchaseDate, QStringLiteral("进货日期:"), {120, 1020}, {2040, 1080, 3255, 285}},
     };
+    s.required = {col::Quantity, col::MemberName, col::PurchaseDate};
     s.pickList = Helper{col::MemberName, {2040, 720, 3495, 300}, QStringLiteral("Select 成员名称 from 成员")};
     s.datePicker = Helper{col::PurchaseDate, {2040, 1080, 3495, 300}, {}};
     s.gridAt = {0, 1680};
@@ -80,6 +83,7 @@ RecordWindowSpec evaluationSpec()
         Field{3, col::EvaluationDate, QStringLiteral("日期:"), {120, 840}, {2040, 720, 3255, 285}},
         Field{2, col::EvaluationText, QStringLiteral("评价信息:"), {0, 1560}, {2040, 1200, 5535, 2175}, true},
     };
+    s.required = {col::MemberName, col::EvaluationDate};
     s.pickList = Helper{col::MemberName, {2040, 360, 3495, 300}, QStringLiteral("Select 成员名称 from 成员")};
     s.datePicker = Helper{col::EvaluationDate, {2040, 720, 3495, 300}, {}};
     s.gridAt = {0, 3600};

@@ -20,6 +20,9 @@ namespace {
 // Asked when a window with a change that cannot be saved is closed (also as the program ends).
 const QString kDropConflictingChange = QStringLiteral(
     "该记录已被其他用户修改或删除,您的修改无法保存。\r\n放弃修改并关闭窗口吗?");
+// Asked when a window is closed (also as the program ends) while a new record lacks a required
+// value.
+const QString kSaveNewRecord = QStringLiteral("保存这条新记录吗?");
 
 }  // namespace
 
@@ -324,6 +327,23 @@ bool RecordHandler::savePendingChanges()
 {
     if (!rs_ || !rs_->isOpen())
         return true;
+    // What was typed goes in first, so that the question sees it.
+    if (const auto failure = attempt({[this] { bindings_->writeEdited(); }})) {
+        report(*failure);
+        return false;
+    }
+    if (newRecordLacksRequired()) {
+        switch (ShowMessage(kSaveNewRecord, MsgStyle::YesNoCancelQuestion)) {
+        case MsgResult::Yes:
+            break;
+        case MsgResult::No:
+            dropPending();
+            isAdding_ = false;
+            return true;
+        default:
+            return false;
+        }
+    }
     const auto failure = attempt({[this] { writePending(); }});
     if (!failure)
         return true;
@@ -337,20 +357,41 @@ bool RecordHandler::savePendingChanges()
     return true;
 }
 
-bool RecordHandler::newRecordIsBlank() const
+bool RecordHandler::currentIsNew() const
 {
     if (!rs_ || !rs_->hasPendingChange())
         return false;
     const int row = rs_->currentIndex();
-    if (row < 0)
-        return false;
     const int id = rs_->fieldIndex(schema::col::ID);
-    if (id < 0 || !rs_->valueAt(row, id).isNull())
-        return false;  // a record read from the table, not a new one
+    // A record read from the table has its ID.
+    return row >= 0 && id >= 0 && rs_->valueAt(row, id).isNull();
+}
+
+bool RecordHandler::newRecordIsBlank() const
+{
+    if (!currentIsNew())
+        return false;
+    const int row = rs_->currentIndex();
     for (int f = 0; f < rs_->FieldCount(); ++f)
         if (!rs_->valueAt(row, f).isNull())
             return false;
     return true;
+}
+
+bool RecordHandler::newRecordLacksRequired() const
+{
+    if (!currentIsNew() || newRecordIsBlank())
+        return false;
+    const int row = rs_->currentIndex();
+    for (const QString &column : required_) {
+        const int f = rs_->fieldIndex(column);
+        if (f < 0)
+            continue;
+        const QVariant v = rs_->valueAt(row, f);
+        if (v.isNull() || v.toString().trimmed().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 void RecordHandler::showPosition()

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <initializer_list>
@@ -39,6 +40,8 @@ public:
     // Takes the window's record set and binds the boxes and the grid to it (nullptr: unbinds them
     // and releases the set).
     void setRecordset(std::unique_ptr<Recordset> rs);
+    // The columns a new record must have a value in to be saved by closing the window unasked.
+    void setRequiredColumns(const QStringList &columns) { required_ = columns; }
     // The window's record set (nullptr until one was set).
     Recordset *recordset() const { return rs_.get(); }
     bool isAdding() const { return isAdding_; }
@@ -54,8 +57,10 @@ public:
     // does; a failure is ignored.
     void writeChoice(const QString &column, const QVariant &value);
     // Writes a change still pending, the text of every box included. A new record into which
-    // nothing was entered is dropped, not saved. A change refused as a conflict asks whether to drop
-    // it; another failure shows the error box. True when nothing is left pending.
+    // nothing was entered is dropped, not saved; one that lacks a required value asks whether to
+    // save it (Yes saves it, No drops it, Cancel keeps it pending). A change refused as a conflict
+    // asks whether to drop it; another failure shows the error box. True when nothing is left
+    // pending.
     bool savePendingChanges();
 
 signals:
@@ -100,6 +105,10 @@ private:
     void moveToRecord(const QVariant &id);
     // True while the pending new record holds nothing but nulls.
     bool newRecordIsBlank() const;
+    // True while a pending new record has no value in a required column.
+    bool newRecordLacksRequired() const;
+    // True while the current row is a pending new record.
+    bool currentIsNew() const;
     void showPosition();
 
     BindingSet *bindings_;
@@ -108,6 +117,7 @@ private:
     bool isAdding_ = false;
     bool isEditing_ = false;
     std::optional<qint64> savedBookmark_;
+    QStringList required_;
     // The pending change was refused as a conflict and the user has been told so.
     bool conflictReported_ = false;
     // A Last waiting for the set's keys.

@@ -116,6 +116,7 @@ void RecordWindow::buildControls()
     if (DTPicker1_)
         navigator_->leaveRowKeysTo(DTPicker1_);
     handler_ = new RecordHandler(bindings_, grdDataGrid_, this);
+    handler_->setRequiredColumns(spec_.required);
     connect(navigator_, &RecordNavigator::requested, handler_, &RecordHandler::run);
     connect(navigator_, &RecordNavigator::keyRequested, handler_, &RecordHandler::runKey);
     connect(handler_, &RecordHandler::browsingChanged, navigator_, &RecordNavigator::ShowBrowseButtons);

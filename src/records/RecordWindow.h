@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
@@ -49,6 +50,8 @@ struct RecordWindowSpec {
     QString caption;
     QString query;
     QVector<Field> fields;  // top to bottom
+    // What a new record needs to be saved by closing the window without a question.
+    QStringList required;
     QVector<UnitLabel> units;
     std::optional<Helper> pickList;    // usrCombo1
     std::optional<Helper> datePicker;  // DTPicker1

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableView>
 
@@ -634,6 +635,71 @@ private slots:
             QCOMPARE(fieldText(w.get(), 3), today + QStringLiteral(" 00:00:00"));
         click(w.get(), "cmdNext");
         QCOMPARE(f.db.sqlite3(QStringLiteral("select 日期 from 成员评价")), today + QStringLiteral(" 00:00:00"));
+    }
+
+    // A new record that lacks what its window requires is not saved by closing the window
+    // unasked: 是 saves it as it is, 否 drops it, 取消 keeps the window open with what was typed.
+    // One that has it all is saved, one with nothing in it dropped, both without a question.
+    void closingInTheMiddleOfAddAsks_data()
+    {
+        QTest::addColumn<Form>("form");
+        QTest::addColumn<QStringList>("typed");  // per field row of the window, "" for none
+        QTest::addColumn<int>("answer");         // MsgResult, or 0 when nothing is asked
+        QTest::addColumn<QString>("stored");     // the table afterwards (sqlite3)
+        QTest::addColumn<bool>("stillOpen");
+        const QString none;
+        QTest::newRow("物流, a quantity only, 是") << Form::Purchase << QStringList{"99", "", ""}
+                                             << int(MsgResult::Yes) << "99||" << false;
+        QTest::newRow("物流, a quantity only, 否") << Form::Purchase << QStringList{"99", "", ""}
+                                             << int(MsgResult::No) << none << false;
+        QTest::newRow("物流, a quantity only, 取消") << Form::Purchase << QStringList{"99", "", ""}
+                                               << int(MsgResult::Cancel) << none << true;
+        QTest::newRow("物流, no date, 否") << Form::Purchase << QStringList{"3", "张三", ""}
+                                       << int(MsgResult::No) << none << false;
+        QTest::newRow("物流, everything") << Form::Purchase << QStringList{"3", "张三", "2011-03-05"} << 0
+                                      << "3|张三|2011-03-05 00:00:00" << false;
+        QTest::newRow("物流, nothing") << Form::Purchase << QStringList{"", "", ""} << 0 << none << false;
+        QTest::newRow("成员评价, a text only, 否") << Form::Evaluation << QStringList{"", "", "很好"}
+                                             << int(MsgResult::No) << none << false;
+        QTest::newRow("成员, a telephone only, 否") << Form::Member << QStringList{"", "", "555", "", ""}
+                                              << int(MsgResult::No) << none << false;
+        QTest::newRow("渠道结构, a profit only, 否") << Form::Structure << QStringList{"", "5", "", ""}
+                                               << int(MsgResult::No) << none << false;
+    }
+    void closingInTheMiddleOfAddAsks()
+    {
+        QFETCH(Form, form);
+        QFETCH(QStringList, typed);
+        QFETCH(int, answer);
+        QFETCH(QString, stored);
+        QFETCH(bool, stillOpen);
+        RecordFixture f;
+        auto w = open(form);
+        const QString table = w->windowTitle().section(QLatin1Char('-'), 0, 0);
+        click(w.get(), "cmdAdd");
+        // The field rows from the top, the hidden ID's left out.
+        QList<QWidget *> rows;
+        for (QWidget *box : w->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^txtFields_[1-9]$"))))
+            rows << box;
+        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+        QCOMPARE(rows.size(), typed.size());
+        for (int i = 0; i < typed.size(); ++i)
+            if (!typed[i].isEmpty())
+                replaceText(rows[i], typed[i]);
+        if (answer)
+            f.prompt->expectMessage(QStringLiteral("保存这条新记录吗?"), MsgResult(answer));
+        w->close();
+        QCOMPARE(w->isVisible(), stillOpen);
+        if (answer) {
+            QVERIFY(!f.prompt->calls.isEmpty());
+            QCOMPARE(f.prompt->calls.constLast().style, MsgStyle::YesNoCancelQuestion);
+        }
+        const QString columns = form == Form::Purchase ? QStringLiteral("采购数量, 成员名称, 进货日期") : QStringLiteral("*");
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select %1 from %2").arg(columns, table)), stored);
+        if (stillOpen) {
+            QVERIFY(w->isAdding());
+            QCOMPARE(fieldText(w.get(), 1), typed[0]);
+        }
     }
 
     void evaluationsOpenBesideOtherWindows()

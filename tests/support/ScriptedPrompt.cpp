@@ -24,7 +24,14 @@ void failUnexpected(const QString &what)
 MsgResult StrictPrompt::messageBox(const QString &text, MsgStyle style, const QString &caption)
 {
     failUnexpected(QStringLiteral("unexpected message box \"%1\" (caption \"%2\")").arg(text, caption));
-    return style == MsgStyle::YesNoQuestion ? MsgResult::No : MsgResult::Ok;
+    return refusedAnswer(style);
+}
+
+int StrictPrompt::choiceBox(const QString &text, const QStringList &buttons, const QString &caption)
+{
+    failUnexpected(QStringLiteral("unexpected choice \"%1\" (%2; caption \"%3\")")
+                       .arg(text, buttons.join(QStringLiteral(", ")), caption));
+    return int(buttons.size()) - 1;
 }
 
 std::optional<QString> StrictPrompt::inputBox(const QString &promptText, const QString &title,
@@ -72,6 +79,11 @@ ScriptedPrompt &ScriptedPrompt::expectInput(std::optional<QString> entry)
     return expect({Kind::Input, Match::Whole, {}, {}, std::move(entry)});
 }
 
+ScriptedPrompt &ScriptedPrompt::expectChoiceContaining(const QString &part, const QString &button)
+{
+    return expect({Kind::Choice, Match::Part, part, {}, button});
+}
+
 ScriptedPrompt &ScriptedPrompt::expectEnd() { return expect({Kind::End, Match::Whole, {}, {}, {}}); }
 
 namespace {
@@ -81,6 +93,7 @@ QString describe(ScriptedPrompt::Kind kind, const QString &text)
     switch (kind) {
     case ScriptedPrompt::Kind::Message: return QStringLiteral("message box \"%1\"").arg(text);
     case ScriptedPrompt::Kind::Input: return QStringLiteral("input box \"%1\"").arg(text);
+    case ScriptedPrompt::Kind::Choice: return QStringLiteral("choice \"%1\"").arg(text);
     case ScriptedPrompt::Kind::End: return QStringLiteral("end of the program");
     case ScriptedPrompt::Kind::Beep: break;
     }
@@ -98,7 +111,7 @@ std::optional<ScriptedPrompt::Expected> ScriptedPrompt::take(Kind k, const QStri
     }
     Expected e = expected_.front();
     bool fits = e.kind == k;
-    if (fits && k == Kind::Message) {
+    if (fits && (k == Kind::Message || k == Kind::Choice)) {
         switch (e.match) {
         case Match::Whole: fits = text == e.text; break;
         case Match::Start: fits = text.startsWith(e.text); break;
@@ -116,11 +129,25 @@ std::optional<ScriptedPrompt::Expected> ScriptedPrompt::take(Kind k, const QStri
 MsgResult ScriptedPrompt::messageBox(const QString &text, MsgStyle style, const QString &caption)
 {
     calls.push_back({Kind::Message, text, style, caption, {}});
-    const MsgResult byDefault = style == MsgStyle::YesNoQuestion ? MsgResult::Yes : MsgResult::Ok;
+    const bool question = style == MsgStyle::YesNoQuestion || style == MsgStyle::YesNoCancelQuestion;
+    const MsgResult byDefault = question ? MsgResult::Yes : MsgResult::Ok;
     if (const auto e = take(Kind::Message, text))
         return e->answer.value_or(byDefault);
     // Refused: an unexpected question changes nothing.
-    return style == MsgStyle::YesNoQuestion ? MsgResult::No : MsgResult::Ok;
+    return refusedAnswer(style);
+}
+
+int ScriptedPrompt::choiceBox(const QString &text, const QStringList &buttons, const QString &caption)
+{
+    calls.push_back({Kind::Choice, text, MsgStyle::Information, caption, {}, buttons});
+    if (const auto e = take(Kind::Choice, text)) {
+        const int index = int(buttons.indexOf(e->entry.value_or(QString())));
+        if (index >= 0)
+            return index;
+        failUnexpected(QStringLiteral("choice \"%1\" has no button \"%2\" (%3)")
+                           .arg(text, e->entry.value_or(QString()), buttons.join(QStringLiteral(", "))));
+    }
+    return int(buttons.size()) - 1;
 }
 
 std::optional<QString> ScriptedPrompt::inputBox(const QString &promptText, const QString &title,
@@ -196,6 +223,7 @@ char *toString(MsgStyle style)
     case MsgStyle::OkOnly: return qstrdup("MsgStyle::OkOnly (0)");
     case MsgStyle::Information: return qstrdup("MsgStyle::Information (64)");
     case MsgStyle::YesNoQuestion: return qstrdup("MsgStyle::YesNoQuestion (36)");
+    case MsgStyle::YesNoCancelQuestion: return qstrdup("MsgStyle::YesNoCancelQuestion (35)");
     }
     return qstrdup(QByteArray("MsgStyle ").append(QByteArray::number(static_cast<int>(style))).constData());
 }
@@ -204,6 +232,7 @@ char *toString(MsgResult result)
 {
     switch (result) {
     case MsgResult::Ok: return qstrdup("MsgResult::Ok (1)");
+    case MsgResult::Cancel: return qstrdup("MsgResult::Cancel (2)");
     case MsgResult::Yes: return qstrdup("MsgResult::Yes (6)");
     case MsgResult::No: return qstrdup("MsgResult::No (7)");
     }

@@ -15,6 +15,7 @@ namespace velmora::testing {
 class StrictPrompt : public Prompt {
 public:
     MsgResult messageBox(const QString &text, MsgStyle style, const QString &caption) override;
+    int choiceBox(const QString &text, const QStringList &buttons, const QString &caption) override;
     std::optional<QString> inputBox(const QString &promptText, const QString &title,
                                     const QString &defaultText) override;
     void beep() override {}
@@ -33,13 +34,14 @@ public:
 // Every call is recorded (beeps too, which need no announcement) for checks of caption and style.
 class ScriptedPrompt : public Prompt {
 public:
-    enum class Kind { Message, Input, Beep, End };
+    enum class Kind { Message, Input, Beep, End, Choice };
     struct Call {
         Kind kind;
         QString text;  // message text or input prompt
         MsgStyle style = MsgStyle::OkOnly;
         QString caption;  // message caption or input title
         QString defaultText;
+        QStringList buttons;  // a choice's
     };
 
     // The next question is a message box showing text (whole, its start, or a part of it); the
@@ -47,12 +49,16 @@ public:
     ScriptedPrompt &expectMessage(const QString &text, std::optional<MsgResult> answer = {});
     ScriptedPrompt &expectMessageStartingWith(const QString &start, std::optional<MsgResult> answer = {});
     ScriptedPrompt &expectMessageContaining(const QString &part, std::optional<MsgResult> answer = {});
+    // The next question is a choice whose text contains part; the user presses the button with
+    // that caption.
+    ScriptedPrompt &expectChoiceContaining(const QString &part, const QString &button);
     // The next question is the input box; the user enters entry, or cancels for nothing.
     ScriptedPrompt &expectInput(std::optional<QString> entry);
     // The next call ends the program.
     ScriptedPrompt &expectEnd();
 
     MsgResult messageBox(const QString &text, MsgStyle style, const QString &caption) override;
+    int choiceBox(const QString &text, const QStringList &buttons, const QString &caption) override;
     std::optional<QString> inputBox(const QString &promptText, const QString &title,
                                     const QString &defaultText) override;
     void beep() override;
