@@ -226,14 +226,21 @@ void mdiFrm::exitProgram()
 
 void mdiFrm::closeEvent(QCloseEvent *e)
 {
-    if (!savePendingChangesOfOpenForms()) {
+    // The close box closes this window and the windows inside it; a window of its own (the
+    // evaluations) stays open with what it holds, and the program ends when the last one closes.
+    // 退出系统 ends everything.
+    for (QMdiSubWindow *sub : area_->subWindowList()) {
+        auto *pending = dynamic_cast<PendingChanges *>(sub->widget());
+        if (pending && !pending->savePendingChanges()) {
+            e->ignore();
+            return;
+        }
+    }
+    area_->closeAllSubWindows();
+    if (!area_->subWindowList().isEmpty()) {
         e->ignore();
         return;
     }
-    // The modeless windows go with the main window.
-    for (const QPointer<QWidget> &form : std::as_const(openForms_))
-        if (form && form->isWindow())
-            form->close();
     QMainWindow::closeEvent(e);
 }
 

@@ -176,13 +176,47 @@ private slots:
         delete form.data();
     }
 
+    // The main window's close box closes the main window and the windows inside it (the
+    // password form), saving as the program's end does; the evaluations window stays open with
+    // what was typed in it, and the program ends once it is closed too.
+    void closingTheMainWindowLeavesTheEvaluationsWindowOpen()
+    {
+        TestDb db;
+        db.insert(QStringLiteral("成员评价"), {{QStringLiteral("成员名称"), QStringLiteral("张三")}});
+        LoggedIn login;
+        ScopedScriptedPrompt p;
+        QPointer<mdiFrm> frame = new mdiFrm;
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        frame->menuItem(QStringLiteral("mnu_UserSetting"))->trigger();
+        QPointer<QWidget> password = frame->openForm(QStringLiteral("mnu_UserSetting"));
+        QPointer<QWidget> form = openEvaluations(*frame);
+        const auto cleanUp = qScopeGuard([&] {
+            delete form.data();
+            delete frame.data();
+        });
+        QVERIFY(form && password);
+        replaceText(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
+        QVERIFY(frame->close());
+        QTRY_VERIFY(!frame);
+        QTRY_VERIFY(!password);
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1"))->text(), QStringLiteral("李四"));
+        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员评价")), QStringLiteral("张三"));
+        // It goes on working alone, and saves as it closes.
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("cmdClose")), Qt::LeftButton);
+        QTRY_VERIFY(!form);
+        QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员评价")), QStringLiteral("李四"));
+    }
+
     // A change that another user's change makes impossible to save: leaving the program asks
     // whether to drop it; No keeps the program and the window open.
     void leavingWithAConflictAsksWhetherToDrop_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("drop");
-        for (const char *how : {"exit", "restart", "close box"}) {
+        for (const char *how : {"exit", "restart"}) {
             QTest::addRow("%s, drop", how) << QString::fromLatin1(how) << true;
             QTest::addRow("%s, keep", how) << QString::fromLatin1(how) << false;
         }
@@ -210,16 +244,13 @@ private slots:
         replaceText(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
         db.exec(QStringLiteral("update 成员评价 set 成员名称 = '王五'"));
         p->expectMessageContaining(QStringLiteral("放弃修改并关闭窗口吗?"), drop ? MsgResult::Yes : MsgResult::No);
-        const bool ends = how != QLatin1String("close box");
-        if (drop && ends)
+        if (drop)
             p->expectEnd();
         if (how == QLatin1String("exit"))
             frame->menuItem(QStringLiteral("mnu_Exit"))->trigger();
-        else if (how == QLatin1String("restart"))
-            frame->menuItem(QStringLiteral("mnu_LoginAgain"))->trigger();
         else
-            QCOMPARE(frame->close(), drop);
-        QCOMPARE(p->ended(), drop && ends);
+            frame->menuItem(QStringLiteral("mnu_LoginAgain"))->trigger();
+        QCOMPARE(p->ended(), drop);
         QCOMPARE(started, drop && how == QLatin1String("restart") ? 1 : 0);
         QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员评价")), QStringLiteral("王五"));
         if (!drop)
