@@ -9,6 +9,7 @@
 #include "frmMemberInfo.h"
 #include "ResultGridTools.h"
 #include "Schema.h"
+#include "SortedRowsModel.h"
 #include "UiCommon.h"
 #include "usrCombo.h"
 
@@ -47,7 +48,17 @@ frmFindXS::frmFindXS(QWidget *parent) : QDialog(parent)
     dg_->setObjectName(QStringLiteral("dg"));
     dg_->setHeaderSorting(true);
     dg_->setToolTip(QStringLiteral("双击显示会员对应信息"));
-    showMemberOnDoubleClick(dg_);
+    // An evaluation is shown with its member's purchases of its year.
+    showMemberOnDoubleClick(dg_, [this](int row) {
+        const QAbstractItemModel *m = dg_->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == schema::col::EvaluationDate) {
+                const QDate date = m->index(row, c).data(ValueRole).toDate();
+                if (date.isValid())
+                    return date.year();
+            }
+        return picker_->Value().year();
+    });
     dg_->setGeometry(twipsRect(240, 720, 11295, 5175));
     result_ = std::make_unique<GridResult>(dg_);
     tools_ = new ResultGridTools(dg_, [this] { return ReportHeading{QStringLiteral("员工评价查询"), shownInputs_, {}}; });

@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "CurrentDb.h"
+#include "DatePicker.h"
 #include "DbError.h"
 #include "Prompt.h"
 #include "Schema.h"
@@ -12,6 +13,7 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -20,7 +22,19 @@ namespace velmora {
 
 using namespace schema;
 
-frmMemberInfo::frmMemberInfo(const MemberInfo &info, QWidget *parent) : QDialog(parent)
+namespace {
+
+QString purchasesLabel(int year) { return QStringLiteral("%1年采购数量").arg(year); }
+
+QString purchasesText(const MemberInfo &info)
+{
+    QVariant bought = info.purchases;
+    return QString::number(TrimValue(bought));
+}
+
+}  // namespace
+
+frmMemberInfo::frmMemberInfo(const MemberInfo &info, QWidget *parent) : QDialog(parent), name_(info.name.toString())
 {
     setObjectName(QStringLiteral("frmMemberInfo"));
     setWindowTitle(QStringLiteral("会员信息"));
@@ -33,22 +47,30 @@ frmMemberInfo::frmMemberInfo(const MemberInfo &info, QWidget *parent) : QDialog(
         box->setMinimumWidth(twipsToPixels(4500));
         form->addRow(label + QStringLiteral(":"), box);
         fields_ << box;
+        return box;
     };
+    year_ = new DatePicker(this);
+    year_->setObjectName(QStringLiteral("DTPickerYear"));
+    year_->setDisplayFormat(QStringLiteral("yyyy"));
+    year_->setValue(QDate(info.year, 1, 1));
+    form->addRow(QStringLiteral("年份:"), year_);
     add(col::MemberName, cellText(info.name));
     add(col::Region, cellText(info.region));
     add(col::Telephone, cellText(info.telephone));
     add(col::MemberStructure, cellText(info.structure));
     add(col::Contact, cellText(info.contact));
     add(col::YearlyFloor, cellText(info.floor));
-    QVariant bought = info.purchases;
-    add(QStringLiteral("%1年采购数量").arg(info.year), QString::number(TrimValue(bought)));
-    add(QStringLiteral("完成底线"), info.floorShare());
+    purchases_ = add(purchasesLabel(info.year), purchasesText(info));
+    purchasesLabel_ = qobject_cast<QLabel *>(form->labelForField(purchases_));
+    share_ = add(QStringLiteral("完成底线"), info.floorShare());
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("cmdClose"));
     close->setDefault(true);
+    close->setAutoDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+    connect(year_, &DatePicker::Change, this, &frmMemberInfo::onYearChanged);
 }
 
 QLineEdit *frmMemberInfo::field(const QString &label) const
@@ -59,9 +81,32 @@ QLineEdit *frmMemberInfo::field(const QString &label) const
     return nullptr;
 }
 
-void showMemberOnDoubleClick(QTableView *grid)
+void frmMemberInfo::onYearChanged()
 {
-    QObject::connect(grid, &QAbstractItemView::doubleClicked, grid, [grid](const QModelIndex &index) {
+    MemberInfo info;
+    try {
+        WaitCursor busy;
+        info = memberInfo(gDb(), name_, year_->Value().year());
+    } catch (const DbError &e) {
+        ShowErrorBox(e.description());
+        return;
+    }
+    showYear(info);
+}
+
+void frmMemberInfo::showYear(const MemberInfo &info)
+{
+    const QString label = purchasesLabel(info.year);
+    purchases_->setObjectName(label);
+    purchases_->setText(purchasesText(info));
+    if (purchasesLabel_)
+        purchasesLabel_->setText(label + QStringLiteral(":"));
+    share_->setText(info.floorShare());
+}
+
+void showMemberOnDoubleClick(QTableView *grid, MemberYearOf yearOf)
+{
+    QObject::connect(grid, &QAbstractItemView::doubleClicked, grid, [grid, yearOf](const QModelIndex &index) {
         const QAbstractItemModel *m = grid->model();
         int column = -1;
         for (int c = 0; c < m->columnCount(); ++c)
@@ -70,10 +115,13 @@ void showMemberOnDoubleClick(QTableView *grid)
         if (column < 0 || !index.isValid())
             return;
         const QString name = m->index(index.row(), column).data(ValueRole).toString();
+        int year = yearOf ? yearOf(index.row()) : 0;
+        if (year <= 0)
+            year = QDate::currentDate().year();
         MemberInfo info;
         try {
             WaitCursor busy;
-            info = memberInfo(gDb(), name, QDate::currentDate().year());
+            info = memberInfo(gDb(), name, year);
         } catch (const DbError &e) {
             ShowErrorBox(e.description());
             return;

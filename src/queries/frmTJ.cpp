@@ -68,7 +68,7 @@ frmTJ::frmTJ(StatisticsGroup group, QWidget *parent) : QDialog(parent), group_(g
     purchases_->setObjectName(QStringLiteral("DataGrid1"));
     purchases_->setHeaderSorting(true);
     purchases_->setToolTip(QStringLiteral("双击显示会员对应信息"));
-    showMemberOnDoubleClick(purchases_);
+    showMemberOnDoubleClick(purchases_, [this](int) { return picker_->Value().year(); });
     purchases_->setGeometry(twipsRect(1320, 3000, 9495, 2055));
     // The two grids lie one above the other: only their right edges follow the window.
     queryform::keepInsideWindow(groups_, false);

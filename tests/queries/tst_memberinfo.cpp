@@ -74,6 +74,56 @@ private slots:
         QTRY_VERIFY(!shownMemberWindow());
     }
 
+    // The window shows the year the window behind it shows: the statistics' year, an
+    // evaluation's date; its own year picker changes it.
+    void memberWindowShowsTheYearOfTheWindowBehind()
+    {
+        QueryFixture fx;
+        addSortFixture(*fx.db);
+        fx.db->insert("成员评价", {{"成员名称", "张三"}, {"日期", "2009-06-01 00:00:00"}, {"评价信息", "好"}});
+        const auto yearOf = [](frmMemberInfo *info) {
+            auto *picker = info->findChild<DatePicker *>(QStringLiteral("DTPickerYear"));
+            return picker ? picker->Value().year() : 0;
+        };
+        const auto typeYear = [](frmMemberInfo *info, int year) {
+            auto *picker = info->findChild<DatePicker *>(QStringLiteral("DTPickerYear"));
+            QVERIFY(picker);
+            typeDate(picker, QDate(year, 1, 1));
+        };
+        const auto purchases = [](frmMemberInfo *info, int year) {
+            QLineEdit *box = info->field(QStringLiteral("%1年采购数量").arg(year));
+            return box ? box->text() : QStringLiteral("(no field for %1)").arg(year);
+        };
+        {
+            frmTJ form(StatisticsGroup::ByStructure);
+            QVERIFY(showActive(&form));
+            typeDate(form.DTPicker1(), QDate(2010, 1, 1));
+            clickRow(form.dg(), 0);  // 金牌代理
+            const int row = gridColumn(form.DataGrid1(), "成员名称").indexOf(QStringLiteral("阿明"));
+            doubleClickRow(form.DataGrid1(), row);
+            frmMemberInfo *info = shownMemberWindow();
+            QVERIFY(info);
+            QCOMPARE(yearOf(info), 2010);
+            QCOMPARE(purchases(info, 2010), QStringLiteral("100"));
+            QCOMPARE(info->field("完成底线")->text(), QStringLiteral("200%"));
+            typeYear(info, 2011);
+            QCOMPARE(purchases(info, 2011), QStringLiteral("0"));
+            QCOMPARE(info->field("完成底线")->text(), QStringLiteral("0%"));
+            info->close();
+        }
+        frmFindXS form;
+        QVERIFY(showActive(&form));
+        doubleClickRow(form.dg(), 0);
+        frmMemberInfo *info = shownMemberWindow();
+        QVERIFY(info);
+        QCOMPARE(yearOf(info), 2009);
+        QCOMPARE(purchases(info, 2009), QStringLiteral("0"));
+        typeYear(info, 2010);
+        QCOMPARE(purchases(info, 2010), QStringLiteral("10"));
+        info->close();
+        QTRY_VERIFY(!shownMemberWindow());
+    }
+
     // An evaluation of a name that no member has: a message, no window.
     void unknownMemberIsSaid()
     {
