@@ -12,7 +12,8 @@
 #include "TableText.h"
 #include "UiCommon.h"
 
-#include <QBarCategoryAxis>
+#include <QCategoryAxis>
+#include <QFontMetricsF>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QButtonGroup>
@@ -51,6 +52,9 @@ QChartView *newChartView(const QString &title, QWidget *parent)
     view->setMinimumHeight(twipsToPixels(3000));
     return view;
 }
+
+// The most years the window opens on.
+constexpr int OpeningYears = 10;
 
 // The years of the purchases: the first and the last, or this year twice when there is none.
 std::pair<int, int> purchaseYears()
@@ -138,14 +142,22 @@ frmTrend::frmTrend(QWidget *parent) : QDialog(parent)
     groupBox->setFixedWidth(twipsToPixels(2700));
     names_->setFixedWidth(twipsToPixels(2700));
 
+    for (QChartView *view : {profitView_, quantityView_}) {
+        QChart *c = view->chart();
+        connect(c, &QChart::plotAreaChanged, this, [this, c] {
+            for (QAbstractAxis *axis : c->axes(Qt::Horizontal))
+                if (auto *years = qobject_cast<QCategoryAxis *>(axis))
+                    labelYears(c, years, shownYears_.first, shownYears_.second);
+        });
+    }
     connect(byStructure_, &QRadioButton::toggled, this, [this] { fillNames(); });
     connect(draw_, &QPushButton::clicked, this, &frmTrend::draw);
     connect(export_, &QPushButton::clicked, this, &frmTrend::exportImage);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
 
-    // Load: the structures, and the years of the purchases.
+    // Load: the structures, and the years of the purchases (the last ten of them at most).
     const auto [first, last] = purchaseYears();
-    from_->setValue(QDate(first, 1, 1));
+    from_->setValue(QDate(std::max(first, last - OpeningYears + 1), 1, 1));
     to_->setValue(QDate(last, 1, 1));
     fillNames();
     if (loadFailed())
@@ -230,6 +242,7 @@ void frmTrend::draw()
     QStringList years;
     for (int y = first; y <= last; ++y)
         years << QString::number(y);
+    shownYears_ = {first, last};
     for (Figure f : {Figure::Profit, Figure::Quantity}) {
         QChart *c = chart(f);
         c->removeAllSeries();
@@ -257,11 +270,14 @@ void frmTrend::draw()
             series->append(set);
         }
         c->addSeries(series);
-        auto *x = new QBarCategoryAxis;
-        x->append(years);
+        auto *x = new QCategoryAxis;
         x->setTitleText(QStringLiteral("年份"));
+        x->setGridLineVisible(false);
+        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        x->setRange(-0.5, years.size() - 0.5);
         c->addAxis(x, Qt::AlignBottom);
         series->attachAxis(x);
+        labelYears(c, x, first, last);
         auto *y = new QValueAxis;
         y->setRange(0, top > 0 ? top : 1);
         y->applyNiceNumbers();
@@ -270,6 +286,30 @@ void frmTrend::draw()
         c->addAxis(y, Qt::AlignLeft);
         series->attachAxis(y);
     }
+}
+
+void frmTrend::labelYears(QChart *chart, QCategoryAxis *axis, int first, int last)
+{
+    // A label under every year when they fit side by side, else under every second, fifth,
+    // tenth ... year: never one cut short. Bar group i stands at i on the axis.
+    const int count = last - first + 1;
+    const qreal perYear = chart->plotArea().width() / std::max(1, count);
+    const QFontMetricsF metrics(axis->labelsFont());
+    const qreal needed = metrics.horizontalAdvance(QStringLiteral("8888")) * 1.5;
+    int step = 1;
+    for (int s : {1, 2, 5, 10, 20, 25, 50}) {
+        step = s;
+        if (perYear * s >= needed)
+            break;
+    }
+    if (step == axis->property("step").toInt() && axis->count() > 0)
+        return;
+    axis->setProperty("step", step);
+    for (const QString &label : axis->categoriesLabels())
+        axis->remove(label);
+    for (int year = first; year <= last; ++year)
+        if (year % step == 0 || step == 1)
+            axis->append(QString::number(year), year - first);
 }
 
 QString frmTrend::saveImage(const QString &path)

@@ -4,8 +4,10 @@
 #include "YearlyTotals.h"
 
 #include <QDialog>
+#include <utility>
 
 class QBarSeries;
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QListWidget;
@@ -54,6 +56,9 @@ private:
     void fillNames();
     void draw();
     void exportImage();
+    // Labels the year axis of chart for the years first..last, as many as can be read at the
+    // chart's size.
+    static void labelYears(QChart *chart, QCategoryAxis *axis, int first, int last);
 
     QRadioButton *byStructure_;
     QRadioButton *byRegion_;
@@ -66,6 +71,7 @@ private:
     QWidget *charts_;
     QChartView *profitView_;
     QChartView *quantityView_;
+    std::pair<int, int> shownYears_;  // the years the charts show
 };
 
 }  // namespace velmora

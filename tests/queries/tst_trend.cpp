@@ -14,6 +14,8 @@
 #include <QChart>
 #include <QLegend>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,6 +59,24 @@ std::pair<double, double> yearlyWindowSums(StatisticsGroup group, const QString 
         return m.captured(1).toDouble();
     };
     return {figure("盈利"), figure("销售数量")};
+}
+
+// Every text the chart's scene draws (titles, labels, legend).
+QStringList drawnTexts(const frmTrend &form, frmTrend::Figure figure)
+{
+    QStringList texts;
+    QChart *chart = form.chart(figure);
+    for (QGraphicsItem *item : chart->scene()->items())
+        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible() && chart->isAncestorOf(item))
+            texts << text->toPlainText();
+    return texts;
+}
+
+// Purchases of 金牌代理's member 张三 in each year from first to last.
+void addPurchasesOfYears(TestDb &db, int first, int last)
+{
+    for (int year = first; year <= last; ++year)
+        db.insert("物流", {{"成员名称", "张三"}, {"采购数量", 1}, {"进货日期", QStringLiteral("%1-06-01 00:00:00").arg(year)}});
 }
 
 void tick(QListWidget *list, const QStringList &names)
@@ -119,6 +139,60 @@ private slots:
             QCOMPARE(profit["金牌代理"], (QList<double>{0, 11000, 0}));
             QCOMPARE(quantity["银牌代理"], (QList<double>{9, 0, 3}));
             QCOMPARE(profit["金牌"], profit["金牌代理"]);
+        }
+    }
+
+    // The window opens on the years that hold purchases, the last ten at most.
+    void opensOnTheLastTenYearsOfPurchases()
+    {
+        QueryFixture fx;
+        addSortFixture(*fx.db);
+        addPurchasesOfYears(*fx.db, 2008, 2027);
+        frmTrend form;
+        QVERIFY(showActive(&form));
+        QCOMPARE(form.fromYear()->Value().year(), 2018);
+        QCOMPARE(form.toYear()->Value().year(), 2027);
+        QCOMPARE(bars(form, frmTrend::Figure::Quantity).value("金牌代理").size(), 10);
+    }
+
+    // At the window's size every year label can be read, whatever the range: fewer labels when
+    // the bars are narrow, none of them cut.
+    void yearLabelsAreReadableAtAnyRange_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("3 years") << 2009 << 2011;
+        QTest::newRow("20 years") << 2008 << 2027;
+        QTest::newRow("50 years") << 1978 << 2027;
+    }
+    void yearLabelsAreReadableAtAnyRange()
+    {
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QueryFixture fx;
+        addSortFixture(*fx.db);
+        addPurchasesOfYears(*fx.db, 2008, 2027);
+        frmTrend form;
+        QVERIFY(showActive(&form));
+        typeDate(form.fromYear(), QDate(first, 1, 1));
+        typeDate(form.toYear(), QDate(last, 1, 1));
+        QTest::mouseClick(form.drawButton(), Qt::LeftButton);
+        // The axes of the chart drawn before go at the next turn of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        for (frmTrend::Figure figure : {frmTrend::Figure::Profit, frmTrend::Figure::Quantity}) {
+            const QStringList texts = drawnTexts(form, figure);
+            for (const QString &t : texts)
+                QVERIFY2(!t.contains(QStringLiteral("...")) && !t.contains(QChar(0x2026)), qPrintable(texts.join(QLatin1Char(0x7c))));
+            QStringList years;
+            for (const QString &t : texts)
+                if (QRegularExpression(QStringLiteral("^(19|20)\\d\\d$")).match(t).hasMatch())
+                    years << t;
+            QVERIFY2(years.size() >= 2, qPrintable(texts.join(QLatin1Char('|'))));
+            for (const QString &y : years)
+                QVERIFY2(y.toInt() >= first && y.toInt() <= last, qPrintable(y));
+            if (last - first < 5)
+                QCOMPARE(years.size(), last - first + 1);
         }
     }
 
