@@ -45,6 +45,52 @@ QCollator chineseCollator()
     return c;
 }
 
+// The collation gives a character that has several readings its most common one (长 zhang,
+// 厦 sha); at the start of a name, where place names put it, these characters are read as in
+// the place names (长沙 chang, 厦门 xia). For the sort the first character stands in for a
+// character of that one reading.
+QString placeNameSortText(const QString &text)
+{
+    static const QHash<QChar, QChar> standIns = [] {
+        const char16_t pairs[][2] = {
+            {u'长', u'常'},  // 长沙, 长春 chang
+            {u'厦', u'夏'},  // 厦门 xia
+            {u'重', u'崇'},  // 重庆 chong
+            {u'蚌', u'崩'},  // 蚌埠 beng
+            {u'六', u'路'},  // 六安 lu
+            {u'乐', u'勒'},  // 乐山 le
+            {u'单', u'善'},  // 单县 shan
+            {u'番', u'潘'},  // 番禺 pan
+            {u'莘', u'深'},  // 莘县 shen
+            {u'朝', u'潮'},  // 朝阳 chao
+            {u'蔚', u'玉'},  // 蔚县 yu
+            {u'铅', u'沿'},  // 铅山 yan
+            {u'涡', u'郭'},  // 涡阳 guo
+            {u'都', u'督'},  // 都江堰 du
+            {u'荥', u'星'},  // 荥阳 xing
+            {u'牟', u'木'},  // 牟平 mu
+            {u'犍', u'钱'},  // 犍为 qian
+            {u'歙', u'社'},  // 歙县 she
+            {u'浚', u'迅'},  // 浚县 xun
+            {u'曲', u'屈'},  // 曲阜 qu
+            {u'枞', u'宗'},  // 枞阳 zong
+            {u'泌', u'必'},  // 泌阳 bi
+        };
+        QHash<QChar, QChar> table;
+        for (const auto &p : pairs)
+            table.insert(QChar(p[0]), QChar(p[1]));
+        return table;
+    }();
+    if (text.isEmpty())
+        return text;
+    const auto it = standIns.constFind(text.front());
+    if (it == standIns.constEnd())
+        return text;
+    QString key = text;
+    key[0] = it.value();
+    return key;
+}
+
 }  // namespace
 
 SortedRowsModel::SortedRowsModel(QObject *parent) : QAbstractProxyModel(parent) {}
@@ -224,14 +270,22 @@ std::vector<int> SortedRowsModel::orderOfValues(int rows, const std::function<QV
         // Each distinct text gets its rank in the collation; texts the collation holds equal
         // share one, so their rows keep the model's order.
         const QCollator collator = chineseCollator();
+        QStringList readings;
+        readings.reserve(texts.size());
+        for (const QString &t : std::as_const(texts))
+            readings << placeNameSortText(t);
+        // By the reading first; a stand-in and the character it stands for stay apart.
+        const auto compare = [&](int a, int b) {
+            const int byReading = collator.compare(readings[a], readings[b]);
+            return byReading != 0 ? byReading : collator.compare(texts[a], texts[b]);
+        };
         std::vector<int> byCollation(texts.size());
         std::iota(byCollation.begin(), byCollation.end(), 0);
-        std::sort(byCollation.begin(), byCollation.end(),
-                  [&](int a, int b) { return collator.compare(texts[a], texts[b]) < 0; });
+        std::sort(byCollation.begin(), byCollation.end(), [&](int a, int b) { return compare(a, b) < 0; });
         std::vector<qint64> rank(texts.size());
         qint64 current = 0;
         for (size_t i = 0; i < byCollation.size(); ++i) {
-            if (i > 0 && collator.compare(texts[byCollation[i - 1]], texts[byCollation[i]]) != 0)
+            if (i > 0 && compare(byCollation[i - 1], byCollation[i]) != 0)
                 ++current;
             rank[byCollation[i]] = current;
         }

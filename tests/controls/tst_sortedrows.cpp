@@ -100,6 +100,47 @@ private slots:
         QVERIFY(sorted.shownOrder().empty());
     }
 
+    // A place name sorts by the reading its first character has in place names (长沙 chang,
+    // 厦门 xia), between two names whose first characters have that one reading only.
+    void placeNamesSortByTheirReading_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("before");  // sorts just before name
+        QTest::addColumn<QString>("after");   // sorts just after name
+        const struct {
+            const char *name, *before, *after, *reading;
+        } rows[] = {
+            {"长沙", "曹县", "陈州", "chang"},   {"长春", "曹县", "陈州", "chang"},
+            {"厦门", "西安", "襄阳", "xia"},     {"重庆", "成都", "楚雄", "chong"},
+            {"蚌埠", "本溪", "毕节", "beng"},    {"六安", "娄底", "洛阳", "lu"},
+            {"乐山", "廊坊", "丽江", "le"},      {"单县", "沙县", "商丘", "shan"},
+            {"番禺", "帕米尔", "庞村", "pan"},   {"莘县", "韶关", "十堰", "shen"},
+            {"朝阳", "常州", "郴州", "chao"},    {"蔚县", "永州", "岳阳", "yu"},
+            {"铅山", "雅安", "扬州", "yan"},     {"涡阳", "广州", "哈密", "guo"},
+            {"都江堰", "东莞", "敦煌", "du"},    {"荥阳", "新乡", "徐州", "xing"},
+            {"牟平", "明光", "南京", "mu"},      {"犍为", "齐齐哈尔", "青岛", "qian"},
+            {"歙县", "邵阳", "深圳", "she"},     {"浚县", "许昌", "雅安", "xun"},
+            {"曲阜", "青岛", "泉州", "qu"},      {"枞阳", "资阳", "遵义", "zong"},
+            {"泌阳", "本溪", "滨州", "bi"},
+        };
+        for (const auto &r : rows)
+            QTest::addRow("%s (%s)", r.name, r.reading)
+                << QString::fromUtf8(r.name) << QString::fromUtf8(r.before) << QString::fromUtf8(r.after);
+    }
+    void placeNamesSortByTheirReading()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const QVariantList values{after, name, before};
+        const std::vector<int> order =
+            SortedRowsModel::orderOfValues(int(values.size()), [&](int r) { return values[r]; }, Qt::AscendingOrder);
+        QStringList sorted;
+        for (int r : order)
+            sorted << values[r].toString();
+        QCOMPARE(sorted, (QStringList{before, name, after}));
+    }
+
     // The current row and the selection stay on their rows of the model; row numbers stay
     // positions on screen.
     void sortKeepsCurrentRowAndNumbersPositions()
