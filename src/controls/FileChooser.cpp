@@ -1,6 +1,9 @@
 #include "FileChooser.h"
 
+#include "Settings.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QStandardPaths>
 
@@ -13,12 +16,22 @@ SaveFileChooser &chooser()
     return instance;
 }
 
-QString askWithDialog(QWidget *parent, const SaveFileRequest &r)
+const QString kSaveFolderKey = QStringLiteral("SaveFolder");
+
+QString startFolder()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString folder = ReadSetting(kSaveFolderKey);
+    if (!folder.isEmpty() && QDir(folder).exists())
+        return folder;
+    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    QFileDialog dialog(parent, r.caption, QDir(folder).filePath(r.suggestedName), r.filter);
+    return folder;
+}
+
+QString askWithDialog(QWidget *parent, const SaveFileRequest &r)
+{
+    QFileDialog dialog(parent, r.caption, QDir(r.folder).filePath(r.suggestedName), r.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(r.suffix);
@@ -31,7 +44,13 @@ QString askWithDialog(QWidget *parent, const SaveFileRequest &r)
 
 QString chooseSaveFile(QWidget *parent, const SaveFileRequest &request)
 {
-    return chooser() ? chooser()(parent, request) : askWithDialog(parent, request);
+    SaveFileRequest r = request;
+    if (r.folder.isEmpty())
+        r.folder = startFolder();
+    const QString path = chooser() ? chooser()(parent, r) : askWithDialog(parent, r);
+    if (!path.isEmpty())
+        WriteSetting(kSaveFolderKey, QFileInfo(path).absolutePath());
+    return path;
 }
 
 void setSaveFileChooser(SaveFileChooser c)

@@ -5,7 +5,12 @@
 #include "Prompt.h"
 #include "Recordset.h"
 #include "SetRows.h"
+#include "FileChooser.h"
+#include "ShowInFolder.h"
 #include "UiCommon.h"
+
+#include <QApplication>
+#include <QFileInfo>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -26,6 +31,66 @@ SpreadsheetOpener &opener()
 bool openWithDesktop(const QString &path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+const QString kSaveAs = QStringLiteral("另存为…");
+const QString kShowFolder = QStringLiteral("打开所在文件夹");
+const QString kClose = QStringLiteral("关闭");
+
+// Shows where a file lies, offering to show its folder where the desktop can.
+void offerFolderOf(const QString &text, const QString &path)
+{
+    QStringList buttons;
+    if (canShowInFolder())
+        buttons << kShowFolder;
+    buttons << kClose;
+    if (buttons.value(prompt().choiceBox(text, buttons, AppTitle())) == kShowFolder && !showInFolder(path))
+        ShowErrorBox(QStringLiteral("无法打开文件夹 %1").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+}
+
+// Copies the written file to a place the user chooses; false when cancelled or failed (said).
+bool saveCopyAs(QWidget *window, const QString &path)
+{
+    const QFileInfo written(path);
+    const QString target = chooseSaveFile(window, {QStringLiteral("另存为"), written.fileName(),
+                                                   QStringLiteral("Excel 工作簿 (*.xlsx)"), written.suffix()});
+    if (target.isEmpty())
+        return false;
+    if (QFileInfo(target).absoluteFilePath() != written.absoluteFilePath()) {
+        // The dialog has asked before an existing file is replaced.
+        QFile::remove(target);
+        if (!QFile::copy(path, target)) {
+            ShowErrorBox(QStringLiteral("无法写入文件 %1").arg(QDir::toNativeSeparators(target)));
+            return false;
+        }
+        // The copy is the user's own file, no longer the temporary one readable by its owner only.
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+    offerFolderOf(QStringLiteral("文件已保存为:\n%1").arg(QDir::toNativeSeparators(target)), target);
+    return true;
+}
+
+// The file was written but no program opened it: it lies in the temporary folder, which a
+// restart may empty, so the user can keep it elsewhere or see where it is.
+void offerUnopenedSpreadsheet(QWidget *window, const QString &path)
+{
+    const QString text = QStringLiteral("没有找到可以打开电子表格的程序。文件暂存在临时文件夹中,"
+                                        "重新启动计算机后可能被清除:\n%1")
+                             .arg(QDir::toNativeSeparators(path));
+    QStringList buttons{kSaveAs};
+    if (canShowInFolder())
+        buttons << kShowFolder;
+    buttons << kClose;
+    const QString chosen = buttons.value(prompt().choiceBox(text, buttons, AppTitle()));
+    if (chosen == kSaveAs)
+        saveCopyAs(window, path);
+    else if (chosen == kShowFolder && !showInFolder(path))
+        ShowErrorBox(QStringLiteral("无法打开文件夹 %1").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+}
+
+bool openSpreadsheet(const QString &path)
+{
+    return opener() ? opener()(path) : openWithDesktop(path);
 }
 
 }  // namespace
@@ -51,10 +116,8 @@ QString ExportToExcel(Recordset &rs, const QString &subject, const RowOrder &ord
     }
     rs.MoveLast();
     rs.MoveNext();
-    const bool opened = opener() ? opener()(path) : openWithDesktop(path);
-    if (!opened)
-        ShowMessage(QStringLiteral("没有找到可以打开电子表格的程序,文件已保存在:\n%1").arg(QDir::toNativeSeparators(path)),
-                    MsgStyle::Information);
+    if (!openSpreadsheet(path))
+        offerUnopenedSpreadsheet(QApplication::activeWindow(), path);
     return path;
 }
 
@@ -81,7 +144,8 @@ BackgroundJob *startExport(JobSlot &slot, QWidget *window, Recordset &rs, const 
         return QVariant(path);
     });
     QPointer<Recordset> set(&rs);
-    QObject::connect(job, &BackgroundJob::succeeded, job, [set, path] {
+    QPointer<QWidget> owner(window);
+    QObject::connect(job, &BackgroundJob::succeeded, job, [set, owner, path] {
         if (set && set->isOpen()) {
             try {
                 set->MoveLast();
@@ -89,10 +153,8 @@ BackgroundJob *startExport(JobSlot &slot, QWidget *window, Recordset &rs, const 
             } catch (const DbError &) {
             }
         }
-        const bool opened = opener() ? opener()(path) : openWithDesktop(path);
-        if (!opened)
-            ShowMessage(QStringLiteral("没有找到可以打开电子表格的程序,文件已保存在:\n%1").arg(QDir::toNativeSeparators(path)),
-                        MsgStyle::Information);
+        if (!openSpreadsheet(path))
+            offerUnopenedSpreadsheet(owner, path);
     });
     QObject::connect(job, &BackgroundJob::failed, job, [path](const QString &description) {
         QFile::remove(path);

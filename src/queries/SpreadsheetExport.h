@@ -19,8 +19,9 @@ using SpreadsheetOpener = std::function<bool(const QString &path)>;
 void setSpreadsheetOpener(SpreadsheetOpener opener);
 
 // Hands the records of rs to the desktop's spreadsheet program: writes them, in order when given,
-// to a new file from newExportPath(subject) and opens it. An empty set does nothing. When nothing can open the file,
-// an information message says where it is. Leaves rs after its last record. Returns the file's
+// to a new file from newExportPath(subject) and opens it. An empty set does nothing. When nothing
+// can open the file, the user is told where it is and offered 另存为… (a copy where the save
+// dialog says, the folder last saved to remembered) and 打开所在文件夹 (where the desktop can). Leaves rs after its last record. Returns the file's
 // path (empty when nothing was written). Throws DbError when the file cannot be written or the
 // set cannot be moved.
 QString ExportToExcel(Recordset &rs, const QString &subject = QString(), const RowOrder &order = {});

@@ -122,9 +122,9 @@ private slots:
         const QString subject = uniqueSubject();
         RecordingOpener opener(false);
         auto rs = gDb().OpenRecordset(QStringLiteral("select * from v物流Log"));
-        prompts->expectMessageStartingWith(QStringLiteral("没有找到可以打开电子表格的程序,文件已保存在:\n"));
+        prompts->expectChoiceContaining(QStringLiteral("没有找到可以打开电子表格的程序"), QStringLiteral("关闭"));
         const QString first = ExportToExcel(*rs, subject);
-        prompts->expectMessageStartingWith(QStringLiteral("没有找到可以打开电子表格的程序,文件已保存在:\n"));
+        prompts->expectChoiceContaining(QStringLiteral("没有找到可以打开电子表格的程序"), QStringLiteral("关闭"));
         const QString second = ExportToExcel(*rs, subject);
 
         QCOMPARE(opener.opened, (QStringList{first, second}));
@@ -140,9 +140,9 @@ private slots:
                      qPrintable(info.fileName()));
             QCOMPARE(readXlsx(p).value(0).size(), 2);
         }
-        QCOMPARE(prompts->messages().value(0).section(QLatin1Char('\n'), 1), QDir::toNativeSeparators(first));
-        QCOMPARE(prompts->messages().value(1).section(QLatin1Char('\n'), 1), QDir::toNativeSeparators(second));
-        QCOMPARE(prompts->calls.at(0).style, MsgStyle::Information);
+        QCOMPARE(prompts->calls.at(0).text.section(QLatin1Char('\n'), 1), QDir::toNativeSeparators(first));
+        QCOMPARE(prompts->calls.at(1).text.section(QLatin1Char('\n'), 1), QDir::toNativeSeparators(second));
+        QCOMPARE(prompts->calls.at(0).buttons.first(), QStringLiteral("另存为…"));
         QVERIFY(rs->AtEOF());
     }
 

@@ -2,13 +2,18 @@
 #include "ScriptedPrompt.h"
 #include "Recordset.h"
 #include "Schema.h"
+#include "ShowInFolder.h"
 #include "SpreadsheetExport.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 #include "UiCommon.h"
 #include "frmViewPJ.h"
+#include "tst_resultgrid_fixture.h"
 #include "tst_search_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QPushButton>
 
@@ -242,6 +247,51 @@ private slots:
         QCOMPARE(form.findChild<DataGrid *>()->model()->rowCount(), 0);
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
         QCOMPARE(opener.opened.size(), 1);
+    }
+
+    // "打印" with no program to open the spreadsheet: the file is in the temporary folder, which a
+    // restart may empty, so 另存为… saves a copy where the user says (the dialog opening in the
+    // folder last saved to) and 打开所在文件夹 shows where a file is.
+    void printWithoutASpreadsheetProgramOffersSaveAs()
+    {
+        ScopedScriptedPrompt prompts;
+        QueryFixture fx;
+        addPurchases(*fx.db);
+        RecordingOpener opener(false);
+        QStringList shownFolders;
+        setFolderShower([&](const QString &path) {
+            shownFolders << path;
+            return true;
+        });
+        const auto restore = qScopeGuard([] { setFolderShower({}); });
+        AnsweringChooser chooser(QStringLiteral("物流.xlsx"));
+        frmViewPJ form(PurchaseLogKind::All);
+        QVERIFY(showActive(&form));
+        auto *print = form.findChild<QPushButton *>(QStringLiteral("Command1"));
+
+        prompts->expectChoiceContaining(QStringLiteral("没有找到可以打开电子表格的程序"), QStringLiteral("另存为…"));
+        prompts->expectChoiceContaining(QStringLiteral("文件已保存为"), QStringLiteral("打开所在文件夹"));
+        QTest::mouseClick(print, Qt::LeftButton);
+        QTRY_COMPARE(opener.opened.size(), 1);
+        QTRY_COMPARE(shownFolders.size(), 1);
+        QCOMPARE(prompts->calls.at(0).buttons, (QStringList{"另存为…", "打开所在文件夹", "关闭"}));
+        QCOMPARE(chooser.asked.size(), 1);
+        QCOMPARE(chooser.asked[0].suggestedName, QFileInfo(opener.opened[0]).fileName());
+        QCOMPARE(fileBytes(chooser.answer), fileBytes(opener.opened[0]));
+        QCOMPARE(readXlsx(chooser.answer).value(0).size(), kAllQuantities.size() + 1);
+        QCOMPARE(shownFolders[0], chooser.answer);
+
+        // 打开所在文件夹 at once shows the temporary file; the next 另存为… opens in the folder
+        // last saved to.
+        prompts->expectChoiceContaining(QStringLiteral("没有找到可以打开电子表格的程序"), QStringLiteral("打开所在文件夹"));
+        QTest::mouseClick(print, Qt::LeftButton);
+        QTRY_COMPARE(shownFolders.size(), 2);
+        QCOMPARE(shownFolders[1], opener.opened[1]);
+        prompts->expectChoiceContaining(QStringLiteral("没有找到可以打开电子表格的程序"), QStringLiteral("另存为…"));
+        prompts->expectChoiceContaining(QStringLiteral("文件已保存为"), QStringLiteral("关闭"));
+        QTest::mouseClick(print, Qt::LeftButton);
+        QTRY_COMPARE(chooser.asked.size(), 2);
+        QCOMPARE(QDir(chooser.asked[1].folder), QDir(chooser.dir.path()));
     }
 
     void failingQueryKeepsFormUsable()
