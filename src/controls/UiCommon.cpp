@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLibraryInfo>
@@ -62,6 +64,20 @@ QWidget *raisingWindow()
     return shown;
 }
 
+// Runs box, at least as wide as its caption and the title bar's icon and buttons, so that a short
+// text does not cut the caption (the application title) short. Setting the text, icon or buttons
+// lays the box out anew, so this comes last.
+int execWide(QMessageBox &box)
+{
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int width =
+            int(QFontMetricsF(QApplication::font()).horizontalAdvance(box.windowTitle())) + twipsToPixels(1800);
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+    return box.exec();
+}
+
 // The message boxes, input box, beep and end of the program of the running program.
 class QtPrompt : public Prompt {
 public:
@@ -78,13 +94,13 @@ public:
             box.setIcon(QMessageBox::Question);
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::Yes);
-            return box.exec() == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
+            return execWide(box) == QMessageBox::Yes ? MsgResult::Yes : MsgResult::No;
         case MsgStyle::YesNoCancelQuestion:
             box.setIcon(QMessageBox::Question);
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             box.setDefaultButton(QMessageBox::Yes);
             box.setEscapeButton(QMessageBox::Cancel);
-            switch (box.exec()) {
+            switch (execWide(box)) {
             case QMessageBox::Yes: return MsgResult::Yes;
             case QMessageBox::No: return MsgResult::No;
             default: return MsgResult::Cancel;
@@ -93,7 +109,7 @@ public:
             break;
         }
         box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
+        execWide(box);
         return MsgResult::Ok;
     }
 
@@ -111,7 +127,7 @@ public:
             box.setDefaultButton(pushed.first());
             box.setEscapeButton(pushed.last());
         }
-        box.exec();
+        execWide(box);
         const int index = int(pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
         return index >= 0 ? index : int(buttons.size()) - 1;
     }

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QTableView>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -94,7 +95,9 @@ void ResultGridTools::placeSummary()
 {
     summary_->setFont(grid_->font());
     const QRect g = grid_->geometry();
-    summary_->setGeometry(g.left(), g.bottom() + 1, g.width(), summary_->fontMetrics().height());
+    // Under the grid, its text at least 120 twips from the window's edge (a grid may reach it).
+    const int left = std::max(g.left(), twipsToPixels(120));
+    summary_->setGeometry(left, g.bottom() + 1, std::max(0, g.right() + 1 - left), summary_->fontMetrics().height());
 }
 
 void ResultGridTools::updateSummary()

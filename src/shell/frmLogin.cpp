@@ -25,10 +25,12 @@
 namespace velmora {
 namespace {
 
-// The key picture beside the boxes, drawn rather than shipped.
-QPixmap keyPicture(QSize size)
+// The key picture beside the boxes, drawn rather than shipped, for the screen's pixels (ratio:
+// device pixels per pixel), so that it is sharp on a screen of any scale.
+QPixmap keyPicture(QSize size, qreal ratio)
 {
-    QPixmap pm(size);
+    QPixmap pm(size * ratio);
+    pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -66,7 +68,7 @@ frmLogin::frmLogin(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customize
     auto *imgKey = new QLabel(this);
     imgKey->setObjectName(QStringLiteral("imgKey"));
     imgKey->setGeometry(twipsRect(120, 120, 600, 705));
-    imgKey->setPixmap(keyPicture(imgKey->size()));
+    imgKey->setPixmap(keyPicture(imgKey->size(), imgKey->devicePixelRatioF()));
 
     label(this, "lblUser_0", QStringLiteral("用户名:"), 960, 180);
     txtUser_ = new UsrText(this);

@@ -95,6 +95,13 @@ private slots:
         QTest::mouseClick(form.Command2(), Qt::LeftButton);
         QCOMPARE(summary->text(), QStringLiteral("共 6 条    总利润合计: 13450    采购数量合计: 153"));
 
+        // 物流统计查询's grid reaches the window's left edge; its line keeps 120 twips from it, as
+        // the other windows' grids and lines do.
+        frmViewPJ all(PurchaseLogKind::All);
+        QVERIFY(showActive(&all));
+        QCOMPARE(all.DataGrid1()->x(), 0);
+        QCOMPARE(all.findChild<QLabel *>("lblSummary")->x(), twipsToPixels(120));
+
         frmFind search;
         QVERIFY(showActive(&search));
         QLabel *count = search.findChild<QLabel *>("lblSummary");

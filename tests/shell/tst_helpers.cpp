@@ -10,6 +10,7 @@
 #include <QCalendarWidget>
 #include <QToolButton>
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMainWindow>
@@ -97,6 +98,26 @@ private slots:
         QVERIFY(month);
         QCOMPARE(month->text(), QStringLiteral("五月"));
         QCOMPARE(picker.calendarWidget()->locale().dayName(1, QLocale::ShortFormat), QStringLiteral("周一"));
+    }
+
+    // A box with a short text is as wide as its caption, so that the caption is not cut; the
+    // Yes/No/Cancel question and a choice of named buttons show their buttons.
+    void messageBoxesAreAsWideAsTheirCaption()
+    {
+        RealMessageBoxes boxes;
+        ShowMessage(QStringLiteral("好"), MsgStyle::Information);
+        boxes.answerNext(QMessageBox::Cancel);
+        QCOMPARE(ShowMessage(QStringLiteral("保存吗?"), MsgStyle::YesNoCancelQuestion), MsgResult::Cancel);
+        QCOMPARE(prompt().choiceBox(QStringLiteral("选"), {QStringLiteral("另存为…"), QStringLiteral("关闭")}, AppTitle()), 0);
+        QCOMPARE(boxes.boxes.size(), 3);
+        // The caption, and the room a title bar takes for its icon and buttons.
+        const int caption = int(QFontMetricsF(QApplication::font()).horizontalAdvance(AppTitle())) + twipsToPixels(1800);
+        for (const auto &box : boxes.boxes)
+            QVERIFY2(box.frame.width() >= caption, qPrintable(QStringLiteral("%1 < %2").arg(box.frame.width()).arg(caption)));
+        QStringList answers = boxes.boxes[1].buttons;
+        answers.sort();
+        QCOMPARE(answers, QStringList({"取消", "否(&N)", "是(&Y)"}));
+        QCOMPARE(boxes.boxes[2].buttons, QStringList({"另存为…", "关闭"}));
     }
 
     // 15 twips a pixel at 96 dpi, rounded half away from zero.
