@@ -280,7 +280,9 @@ QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 void DataGrid::onCurrentRowChanged(const QModelIndex &current, const QModelIndex &)
 {
     Recordset *rs = model_->recordset();
-    if (following_ || !rs || !current.isValid() || setRow(current.row()) == rs->currentIndex())
+    // A view moves its current row off a row being removed; the set has already moved (or is
+    // about to), and the grid follows it.
+    if (following_ || model_->isAnnouncing() || !rs || !current.isValid() || setRow(current.row()) == rs->currentIndex())
         return;
     QString failure;
     try {

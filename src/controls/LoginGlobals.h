@@ -13,4 +13,8 @@ extern QString gUserName;
 // The user's level as stored in tblUser; only level 1 may delete.
 extern QString gUserLevel;
 
+// True when the user logged in has level 1, the level that administers the program (deletes,
+// keeps the regions).
+bool userIsLevelOne();
+
 }  // namespace velmora

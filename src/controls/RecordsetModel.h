@@ -34,6 +34,8 @@ public:
     // Shows every row the set knows now, in one step.
     void showAllKnownRows();
     bool isFetched(int row) const { return rs_ && row >= 0 && row < rows_ && rs_->isCached(storageRow(row)); }
+    // True while a row that the set already added or removed is being announced to the views.
+    bool isAnnouncing() const { return shiftAt_ >= 0; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

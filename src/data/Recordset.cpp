@@ -549,6 +549,8 @@ bool Recordset::isWritable() const { return d->open && d->writable; }
 
 bool Recordset::hasPendingChange() const { return d->open && d->pendingRow >= 0; }
 
+bool Recordset::isPendingNew() const { return hasPendingChange() && d->pendingIsNew; }
+
 int Recordset::FieldCount() const { return d->open ? int(d->fields.size()) : 0; }
 
 QString Recordset::FieldName(int field) const

@@ -129,6 +129,8 @@ public:
 
     bool isWritable() const;
     bool hasPendingChange() const;
+    // True while the pending change is a new row (after AddNew, until it is saved or dropped).
+    bool isPendingNew() const;
 
     int FieldCount() const;
     QString FieldName(int field) const;

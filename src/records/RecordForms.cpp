@@ -1,6 +1,8 @@
 #include "RecordForms.h"
 
+#include "LoginGlobals.h"
 #include "Schema.h"
+#include "UiCommon.h"
 
 namespace velmora {
 namespace {
@@ -90,6 +92,18 @@ RecordWindowSpec evaluationSpec()
     return s;
 }
 
+RecordWindowSpec regionSpec()
+{
+    RecordWindowSpec s;
+    s.objectName = QStringLiteral("frm地区");
+    s.caption = QStringLiteral("地区");
+    s.query = QStringLiteral("select * from 地区");
+    s.fields = {Field{1, col::Region, QStringLiteral("地区:"), {120, 135}, {2040, 135, 3375, 285}}};
+    s.required = {col::Region};
+    s.gridAt = {120, 600};
+    return s;
+}
+
 }  // namespace
 
 frm渠道结构::frm渠道结构(QWidget *parent) : RecordWindow(structureSpec(), parent) {}
@@ -100,6 +114,8 @@ frm物流::frm物流(QWidget *parent) : RecordWindow(purchaseSpec(), parent) {}
 
 frm成员评价::frm成员评价(QWidget *parent) : RecordWindow(evaluationSpec(), parent) {}
 
+frm地区::frm地区(QWidget *parent) : RecordWindow(regionSpec(), parent) {}
+
 MenuFormTable recordMenuForms()
 {
     MenuFormTable forms;
@@ -109,6 +125,13 @@ MenuFormTable recordMenuForms()
                  {FormKind::Modal, [](QWidget *parent) { return createForm<frm成员>(parent); }});
     forms.insert(QStringLiteral("成员进货"),
                  {FormKind::Modal, [](QWidget *parent) { return createForm<frm物流>(parent); }});
+    forms.insert(QStringLiteral("地区管理"), {FormKind::Modal, [](QWidget *parent) -> std::unique_ptr<QWidget> {
+        if (!userIsLevelOne()) {
+            ShowMessage(QStringLiteral("你没有权限管理地区"), MsgStyle::Information);
+            return nullptr;
+        }
+        return createForm<frm地区>(parent);
+    }});
     forms.insert(QStringLiteral("成员评价管理"),
                  {FormKind::Modeless, [](QWidget *parent) { return createForm<frm成员评价>(parent); }});
     return forms;

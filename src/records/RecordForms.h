@@ -30,7 +30,13 @@ public:
     explicit frm成员评价(QWidget *parent = nullptr);
 };
 
-// The four record windows by the name of the menu item that opens them.
+// The regions the pick lists of regions offer; kept by level-1 users only.
+class frm地区 : public RecordWindow {
+public:
+    explicit frm地区(QWidget *parent = nullptr);
+};
+
+// The record windows by the name of the menu item that opens them.
 MenuFormTable recordMenuForms();
 
 }  // namespace velmora

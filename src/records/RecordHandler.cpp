@@ -359,12 +359,8 @@ bool RecordHandler::savePendingChanges()
 
 bool RecordHandler::currentIsNew() const
 {
-    if (!rs_ || !rs_->hasPendingChange())
-        return false;
-    const int row = rs_->currentIndex();
-    const int id = rs_->fieldIndex(schema::col::ID);
-    // A record read from the table has its ID.
-    return row >= 0 && id >= 0 && rs_->valueAt(row, id).isNull();
+    // The pending row is the current one: moving away from it saves it first.
+    return rs_ && rs_->isPendingNew() && rs_->currentIndex() >= 0;
 }
 
 bool RecordHandler::newRecordIsBlank() const

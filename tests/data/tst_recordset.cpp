@@ -828,6 +828,27 @@ private slots:
                  QStringLiteral("admin=new,bob=x"));
     }
 
+    // Rows added one after another to a table without an ID (地区) each get a place of their own.
+    void tableWithoutIdTakesNewRows()
+    {
+        TestDb db;
+        db.insert(schema::tbl::Region, {{schema::col::Region, QStringLiteral("华北")}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 地区"));
+        for (const QString &name : {QStringLiteral("华东"), QStringLiteral("华南")}) {
+            rs->AddNew();
+            rs->SetValue(schema::col::Region, name);
+            rs->UpdateBatch();
+            rs->MoveLast();
+        }
+        QCOMPARE(rs->RecordCount(), 3);
+        QCOMPARE(rs->Value(schema::col::Region).toString(), QStringLiteral("华南"));
+        rs->moveTo(2);
+        rs->MovePrevious();
+        QCOMPARE(rs->Value(schema::col::Region).toString(), QStringLiteral("华东"));
+        QCOMPARE(db.sqlite3(QStringLiteral("select 地区 from 地区")), QStringLiteral("华北\n华东\n华南"));
+    }
+
     void busyDatabaseIsReportedAndChangeKept()
     {
         TestDb db;

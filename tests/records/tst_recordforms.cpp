@@ -70,6 +70,7 @@ private slots:
             {QStringLiteral("渠道成员管理"), QStringLiteral("frm成员"), FormKind::Modal},
             {QStringLiteral("成员进货"), QStringLiteral("frm物流"), FormKind::Modal},
             {QStringLiteral("成员评价管理"), QStringLiteral("frm成员评价"), FormKind::Modeless},
+            {QStringLiteral("地区管理"), QStringLiteral("frm地区"), FormKind::Modal},
         };
         QCOMPARE(forms.size(), expected.size());
         for (const auto &[item, name, kind] : expected) {
@@ -700,6 +701,50 @@ private slots:
             QVERIFY(w->isAdding());
             QCOMPARE(fieldText(w.get(), 1), typed[0]);
         }
+    }
+
+    // 地区数据录入 keeps the regions that the region pick lists and statistics offer, with the
+    // record windows' behaviour: add, edit by typing and moving on, delete, all by keyboard.
+    void regionWindowKeepsTheRegions()
+    {
+        RecordFixture f;
+        f.db.insert(QStringLiteral("地区"), {{QStringLiteral("地区"), QStringLiteral("华北")}});
+        std::unique_ptr<QWidget> made = recordMenuForms().value(QStringLiteral("地区管理")).create(nullptr);
+        auto *w = qobject_cast<RecordWindow *>(made.get());
+        QVERIFY(w);
+        QVERIFY(showActive(w));
+        QVERIFY(w->windowTitle().startsWith(QStringLiteral("地区")));
+        QCOMPARE(fieldText(w, 1), QStringLiteral("华北"));
+        for (const QString &name : {QStringLiteral("华东"), QStringLiteral("华南")}) {
+            typeKey(Qt::Key_A, Qt::AltModifier);
+            QTRY_VERIFY(w->isAdding());
+            QCOMPARE(QApplication::focusWidget(), field(w, 1));
+            typeText(name);
+            typeKey(Qt::Key_U, Qt::AltModifier);
+            QTRY_VERIFY(!w->isAdding());
+        }
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 地区 from 地区")), QStringLiteral("华北\n华东\n华南"));
+        QCOMPARE(fieldText(w, 1), QStringLiteral("华南"));
+        replaceText(field(w, 1), QStringLiteral("西南"));
+        typeKey(Qt::Key_Up);  // a move saves the change
+        QCOMPARE(fieldText(w, 1), QStringLiteral("华东"));
+        typeKey(Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(f.db.sqlite3(QStringLiteral("select 地区 from 地区")), QStringLiteral("华北\n西南"));
+        // A new region without a name is not saved by closing unasked.
+        typeKey(Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(w->isAdding());
+        f.prompt->expectMessage(QStringLiteral("保存这条新记录吗?"), MsgResult::No);
+        typeText(QStringLiteral(" "));
+        w->close();
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 地区")), QStringLiteral("2"));
+    }
+
+    // Only a level-1 user keeps the regions.
+    void regionWindowIsForLevelOne()
+    {
+        RecordFixture f(QStringLiteral("2"));
+        f.prompt->expectMessage(QStringLiteral("你没有权限管理地区"));
+        QVERIFY(!recordMenuForms().value(QStringLiteral("地区管理")).create(nullptr));
     }
 
     void evaluationsOpenBesideOtherWindows()

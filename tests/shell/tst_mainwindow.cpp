@@ -55,7 +55,7 @@ private slots:
         const QStringList expected{
             "mnu_SysTem=系统管理(&F)", "  mnu_UserSetting=操作用户密码修改(&U)", "  数据备份=数据备份",
             "  mnu_LoginAgain=重新登陆(&R)", "  mnu_Exit=退出系统(&X)",
-            "mnuAdd=渠道结构管理(&A)", "  mnu_AddFolder=渠道结构数据录入(&M)...",
+            "mnuAdd=渠道结构管理(&A)", "  mnu_AddFolder=渠道结构数据录入(&M)...", "  地区管理=地区数据录入(&R)...",
             "渠道成员=渠道成员", "  渠道成员管理=渠道成员管理", "  渠道成员查询=渠道成员查询", "  成员淘汰统计=成员淘汰统计",
             "  淘汰预警=淘汰预警",
             "日常运营管理=日常运营管理", "  成员进货=成员进货", "  物流=物流统计", "  资金流=资金流", "  信息流=信息流",
@@ -82,7 +82,7 @@ private slots:
     {
         mdiFrm frame;
         const QStringList commands{"数据备份", "mnu_LoginAgain", "mnu_Exit"};
-        const QStringList withForms{"mnu_UserSetting", "mnu_AddFolder", "渠道成员管理", "渠道成员查询", "成员淘汰统计",
+        const QStringList withForms{"mnu_UserSetting", "mnu_AddFolder", "地区管理", "渠道成员管理", "渠道成员查询", "成员淘汰统计",
                                     "成员进货", "物流", "资金流", "信息流", "渠道利润统计", "渠道成员销售量统计",
                                     "成员评价管理", "成员评价查询", "淘汰预警", "年度趋势"};
         QStringList items;
