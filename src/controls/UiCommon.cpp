@@ -113,7 +113,7 @@ public:
         return MsgResult::Ok;
     }
 
-    int choiceBox(const QString &text, const QStringList &buttons, const QString &caption) override
+    int choiceBox(const QString &text, const QStringList &buttons, const QString &caption, int defaultButton) override
     {
         QMessageBox box(raisingWindow());
         box.setWindowTitle(caption);
@@ -124,7 +124,7 @@ public:
             pushed << box.addButton(buttons[i], i + 1 == buttons.size() ? QMessageBox::RejectRole
                                                                          : QMessageBox::AcceptRole);
         if (!pushed.isEmpty()) {
-            box.setDefaultButton(pushed.first());
+            box.setDefaultButton(pushed.value(defaultButton, pushed.first()));
             box.setEscapeButton(pushed.last());
         }
         execWide(box);

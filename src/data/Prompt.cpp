@@ -41,7 +41,7 @@ MsgResult refusedAnswer(MsgStyle style)
     return MsgResult::Ok;
 }
 
-int Prompt::choiceBox(const QString &text, const QStringList &buttons, const QString &caption)
+int Prompt::choiceBox(const QString &text, const QStringList &buttons, const QString &caption, int)
 {
     messageBox(text, MsgStyle::Information, caption);
     return int(buttons.size()) - 1;

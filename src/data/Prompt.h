@@ -31,10 +31,11 @@ public:
     virtual ~Prompt() = default;
     // Shows a modal box; returns the pressed button (Ok for the styles with one button).
     virtual MsgResult messageBox(const QString &text, MsgStyle style, const QString &caption) = 0;
-    // Shows a modal box offering buttons with these captions (the first is the default, the last
-    // is what Esc and the close box answer); returns the index of the one pressed. By default it
-    // shows the text with OK and answers the last.
-    virtual int choiceBox(const QString &text, const QStringList &buttons, const QString &caption);
+    // Shows a modal box offering buttons with these captions (Enter presses the one at
+    // defaultButton; the last is what Esc and the close box answer); returns the index of the one
+    // pressed. By default it shows the text with OK and answers the last.
+    virtual int choiceBox(const QString &text, const QStringList &buttons, const QString &caption,
+                          int defaultButton = 0);
     // Shows the input box; returns the entry, or nothing when the user cancels.
     virtual std::optional<QString> inputBox(const QString &promptText, const QString &title,
                                             const QString &defaultText) = 0;

@@ -551,6 +551,8 @@ bool Recordset::hasPendingChange() const { return d->open && d->pendingRow >= 0;
 
 bool Recordset::isPendingNew() const { return hasPendingChange() && d->pendingIsNew; }
 
+bool Recordset::isChangedField(int field) const { return hasPendingChange() && d->buffer.count(field) > 0; }
+
 int Recordset::FieldCount() const { return d->open ? int(d->fields.size()) : 0; }
 
 QString Recordset::FieldName(int field) const
@@ -639,6 +641,46 @@ void Recordset::SetValue(int field, const QVariant &value)
         d->buffer[field] = stored;
     d->pendingRow = (isNew || !d->buffer.empty()) ? row : -1;
     emit rowChanged(row);
+}
+
+std::optional<QVariantList> Recordset::storedValues() const
+{
+    requireCurrent(*d);
+    if (d->keyField < 0 || (d->pendingRow == d->cur && d->pendingIsNew))
+        return std::nullopt;
+    const QSqlDatabase db = openConnection(d->connectionName);
+    const std::optional<QVariantList> raws = d->readRow(db, d->raw(d->cur, d->keyField));
+    if (!raws)
+        return std::nullopt;
+    QVariantList values;
+    for (int f = 0; f < int(d->fields.size()); ++f)
+        values << d->columns[f].present(raws->value(f));
+    return values;
+}
+
+bool Recordset::takeStoredValues(bool keepChange)
+{
+    requireCurrent(*d);
+    if (d->keyField < 0 || (d->pendingRow == d->cur && d->pendingIsNew))
+        return false;
+    const QSqlDatabase db = openConnection(d->connectionName);
+    const std::optional<QVariantList> raws = d->readRow(db, d->raw(d->cur, d->keyField));
+    if (!raws)
+        return false;
+    const int row = d->cur;
+    emit WillChangeRecord();
+    d->setRow(row, *raws);
+    if (keepChange) {
+        // A change that now equals what is stored is no change any more.
+        for (auto it = d->buffer.begin(); it != d->buffer.end();)
+            it = sameValue(it->second, d->raw(row, it->first)) ? d->buffer.erase(it) : std::next(it);
+    } else {
+        d->buffer.clear();
+    }
+    if (d->buffer.empty() && d->pendingRow == row)
+        d->pendingRow = -1;
+    emit rowChanged(row);
+    return true;
 }
 
 void Recordset::SetValue(const QString &name, const QVariant &value)

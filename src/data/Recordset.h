@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSqlDatabase;
@@ -131,6 +132,8 @@ public:
     bool hasPendingChange() const;
     // True while the pending change is a new row (after AddNew, until it is saved or dropped).
     bool isPendingNew() const;
+    // True when the pending change writes field.
+    bool isChangedField(int field) const;
 
     int FieldCount() const;
     QString FieldName(int field) const;
@@ -147,6 +150,15 @@ public:
     // with or without a time).
     void SetValue(int field, const QVariant &value);
     void SetValue(const QString &name, const QVariant &value);
+
+    // After a save of the current row was refused as a conflict: the row as the database holds it
+    // now, read again by its ID (values as valueAt gives them); nothing when it is gone, is a new
+    // row or the set has no ID. Throws DbError when the database cannot be read.
+    std::optional<QVariantList> storedValues() const;
+    // Takes what the database holds now as the current row's values read. With keepChange the
+    // pending change stays, to be saved over them and checked against them; else it goes. False
+    // (nothing changed) when the row cannot be read again, as for storedValues.
+    bool takeStoredValues(bool keepChange);
 
     // Read access without moving. A keyset fetches the row's page when it is not cached (windows
     // paint from cachedValueAt, which never does).

@@ -9,6 +9,7 @@
 #include "Prompt.h"
 #include "Recordset.h"
 #include "Schema.h"
+#include "ValueText.h"
 #include "UiCommon.h"
 #include "usrBar.h"
 
@@ -97,11 +98,96 @@ void RecordHandler::report(const Failure &failure)
 
 bool RecordHandler::perform(std::initializer_list<Step> steps)
 {
-    if (const auto failure = attempt(steps)) {
-        report(*failure);
-        return false;
+    for (const Step &step : steps) {
+        for (;;) {
+            const auto failure = attempt({step});
+            if (!failure)
+                break;
+            if (failure->conflict) {
+                const Resolution resolution = resolveConflict();
+                if (resolution == Resolution::Retry)
+                    continue;
+                if (resolution == Resolution::Stop)
+                    return false;
+            }
+            report(*failure);
+            return false;
+        }
     }
     return true;
+}
+
+namespace {
+
+const QString kKeepMine = QStringLiteral("保留我的修改");
+const QString kTakeStored = QStringLiteral("采用已保存的");
+const QString kLeavePending = QStringLiteral("取消");
+
+QString shownValue(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("(空)");
+    QString text = displayText(v);
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    constexpr int MaxShown = 60;
+    if (text.size() > MaxShown)
+        text = text.left(MaxShown) + QChar(0x2026);
+    return QStringLiteral("“%1”").arg(text);
+}
+
+}  // namespace
+
+QString RecordHandler::conflictText(const QVariantList &stored) const
+{
+    QStringList lines;
+    const int row = rs_->currentIndex();
+    for (int f = 0; f < rs_->FieldCount(); ++f) {
+        if (rs_->FieldName(f).compare(schema::col::ID, Qt::CaseInsensitive) == 0)
+            continue;
+        const QString mine = shownValue(rs_->valueAt(row, f));
+        const QString theirs = shownValue(stored.value(f));
+        if (rs_->isChangedField(f))
+            lines << QStringLiteral("%1: 您输入的 %2,已保存的 %3").arg(rs_->FieldName(f), mine, theirs);
+        else if (mine != theirs)
+            lines << QStringLiteral("%1: 其他用户改为 %2").arg(rs_->FieldName(f), theirs);
+    }
+    return QStringLiteral("这条记录已被其他用户修改,您的修改还没有保存。\n\n%1\n\n"
+                          "“%2”以您输入的内容保存(其他用户改动的其他字段保留);“%3”放弃您的修改。")
+        .arg(lines.join(QLatin1Char('\n')), kKeepMine, kTakeStored);
+}
+
+RecordHandler::Resolution RecordHandler::resolveConflict()
+{
+    if (!rs_ || !rs_->hasPendingChange() || rs_->isPendingNew())
+        return Resolution::Unresolved;
+    std::optional<QVariantList> stored;
+    try {
+        stored = rs_->storedValues();
+    } catch (const DbError &) {
+        return Resolution::Unresolved;
+    }
+    if (!stored)
+        return Resolution::Unresolved;  // deleted by the other user: the error box says so
+    const QStringList buttons{kKeepMine, kTakeStored, kLeavePending};
+    // Enter leaves the change pending: neither side's change goes by a key pressed in haste.
+    const QString choice = buttons.value(prompt().choiceBox(conflictText(*stored), buttons, AppTitle(), 2));
+    if (choice != kKeepMine && choice != kTakeStored) {
+        conflictReported_ = true;
+        return Resolution::Stop;
+    }
+    bool taken = false;
+    try {
+        taken = rs_->takeStoredValues(choice == kKeepMine);
+    } catch (const DbError &e) {
+        conflictReported_ = true;
+        ShowErrorBox(e.description());
+        return Resolution::Stop;
+    }
+    if (!taken)
+        return Resolution::Unresolved;
+    if (choice == kTakeStored)
+        bindings_->refreshAll();
+    return Resolution::Retry;
 }
 
 void RecordHandler::runKey(RecordCommand command)
@@ -250,17 +336,30 @@ void RecordHandler::remove()
 void RecordHandler::refresh()
 {
     // Running the query again would drop a change typed while browsing: it is saved first. A change
-    // refused as a conflict can never be saved: it goes, and the record is shown as stored now.
+    // refused as a conflict is first shown beside the stored record (once); left pending, or when
+    // the record is gone, it goes, and the record is shown as stored now.
     std::optional<QVariant> stayOn;
-    if (const auto failure = attempt({[this] { writePending(); }})) {
+    for (;;) {
+        const auto failure = attempt({[this] { writePending(); }});
+        if (!failure)
+            break;
         if (!failure->conflict) {
             report(*failure);
             return;
         }
-        if (!conflictReported_)
+        if (!conflictReported_) {
+            const Resolution resolution = resolveConflict();
+            if (resolution == Resolution::Retry) {
+                stayOn = currentId();
+                continue;
+            }
+            if (resolution == Resolution::Stop)
+                return;
             report(*failure);
+        }
         stayOn = currentId();
         dropPending();
+        break;
     }
     grid_->setRecordset(nullptr);
     perform({[this] {
@@ -344,17 +443,25 @@ bool RecordHandler::savePendingChanges()
             return false;
         }
     }
-    const auto failure = attempt({[this] { writePending(); }});
-    if (!failure)
+    for (;;) {
+        const auto failure = attempt({[this] { writePending(); }});
+        if (!failure)
+            return true;
+        if (!failure->conflict) {
+            report(*failure);
+            return false;
+        }
+        const Resolution resolution = resolveConflict();
+        if (resolution == Resolution::Retry)
+            continue;
+        if (resolution == Resolution::Stop)
+            return false;
+        // The record is gone: the change can never be saved.
+        if (ShowMessage(kDropConflictingChange, MsgStyle::YesNoQuestion) != MsgResult::Yes)
+            return false;
+        dropPending();
         return true;
-    if (!failure->conflict) {
-        report(*failure);
-        return false;
     }
-    if (ShowMessage(kDropConflictingChange, MsgStyle::YesNoQuestion) != MsgResult::Yes)
-        return false;
-    dropPending();
-    return true;
 }
 
 bool RecordHandler::currentIsNew() const

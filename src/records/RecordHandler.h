@@ -80,12 +80,26 @@ private:
         bool conflict = false;
     };
 
+    // What the user made of a save refused because another user changed the record.
+    enum class Resolution {
+        Retry,       // the change was put on top of the stored record, or dropped: save again
+        Stop,        // the user left it pending (or it could not be read again, said)
+        Unresolved,  // the record is gone (or the set cannot read it again): nothing was asked
+    };
+
     // The one error path. attempt runs the steps in order until one throws and returns what failed;
     // report shows it in the error box.
     std::optional<Failure> attempt(std::initializer_list<Step> steps);
     void report(const Failure &failure);
-    // attempt, then report a failure; true when every step ran.
+    // attempt, then report a failure; true when every step ran. A step whose save is refused as a
+    // conflict shows the stored record beside the change first, and runs again when the user
+    // keeps the change or takes the stored values.
     bool perform(std::initializer_list<Step> steps);
+    // Shows the current record as stored now beside the pending change, field by field, and
+    // lets the user keep the change (saved over the stored record, checked against it) or take the
+    // stored values.
+    Resolution resolveConflict();
+    QString conflictText(const QVariantList &stored) const;
 
     // The record set, or DbError when there is none.
     Recordset &set() const;

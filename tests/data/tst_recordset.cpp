@@ -769,6 +769,55 @@ private slots:
         QCOMPARE(db.sqlite3(QStringLiteral("select 电话 from 成员 where 成员名称 = 'A'")), QStringLiteral("222"));
     }
 
+    // After a conflict the stored row is read again; the change kept on top of it is saved over it
+    // and still checked against it (a third change is a conflict again), or the change goes.
+    void conflictTakesTheStoredRow()
+    {
+        TestDb db;
+        addMembers(db);
+        auto c1 = db.connect();
+        auto c2 = db.connect();
+        auto a = c1->OpenRecordset(QStringLiteral("select * from 成员"));
+        auto b = c2->OpenRecordset(QStringLiteral("select * from 成员"));
+        a->SetValue(schema::col::Telephone, QStringLiteral("111"));
+        a->SetValue(schema::col::Region, QStringLiteral("华北"));
+        a->UpdateBatch();
+        b->SetValue(schema::col::Telephone, QStringLiteral("222"));
+        QVERIFY(errorOf([&] { b->UpdateBatch(); }).contains(kConflictPart));
+        const std::optional<QVariantList> stored = b->storedValues();
+        QVERIFY(stored);
+        QCOMPARE(stored->value(b->fieldIndex(schema::col::Telephone)).toString(), QStringLiteral("111"));
+        QVERIFY(b->isChangedField(b->fieldIndex(schema::col::Telephone)));
+        QVERIFY(!b->isChangedField(b->fieldIndex(schema::col::Region)));
+
+        QVERIFY(b->takeStoredValues(true));
+        QCOMPARE(b->Value(schema::col::Telephone).toString(), QStringLiteral("222"));
+        QCOMPARE(b->Value(schema::col::Region).toString(), QStringLiteral("华北"));
+        a->SetValue(schema::col::Telephone, QStringLiteral("333"));
+        a->UpdateBatch();
+        QVERIFY(errorOf([&] { b->UpdateBatch(); }).contains(kConflictPart));
+        QVERIFY(b->takeStoredValues(true));
+        b->UpdateBatch();
+        QCOMPARE(db.sqlite3(QStringLiteral("select 电话, 地区 from 成员 where 成员名称 = 'A'")), QStringLiteral("222|华北"));
+
+        a->Requery();
+        a->SetValue(schema::col::Telephone, QStringLiteral("444"));
+        a->UpdateBatch();
+        b->SetValue(schema::col::Telephone, QStringLiteral("555"));
+        QVERIFY(errorOf([&] { b->UpdateBatch(); }).contains(kConflictPart));
+        QVERIFY(b->takeStoredValues(false));
+        QVERIFY(!b->hasPendingChange());
+        QCOMPARE(b->Value(schema::col::Telephone).toString(), QStringLiteral("444"));
+
+        // A row another user deleted cannot be read again.
+        b->SetValue(schema::col::Telephone, QStringLiteral("666"));
+        db.exec(QStringLiteral("delete from 成员 where 成员名称 = 'A'"));
+        QVERIFY(errorOf([&] { b->UpdateBatch(); }).contains(kConflictPart));
+        QVERIFY(!b->storedValues());
+        QVERIFY(!b->takeStoredValues(true));
+        QVERIFY(b->hasPendingChange());
+    }
+
     // Two users save the same member at the same moment: the first holds its write open while the
     // second saves, so the second waits for it and then finds the row changed. The conflict is
     // reported, the first change stands, the second stays pending: no change is lost.

@@ -507,9 +507,15 @@ private slots:
         if (command != QLatin1String("delete"))
             replaceText(field(w.get(), NameBox), QStringLiteral("我的"));
         f.db.exec(otherUser);
-        f.expectErrorBox(kConflict);
+        // A change refused because the record was changed is shown beside the stored one (here
+        // left pending); one refused because the record is gone, and a delete, get the error box.
+        const bool shownBeside = otherUser.startsWith(QLatin1String("update")) && command != QLatin1String("delete");
+        if (shownBeside)
+            f.prompt->expectChoiceContaining(QStringLiteral("已被其他用户修改"), QStringLiteral("取消"));
+        else
+            f.expectErrorBox(kConflict);
         click(w.get(), command == QLatin1String("move") ? "cmdNext" : command == QLatin1String("update") ? "cmdUpdate" : "cmdDelete");
-        QCOMPARE(f.errorBoxes().size(), 1);
+        QCOMPARE(f.errorBoxes().size(), shownBeside ? 0 : 1);
         QCOMPARE(position(w.get()), qint64(1));
         QCOMPARE(structureNames(f.db), stored);
         if (command == QLatin1String("update")) {
@@ -651,7 +657,7 @@ private slots:
         QCOMPARE(f.db.sqlite3(QStringLiteral("select 每台利润 from 渠道结构")), QStringLiteral("1.5"));
     }
 
-    // A change that another user's change makes impossible to save never traps the window.
+    // A change that another user's change refused never traps the window.
     void refreshAfterAConflictShowsTheStoredRecord_data()
     {
         QTest::addColumn<bool>("triedToMove");
@@ -667,11 +673,14 @@ private slots:
         click(w.get(), "cmdNext");
         replaceText(field(w.get(), NameBox), QStringLiteral("我的"));
         f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人' where 渠道结构 = 'B'"));
-        f.expectErrorBox(kConflict);  // once, however it came
+        // Once, however it came: left pending after the refused move, the change goes with the
+        // refresh; refreshed straight away, the stored record is taken.
+        f.prompt->expectChoiceContaining(QStringLiteral("已被其他用户修改"),
+                                         triedToMove ? QStringLiteral("取消") : QStringLiteral("采用已保存的"));
         if (triedToMove)
             typeKey(Qt::Key_Down);
         click(w.get(), "cmdRefresh");
-        QCOMPARE(f.errorBoxes().size(), 1);
+        QCOMPARE(f.errorBoxes().size(), 0);
         QCOMPARE(position(w.get()), qint64(2));
         QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("他人"));
         QVERIFY(!w->recordset()->hasPendingChange());
@@ -679,33 +688,83 @@ private slots:
         QCOMPARE(structureNames(f.db), QStringList({"A", "他人", "C"}));
     }
 
+    // Closing with a change refused as a conflict: when the record was changed, the stored record
+    // is shown beside the change (take it and close, or stay); when it is gone, the window asks
+    // whether to drop the change.
     void closingWithAConflictAsksWhetherToDrop_data()
     {
         QTest::addColumn<CloseBy>("how");
+        QTest::addColumn<bool>("deleted");
         QTest::addColumn<bool>("drop");
-        QTest::newRow("close button, drop") << CloseBy::Button << true;
-        QTest::newRow("close button, keep") << CloseBy::Button << false;
-        QTest::newRow("Esc, drop") << CloseBy::Esc << true;
-        QTest::newRow("Esc, keep") << CloseBy::Esc << false;
-        QTest::newRow("close box, drop") << CloseBy::CloseBox << true;
-        QTest::newRow("close box, keep") << CloseBy::CloseBox << false;
+        for (const auto &[how, name] : {std::pair{CloseBy::Button, "close button"}, std::pair{CloseBy::Esc, "Esc"},
+                                        std::pair{CloseBy::CloseBox, "close box"}})
+            for (bool deleted : {false, true})
+                for (bool drop : {true, false})
+                    QTest::addRow("%s, %s, %s", name, deleted ? "deleted" : "changed", drop ? "drop" : "keep")
+                        << how << deleted << drop;
     }
     void closingWithAConflictAsksWhetherToDrop()
     {
         QFETCH(CloseBy, how);
+        QFETCH(bool, deleted);
         QFETCH(bool, drop);
         RecordFixture f;
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
         replaceText(field(w.get(), NameBox), QStringLiteral("我的"));
-        f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人'"));
-        f.prompt->expectMessageContaining(QStringLiteral("放弃修改并关闭窗口吗?"), drop ? MsgResult::Yes : MsgResult::No);
+        f.db.exec(deleted ? QStringLiteral("delete from 渠道结构") : QStringLiteral("update 渠道结构 set 渠道结构 = '他人'"));
+        if (deleted)
+            f.prompt->expectMessageContaining(QStringLiteral("放弃修改并关闭窗口吗?"), drop ? MsgResult::Yes : MsgResult::No);
+        else
+            f.prompt->expectChoiceContaining(QStringLiteral("已被其他用户修改"), drop ? QStringLiteral("采用已保存的") : QStringLiteral("取消"));
         closeBy(w.get(), how);
-        QCOMPARE(f.prompt->calls.first().style, MsgStyle::YesNoQuestion);
+        if (deleted)
+            QCOMPARE(f.prompt->calls.first().style, MsgStyle::YesNoQuestion);
         QCOMPARE(w->isVisible(), !drop);
         if (!drop)
             QCOMPARE(fieldText(w.get(), NameBox), QStringLiteral("我的"));
-        QCOMPARE(structureNames(f.db), QStringList({"他人"}));
+        QCOMPARE(structureNames(f.db), deleted ? QStringList() : QStringList({"他人"}));
+    }
+
+    // A save refused because another user changed the record shows, field by field, what was
+    // typed beside what is stored now, and what the other user changed besides. 保留我的修改 saves
+    // the typed values over the stored record (the other user's other changes stay); 采用已保存的
+    // drops them and shows the stored record; 取消 leaves them pending.
+    void conflictShowsTheStoredRecordBesideTheChange_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("stored");  // 渠道结构|每台利润|简介 afterwards
+        QTest::addColumn<QString>("shown");   // in the name box afterwards
+        QTest::newRow("keep mine") << "保留我的修改" << "我的|2.5|他人的简介" << "我的";
+        QTest::newRow("take the stored") << "采用已保存的" << "他人|2.5|他人的简介" << "他人";
+        QTest::newRow("leave it pending") << "取消" << "他人|2.5|他人的简介" << "我的";
+    }
+    void conflictShowsTheStoredRecordBesideTheChange()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        RecordFixture f;
+        addStructures(f.db, {"A", "B"});
+        auto w = openWindow<frm渠道结构>();
+        click(w.get(), "cmdEdit");
+        replaceText(field(w.get(), NameBox), QStringLiteral("我的"));
+        f.db.exec(QStringLiteral("update 渠道结构 set 渠道结构 = '他人', 每台利润 = 2.5, 简介 = '他人的简介' where ID = 1"));
+        f.prompt->expectChoiceContaining(QStringLiteral("已被其他用户修改"), answer);
+        click(w.get(), "cmdUpdate");
+        const auto &asked = f.prompt->calls.first();
+        QCOMPARE(asked.buttons, (QStringList{"保留我的修改", "采用已保存的", "取消"}));
+        const QStringList lines = asked.text.split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(QStringLiteral("渠道结构: 您输入的 “我的”,已保存的 “他人”")), qPrintable(asked.text));
+        QVERIFY2(lines.contains(QStringLiteral("每台利润: 其他用户改为 “2.5”")), qPrintable(asked.text));
+        QVERIFY2(lines.contains(QStringLiteral("简介: 其他用户改为 “他人的简介”")), qPrintable(asked.text));
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 渠道结构, 每台利润, 简介 from 渠道结构 where ID = 1")), stored);
+        QCOMPARE(fieldText(w.get(), NameBox), shown);
+        // Left pending, the window shows what it showed; else the other user's profit.
+        QCOMPARE(fieldText(w.get(), ProfitBox), answer == QStringLiteral("取消") ? QStringLiteral("1.5") : QStringLiteral("2.5"));
+        QCOMPARE(w->isEditing(), answer == QStringLiteral("取消"));
+        QCOMPARE(w->recordset()->hasPendingChange(), answer == QStringLiteral("取消"));
+        QVERIFY(f.errorBoxes().isEmpty());
     }
 
     // With the program's own boxes, which take the focus while they are up: a key whose command
@@ -722,8 +781,10 @@ private slots:
         QTest::newRow("End, no number") << Qt::Key_End << Qt::KeyboardModifiers() << false << notANumber;
         QTest::newRow("Ctrl+Down, no number") << Qt::Key_Down << Qt::KeyboardModifiers(Qt::ControlModifier) << false << notANumber;
         QTest::newRow("Esc, no number") << Qt::Key_Escape << Qt::KeyboardModifiers() << false << notANumber;
-        QTest::newRow("Down, changed by another user") << Qt::Key_Down << Qt::KeyboardModifiers() << true << kConflict;
-        QTest::newRow("Up, changed by another user") << Qt::Key_Up << Qt::KeyboardModifiers() << true << kConflict;
+        // Enter in the box that shows the stored record beside the change leaves the change pending.
+        const QString changed = QStringLiteral("已被其他用户修改");
+        QTest::newRow("Down, changed by another user") << Qt::Key_Down << Qt::KeyboardModifiers() << true << changed;
+        QTest::newRow("Up, changed by another user") << Qt::Key_Up << Qt::KeyboardModifiers() << true << changed;
     }
     void aFailingKeyRunsOnceAndKeepsTheInput()
     {

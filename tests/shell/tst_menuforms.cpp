@@ -210,8 +210,9 @@ private slots:
         QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员评价")), QStringLiteral("李四"));
     }
 
-    // A change that another user's change makes impossible to save: leaving the program asks
-    // whether to drop it; No keeps the program and the window open.
+    // A change refused because another user changed the record: leaving the program shows the
+    // stored record beside it; taking the stored one lets the program end, 取消 keeps the
+    // program and the window open.
     void leavingWithAConflictAsksWhetherToDrop_data()
     {
         QTest::addColumn<QString>("how");
@@ -243,7 +244,7 @@ private slots:
         QVERIFY(form);
         replaceText(form->findChild<QLineEdit *>(QStringLiteral("txtFields_1")), QStringLiteral("李四"));
         db.exec(QStringLiteral("update 成员评价 set 成员名称 = '王五'"));
-        p->expectMessageContaining(QStringLiteral("放弃修改并关闭窗口吗?"), drop ? MsgResult::Yes : MsgResult::No);
+        p->expectChoiceContaining(QStringLiteral("已被其他用户修改"), drop ? QStringLiteral("采用已保存的") : QStringLiteral("取消"));
         if (drop)
             p->expectEnd();
         if (how == QLatin1String("exit"))

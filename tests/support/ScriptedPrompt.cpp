@@ -27,7 +27,7 @@ MsgResult StrictPrompt::messageBox(const QString &text, MsgStyle style, const QS
     return refusedAnswer(style);
 }
 
-int StrictPrompt::choiceBox(const QString &text, const QStringList &buttons, const QString &caption)
+int StrictPrompt::choiceBox(const QString &text, const QStringList &buttons, const QString &caption, int)
 {
     failUnexpected(QStringLiteral("unexpected choice \"%1\" (%2; caption \"%3\")")
                        .arg(text, buttons.join(QStringLiteral(", ")), caption));
@@ -137,7 +137,7 @@ MsgResult ScriptedPrompt::messageBox(const QString &text, MsgStyle style, const 
     return refusedAnswer(style);
 }
 
-int ScriptedPrompt::choiceBox(const QString &text, const QStringList &buttons, const QString &caption)
+int ScriptedPrompt::choiceBox(const QString &text, const QStringList &buttons, const QString &caption, int)
 {
     calls.push_back({Kind::Choice, text, MsgStyle::Information, caption, {}, buttons});
     if (const auto e = take(Kind::Choice, text)) {

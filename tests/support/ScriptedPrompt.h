@@ -15,7 +15,8 @@ namespace velmora::testing {
 class StrictPrompt : public Prompt {
 public:
     MsgResult messageBox(const QString &text, MsgStyle style, const QString &caption) override;
-    int choiceBox(const QString &text, const QStringList &buttons, const QString &caption) override;
+    int choiceBox(const QString &text, const QStringList &buttons, const QString &caption,
+                  int defaultButton = 0) override;
     std::optional<QString> inputBox(const QString &promptText, const QString &title,
                                     const QString &defaultText) override;
     void beep() override {}
@@ -58,7 +59,8 @@ public:
     ScriptedPrompt &expectEnd();
 
     MsgResult messageBox(const QString &text, MsgStyle style, const QString &caption) override;
-    int choiceBox(const QString &text, const QStringList &buttons, const QString &caption) override;
+    int choiceBox(const QString &text, const QStringList &buttons, const QString &caption,
+                  int defaultButton = 0) override;
     std::optional<QString> inputBox(const QString &promptText, const QString &title,
                                     const QString &defaultText) override;
     void beep() override;
