@@ -165,12 +165,19 @@ QString ReadSetting(const QString &key, const std::optional<QString> &defaultVal
     return value;
 }
 
-void WriteSetting(const QString &key, const QString &value)
+void WriteSetting(const QString &key, const QString &value) { WriteSettingIn(kSection, key, value); }
+
+QString ReadSettingIn(const QString &section, const QString &key)
+{
+    return IniFile::read(SettingsFilePath(), section, key).value_or(QString());
+}
+
+void WriteSettingIn(const QString &section, const QString &key, const QString &value)
 {
     const QString path = SettingsFilePath();
     // The per-user folder may not exist yet; the folder beside the executable always does.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    IniFile::write(path, kSection, key, value);
+    IniFile::write(path, section, key, value);
 }
 
 namespace IniFile {

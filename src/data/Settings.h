@@ -30,6 +30,9 @@ QString chooseSettingsFile(const QString &appFolder, bool appFolderWritable, con
 QString ReadSetting(const QString &key, const std::optional<QString> &defaultValue = std::nullopt);
 // Stores value under key in section UserDefault. A failed write is silent.
 void WriteSetting(const QString &key, const QString &value);
+// The same for a section of the settings file other than UserDefault (no default written back).
+QString ReadSettingIn(const QString &section, const QString &key);
+void WriteSettingIn(const QString &section, const QString &key, const QString &value);
 
 // The Windows profile (INI) format: section and key names without regard to case, other lines kept
 // in their order, values in GBK (code page 936). A character GBK cannot hold is written as "?".

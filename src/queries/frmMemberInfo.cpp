@@ -9,6 +9,7 @@
 #include "SortedRowsModel.h"
 #include "TableText.h"
 #include "UiCommon.h"
+#include "WindowPlacement.h"
 
 #include <QDate>
 #include <QDialogButtonBox>
@@ -132,6 +133,7 @@ void showMemberOnDoubleClick(QTableView *grid, MemberYearOf yearOf)
         }
         auto *window = new frmMemberInfo(info, grid->window());
         window->setAttribute(Qt::WA_DeleteOnClose);
+        placement::remember(window);
         window->open();
     });
 }

@@ -7,6 +7,7 @@
 #include "Prompt.h"
 #include "Settings.h"
 #include "UiCommon.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +80,7 @@ mdiFrm::mdiFrm(QWidget *parent) : QMainWindow(parent)
     move(twipsToPixels(1950), twipsToPixels(1395));
     resize(twipsToPixels(MdiClientWidthTwips) + frame,
            twipsToPixels(MdiClientHeightTwips) + frame + menuBar()->sizeHint().height());
+    placement::remember(this);
 }
 
 mdiFrm::~mdiFrm()
@@ -151,6 +153,7 @@ void mdiFrm::runItem(const QString &itemName)
         if (!form)
             return;
         form->setWindowModality(Qt::ApplicationModal);
+        placement::remember(form.get());
         openForms_.insert(itemName, form.get());
         if (auto *dialog = qobject_cast<QDialog *>(form.get()))
             dialog->exec();
@@ -161,6 +164,7 @@ void mdiFrm::runItem(const QString &itemName)
         if (!form)
             return;
         form->setAttribute(Qt::WA_DeleteOnClose);
+        placement::remember(form.get());
         openForms_.insert(itemName, form.get());
         form.release()->show();  // deletes itself when closed
         break;

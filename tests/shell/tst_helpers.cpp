@@ -5,6 +5,7 @@
 #include "TestRegistry.h"
 #include "WidgetHelpers.h"
 #include "UiCommon.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -118,6 +119,37 @@ private slots:
         answers.sort();
         QCOMPARE(answers, QStringList({"取消", "否(&N)", "是(&Y)"}));
         QCOMPARE(boxes.boxes[2].buttons, QStringList({"另存为…", "关闭"}));
+    }
+
+    // A remembered place is put wholly on one screen: the one it overlaps most, else the first
+    // (a screen that is no longer there), moved and if need be made smaller.
+    void rememberedPlaceIsPutOnScreen_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("inside: kept") << QRect(100, 50, 600, 400) << QRect(100, 50, 600, 400);
+        QTest::newRow("past the right edge") << QRect(1500, 50, 600, 400) << QRect(1320, 50, 600, 400);
+        QTest::newRow("above and left of the screen") << QRect(-300, -40, 600, 400) << QRect(0, 0, 600, 400);
+        QTest::newRow("on the second screen: kept") << QRect(2000, 100, 800, 600) << QRect(2000, 100, 800, 600);
+        QTest::newRow("mostly on the second screen") << QRect(1800, 900, 800, 600) << QRect(1920, 480, 800, 600);
+        QTest::newRow("a screen no longer there") << QRect(9000, 9000, 600, 400) << QRect(1320, 640, 600, 400);
+        QTest::newRow("larger than the screen") << QRect(-10, 10, 3000, 2000) << QRect(0, 0, 1920, 1040);
+    }
+    void rememberedPlaceIsPutOnScreen()
+    {
+        QFETCH(QRect, saved);
+        QFETCH(QRect, placed);
+        // A desk of two screens side by side; the first's task bar takes its lowest 40 pixels.
+        const QList<QRect> screens{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1080)};
+        QCOMPARE(placement::onScreen(saved, screens), placed);
+    }
+
+    // A key per window and user; what would end a key is written as %XX.
+    void placementKeys()
+    {
+        QCOMPARE(placement::keyOf(QStringLiteral("frm物流"), QStringLiteral("王经理")), QStringLiteral("frm物流@王经理"));
+        QCOMPARE(placement::keyOf(QStringLiteral("frm物流"), QStringLiteral("a=b;[c]@%")),
+                 QStringLiteral("frm物流@a%3Db%3B%5Bc%5D%40%25"));
     }
 
     // 15 twips a pixel at 96 dpi, rounded half away from zero.

@@ -7,11 +7,15 @@
 #include "TestRegistry.h"
 #include "WidgetHelpers.h"
 #include "UiCommon.h"
+#include "Settings.h"
 #include "mdiFrm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -208,6 +212,62 @@ private slots:
         QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("cmdClose")), Qt::LeftButton);
         QTRY_VERIFY(!form);
         QCOMPARE(db.sqlite3(QStringLiteral("select 成员名称 from 成员评价")), QStringLiteral("李四"));
+    }
+
+    // A window opens where and as large as it was last closed, per user; the places are a section
+    // of their own in the settings file, in GBK; a place no screen shows any more is put on the
+    // screen.
+    void windowsReopenWhereTheyWere()
+    {
+        TestDb db;
+        LoggedIn login;
+        const auto openAndPlace = [&](mdiFrm &frame, const QRect &place) {
+            QWidget *form = openEvaluations(frame);
+            if (!form)
+                return QRect();
+            const QRect opened(form->pos(), form->size());
+            if (place.isValid()) {
+                form->move(place.topLeft());
+                form->resize(place.size());
+            }
+            form->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return opened;
+        };
+        {
+            mdiFrm frame;
+            frame.show();
+            QVERIFY(openAndPlace(frame, QRect(40, 30, 500, 350)).isValid());
+            QCOMPARE(openAndPlace(frame, {}), QRect(40, 30, 500, 350));
+            frame.move(20, 10);
+            frame.resize(700, 500);
+            frame.close();
+        }
+        // As another program reads the file: GBK, the section and the keys of window and user.
+        QProcess iconv;
+        iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("GBK"), QStringLiteral("-t"),
+                                               QStringLiteral("UTF-8"), db.folder() + QStringLiteral("UserDefault.ini")});
+        QVERIFY(iconv.waitForFinished());
+        const QString text = QString::fromUtf8(iconv.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("[WindowPlacement]")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("frm成员评价@admin=40,30,500,350,0")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("mdiFrm@admin=20,10,700,500,0")), qPrintable(text));
+        {
+            mdiFrm frame;
+            QCOMPARE(QRect(frame.pos(), frame.size()), QRect(20, 10, 700, 500));
+            gUserName = QStringLiteral("李经理");
+            frame.show();
+            // Another user: the designed place, over the main window's client area.
+            QCOMPARE(openAndPlace(frame, {}).size(), frame.client()->viewport()->size());
+            gUserName = QStringLiteral("admin");
+            // The settings of a desk whose second screen is gone.
+            WriteSettingIn(QStringLiteral("WindowPlacement"), QStringLiteral("frm成员评价@admin"),
+                           QStringLiteral("9000,9000,500,350,0"));
+            const QRect placed = openAndPlace(frame, {});
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            QVERIFY2(screen.contains(placed), qPrintable(QStringLiteral("%1,%2").arg(placed.x()).arg(placed.y())));
+            QCOMPARE(placed.size(), QSize(500, 350));
+        }
     }
 
     // A change refused because another user changed the record: leaving the program shows the
