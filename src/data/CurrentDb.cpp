@@ -134,6 +134,12 @@ QSqlDatabase clsCurrentDb::connection() const
     return db;
 }
 
+QString clsCurrentDb::engineVersion() const
+{
+    const QSqlDatabase db = connection();
+    return sqldialect::engineOf(db).versionText(db);
+}
+
 std::unique_ptr<Recordset> clsCurrentDb::OpenRecordset(const QString &strSql, const QVariantList &params,
                                                        int CursorType, int)
 {

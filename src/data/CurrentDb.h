@@ -53,6 +53,9 @@ public:
     QString connectionName() const;
     // The open connection; throws DbError describing why it is not open.
     QSqlDatabase connection() const;
+    // The engine and its version the connection runs on ("SQLite 3.40.1", "PostgreSQL 15.8").
+    // Throws DbError.
+    QString engineVersion() const;
 
 private:
     struct Impl;

@@ -45,6 +45,9 @@ public:
     virtual Kind kind() const = 0;
     // The QtSql driver of the engine.
     virtual QString driverName() const = 0;
+    // The engine and its version as the open connection db reports it ("SQLite 3.40.1",
+    // "PostgreSQL 15.8"), for the user to read. Throws DbError when it cannot be read.
+    virtual QString versionText(const QSqlDatabase &db) const = 0;
 
     // --- Connecting
 

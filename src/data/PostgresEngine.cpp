@@ -7,7 +7,9 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace velmora::sqldialect {
@@ -105,6 +107,14 @@ QString declaredTypeOf(const QString &udtName)
 }
 
 }  // namespace
+
+QString PostgresEngine::versionText(const QSqlDatabase &db) const
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SHOW server_version")) || !q.next())
+        throw DbError(QStringLiteral("无法读取服务器的版本: ") + q.lastError().text());
+    return QStringLiteral("PostgreSQL ") + q.value(0).toString();
+}
 
 ServerAddress PostgresEngine::withConnectTimeout(ServerAddress address)
 {

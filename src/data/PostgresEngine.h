@@ -18,6 +18,7 @@ public:
 
     Kind kind() const override { return Kind::Postgres; }
     QString driverName() const override { return QStringLiteral("QPSQL"); }
+    QString versionText(const QSqlDatabase &db) const override;
 
     std::optional<QString> precheck(const QString &location) const override;
     std::optional<QString> open(const QString &location, const QString &connectionName) const override;

@@ -88,6 +88,12 @@ int resultCode(const QSqlError &error)
 
 }  // namespace
 
+QString SqliteEngine::versionText(const QSqlDatabase &) const
+{
+    // The library the connection runs on: the program links the one the driver loads.
+    return QStringLiteral("SQLite ") + QString::fromLatin1(sqlite3_libversion());
+}
+
 std::optional<QString> SqliteEngine::precheck(const QString &location) const
 {
     if (location.trimmed().isEmpty())

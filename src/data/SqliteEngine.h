@@ -11,6 +11,7 @@ class SqliteEngine final : public Engine {
 public:
     Kind kind() const override { return Kind::Sqlite; }
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
+    QString versionText(const QSqlDatabase &db) const override;
 
     std::optional<QString> precheck(const QString &location) const override;
     std::optional<QString> open(const QString &location, const QString &connectionName) const override;

@@ -3,6 +3,7 @@
 #include "RecordForms.h"
 #include "SearchForms.h"
 #include "StatisticsForms.h"
+#include "HelpForms.h"
 #include "frmUser.h"
 
 namespace velmora {
@@ -12,7 +13,7 @@ MenuFormTable menuForms()
     MenuFormTable forms;
     forms.insert(QStringLiteral("mnu_UserSetting"),
                  {FormKind::MdiChild, [](QWidget *parent) { return createForm<frmUser>(parent); }});
-    for (const MenuFormTable &part : {recordMenuForms(), searchMenuForms(), statisticsMenuForms()})
+    for (const MenuFormTable &part : {recordMenuForms(), searchMenuForms(), statisticsMenuForms(), helpMenuForms()})
         for (auto it = part.begin(); it != part.end(); ++it)
             forms.insert(it.key(), it.value());
     return forms;

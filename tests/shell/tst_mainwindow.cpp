@@ -4,15 +4,26 @@
 #include "ScriptedPrompt.h"
 #include "Settings.h"
 #include "ShellFixture.h"
+#include "TestDb.h"
 #include "TestRegistry.h"
 #include "WidgetHelpers.h"
 #include "UiCommon.h"
+#include "HelpForms.h"
+#include "Version.h"
 #include "frmUser.h"
 #include "mdiFrm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QProcess>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -60,7 +71,8 @@ private slots:
             "  淘汰预警=淘汰预警",
             "日常运营管理=日常运营管理", "  成员进货=成员进货", "  物流=物流统计", "  资金流=资金流", "  信息流=信息流",
             "渠道信息查询=渠道信息查询", "  渠道利润统计=渠道利润统计", "  渠道成员销售量统计=渠道成员销售量统计", "  年度趋势=年度趋势",
-            "成员评价=成员评价", "  成员评价管理=成员评价管理", "  成员评价查询=成员评价查询"};
+            "成员评价=成员评价", "  成员评价管理=成员评价管理", "  成员评价查询=成员评价查询",
+            "mnu_Help=帮助(&H)", "  mnu_Guide=使用说明(&G)", "  mnu_About=关于 Velmora(&A)"};
         QCOMPARE(seen, expected);
         QCOMPARE(frame.windowTitle(), QStringLiteral("Velmora"));
         QCOMPARE(frame.client()->background().color(), QColor(239, 239, 239));
@@ -84,7 +96,7 @@ private slots:
         const QStringList commands{"数据备份", "mnu_LoginAgain", "mnu_Exit"};
         const QStringList withForms{"mnu_UserSetting", "mnu_AddFolder", "地区管理", "渠道成员管理", "渠道成员查询", "成员淘汰统计",
                                     "成员进货", "物流", "资金流", "信息流", "渠道利润统计", "渠道成员销售量统计",
-                                    "成员评价管理", "成员评价查询", "淘汰预警", "年度趋势"};
+                                    "成员评价管理", "成员评价查询", "淘汰预警", "年度趋势", "mnu_Guide", "mnu_About"};
         QStringList items;
         for (QAction *top : frame.menuBar()->actions())
             for (QAction *item : top->menu()->actions()) {
@@ -206,6 +218,63 @@ private slots:
         QCOMPARE(checkLogin(QStringLiteral("wang"), QStringLiteral("Old1")).kind, LoginResult::Kind::Failure);
         QCOMPARE(checkLogin(QStringLiteral("wang"), QStringLiteral("New1")).kind, LoginResult::Kind::Success);
         QCOMPARE(checkLogin(QStringLiteral("zhao"), QStringLiteral("Other")).kind, LoginResult::Kind::Success);
+    }
+
+    // 关于 Velmora: the version, the database in use (the file, or the server, database and user),
+    // the engine's version as the sqlite3 command (the same library) or psql reports it, and the
+    // user.
+    void aboutSaysWhatRunsOnWhat()
+    {
+        ShellFixture fx;
+        logIn(QStringLiteral("admin"));
+        std::unique_ptr<QWidget> made = menuForms().value(QStringLiteral("mnu_About")).create(nullptr);
+        auto *about = qobject_cast<frmAbout *>(made.get());
+        QVERIFY(about);
+        QVERIFY(showActive(about));
+        QVERIFY(about->windowTitle().startsWith(QStringLiteral("关于 Velmora")));
+        QCOMPARE(about->versionLabel()->text(), QStringLiteral("Velmora " VELMORA_VERSION));
+        if (TestDb::onPostgres()) {
+            const QUrl address(fx.dbPath());
+            QCOMPARE(about->databaseLabel()->text(), QStringLiteral("服务器 %1:%2,数据库 %3,用户 %4")
+                                                         .arg(address.host())
+                                                         .arg(address.port())
+                                                         .arg(address.path().mid(1), address.userName()));
+            QTRY_COMPARE(about->engineLabel()->text(),
+                         QStringLiteral("PostgreSQL ") + fx.db.independentQuery(QStringLiteral("show server_version")));
+        } else {
+            QCOMPARE(about->databaseLabel()->text(), QStringLiteral("数据库文件 ") + QDir::toNativeSeparators(fx.dbPath()));
+            QProcess sqlite3;
+            sqlite3.start(QStringLiteral("sqlite3"), {QStringLiteral("--version")});
+            QVERIFY(sqlite3.waitForFinished());
+            const QString version = QString::fromLatin1(sqlite3.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
+            QTRY_COMPARE(about->engineLabel()->text(), QStringLiteral("SQLite ") + version);
+        }
+        QCOMPARE(about->findChild<QLabel *>(QStringLiteral("lblUser"))->text(), QStringLiteral("admin(级别 1)"));
+        typeKey(Qt::Key_Return);
+        QVERIFY(!about->isVisible());
+    }
+
+    // 使用说明 shows the README's part for users with its pictures, from the program itself.
+    void guideShowsTheUsersPartOfTheReadme()
+    {
+        ShellFixture fx;
+        logIn(QStringLiteral("admin"));
+        mdiFrm frame;
+        frame.show();
+        frame.menuItem(QStringLiteral("mnu_Guide"))->trigger();
+        auto *guide = qobject_cast<frmGuide *>(frame.openForm(QStringLiteral("mnu_Guide")));
+        QVERIFY(guide);
+        const QPointer<frmGuide> alive(guide);
+        QVERIFY(showActive(guide));
+        const QString text = guide->browser()->toPlainText();
+        QVERIFY2(text.contains(QStringLiteral("Velmora is a desktop database application")), qPrintable(text.left(200)));
+        QVERIFY(text.contains(QStringLiteral("A shared server (PostgreSQL)")));
+        QVERIFY(!text.contains(QStringLiteral("Each area has one Qt Test executable")));  // the developers' part
+        const QVariant picture = guide->browser()->document()->resource(QTextDocument::ImageResource,
+                                                                         QUrl(QStringLiteral("docs/screenshots/trend.png")));
+        QVERIFY(!picture.value<QImage>().isNull() || !picture.value<QPixmap>().isNull());
+        typeKey(Qt::Key_Escape);
+        QTRY_VERIFY(!alive);
     }
 
     void loginAgainStartsTheProgramAndEnds()
