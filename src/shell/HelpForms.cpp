@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 // The guide's resources are built into the static shell library; it is initialised by name,
@@ -117,11 +118,14 @@ frmGuide::frmGuide(QWidget *parent) : QWidget(parent, Qt::Window)
     if (readme.open(QIODevice::ReadOnly))
         text = guideText(QString::fromUtf8(readme.readAll()));
     browser_->setMarkdown(text);
+    browser_->document()->setDocumentMargin(twipsToPixels(180));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser_);
     auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
+    // Over the main window, as the record windows open.
+    FillMdiClient(this);
 }
 
 MenuFormTable helpMenuForms()

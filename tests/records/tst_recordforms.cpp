@@ -600,8 +600,8 @@ private slots:
         replaceText(field(w.get(), 1), QStringLiteral("5"));
         replaceText(field(w.get(), 2), QStringLiteral("张三"));
         click(w.get(), "cmdUpdate");
-        QCOMPARE(f.db.sqlite3(QStringLiteral("select 采购数量, 成员名称, 进货日期 is null from 物流 order by ID desc limit 1")),
-                 QStringLiteral("5|张三|1"));
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 物流 where 采购数量 = 5 and 成员名称 = '张三' and 进货日期 is null")),
+                 QStringLiteral("1"));
     }
 
     // Ctrl+; enters today's date wherever a date is entered: the date's box, the picker, its
