@@ -15,6 +15,8 @@
 #include "LoginGlobals.h"
 #include "Settings.h"
 #include "UiCommon.h"
+#include "HelpForms.h"
+#include "RecordForms.h"
 #include "frmEliminationWarning.h"
 #include "frmMemberInfo.h"
 #include "frmTrend.h"
@@ -23,6 +25,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -129,6 +135,45 @@ int main(int argc, char **argv)
         log.Command3()->click();
         log.DataGrid1()->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
         ok &= save(&log, out.filePath(QStringLiteral("log-sorted.png")));
+
+        frm地区 regions;
+        open(&regions);
+        ok &= save(&regions, out.filePath(QStringLiteral("region.png")));
+
+        // A save refused because another user changed the structure meanwhile: the box shows the
+        // stored record beside what was typed (taken while it is up, then left with Esc).
+        installQtPrompt();
+        {
+            frm渠道结构 structures;
+            open(&structures);
+            structures.activateWindow();
+            auto *name = structures.findChild<QLineEdit *>(QStringLiteral("txtFields_4"));
+            QTest::mouseClick(name, Qt::LeftButton);
+            name->selectAll();
+            name->insert(QStringLiteral("金牌代理(华东)"));
+            gDb().ExeSql(QStringLiteral("update 渠道结构 set 渠道结构 = '金牌代理商', 每台利润 = 120 where ID = ?"),
+                         {structures.recordset()->Value(QStringLiteral("ID"))});
+            QTimer::singleShot(300, [&] {
+                if (QWidget *box = QApplication::activeModalWidget()) {
+                    ok &= save(box, out.filePath(QStringLiteral("conflict.png")));
+                    QTest::keyClick(box, Qt::Key_Escape);
+                }
+            });
+            QTest::mouseClick(structures.findChild<QPushButton *>(QStringLiteral("cmdUpdate")), Qt::LeftButton);
+        }
+
+        frmAbout about;
+        open(&about);
+        QElapsedTimer waited;
+        waited.start();
+        while (about.engineLabel()->text() == QStringLiteral("正在读取…") && waited.elapsed() < 5000)
+            QTest::qWait(20);
+        ok &= save(&about, out.filePath(QStringLiteral("about.png")));
+
+        frmGuide guide;
+        guide.resize(guide.width(), guide.height() * 2 / 3);
+        open(&guide);
+        ok &= save(&guide, out.filePath(QStringLiteral("guide.png")));
     } catch (const DbError &e) {
         std::fprintf(stderr, "velmora-shots: %s\n", qPrintable(e.description()));
         return 1;
