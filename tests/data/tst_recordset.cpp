@@ -144,6 +144,22 @@ private:
     QString error_;
 };
 
+// Two users with the members open on connections of their own: the first changes a member the
+// second has on screen.
+struct TwoUsersOnMembers {
+    TwoUsersOnMembers()
+    {
+        addMembers(db);
+        c1 = db.connect();
+        c2 = db.connect();
+        a = c1->OpenRecordset(QStringLiteral("select * from 成员"));
+        b = c2->OpenRecordset(QStringLiteral("select * from 成员"));
+    }
+    TestDb db;
+    std::unique_ptr<clsCurrentDb> c1, c2;
+    std::unique_ptr<Recordset> a, b;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(UserAction)
@@ -749,12 +765,10 @@ private slots:
     // not move; after a refresh the user can save again.
     void conflictKeepsTheChangeUntilARefresh()
     {
-        TestDb db;
-        addMembers(db);
-        auto c1 = db.connect();
-        auto c2 = db.connect();
-        auto a = c1->OpenRecordset(QStringLiteral("select * from 成员"));
-        auto b = c2->OpenRecordset(QStringLiteral("select * from 成员"));
+        TwoUsersOnMembers users;
+        auto &db = users.db;
+        auto &a = users.a;
+        auto &b = users.b;
         a->SetValue(schema::col::Telephone, QStringLiteral("111"));
         a->UpdateBatch();
         b->SetValue(schema::col::Telephone, QStringLiteral("222"));
@@ -773,12 +787,10 @@ private slots:
     // and still checked against it (a third change is a conflict again), or the change goes.
     void conflictTakesTheStoredRow()
     {
-        TestDb db;
-        addMembers(db);
-        auto c1 = db.connect();
-        auto c2 = db.connect();
-        auto a = c1->OpenRecordset(QStringLiteral("select * from 成员"));
-        auto b = c2->OpenRecordset(QStringLiteral("select * from 成员"));
+        TwoUsersOnMembers users;
+        auto &db = users.db;
+        auto &a = users.a;
+        auto &b = users.b;
         a->SetValue(schema::col::Telephone, QStringLiteral("111"));
         a->SetValue(schema::col::Region, QStringLiteral("华北"));
         a->UpdateBatch();
