@@ -37,6 +37,12 @@ const QString kSaveAs = QStringLiteral("另存为…");
 const QString kShowFolder = QStringLiteral("打开所在文件夹");
 const QString kClose = QStringLiteral("关闭");
 
+void showFolderOf(const QString &path)
+{
+    if (!showInFolder(path))
+        ShowErrorBox(QStringLiteral("无法打开文件夹 %1").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+}
+
 // Shows where a file lies, offering to show its folder where the desktop can.
 void offerFolderOf(const QString &text, const QString &path)
 {
@@ -44,8 +50,8 @@ void offerFolderOf(const QString &text, const QString &path)
     if (canShowInFolder())
         buttons << kShowFolder;
     buttons << kClose;
-    if (buttons.value(prompt().choiceBox(text, buttons, AppTitle())) == kShowFolder && !showInFolder(path))
-        ShowErrorBox(QStringLiteral("无法打开文件夹 %1").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+    if (buttons.value(prompt().choiceBox(text, buttons, AppTitle())) == kShowFolder)
+        showFolderOf(path);
 }
 
 // Copies the written file to a place the user chooses; false when cancelled or failed (said).
@@ -84,8 +90,8 @@ void offerUnopenedSpreadsheet(QWidget *window, const QString &path)
     const QString chosen = buttons.value(prompt().choiceBox(text, buttons, AppTitle()));
     if (chosen == kSaveAs)
         saveCopyAs(window, path);
-    else if (chosen == kShowFolder && !showInFolder(path))
-        ShowErrorBox(QStringLiteral("无法打开文件夹 %1").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+    else if (chosen == kShowFolder)
+        showFolderOf(path);
 }
 
 bool openSpreadsheet(const QString &path)
