@@ -35,7 +35,9 @@ public:
     {
         if (watched != window_)
             return QObject::eventFilter(watched, e);
-        if ((e->type() == QEvent::Hide || e->type() == QEvent::Close) && window_->isVisible() && !window_->isMinimized())
+        // A dialog that is done is hidden (it may be no longer visible by then); a minimised
+        // window is hidden too, and keeps the place it had.
+        if ((e->type() == QEvent::Hide || e->type() == QEvent::Close) && shown_ && !window_->isMinimized())
             save();
         if (e->type() == QEvent::Show && !shown_) {
             // Its frame is known once it is shown: the title bar too stays on the screen.

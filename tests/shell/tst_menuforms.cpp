@@ -267,6 +267,22 @@ private slots:
             const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
             QVERIFY2(screen.contains(placed), qPrintable(QStringLiteral("%1,%2").arg(placed.x()).arg(placed.y())));
             QCOMPARE(placed.size(), QSize(500, 350));
+
+            // A modal window, left with Esc, as well.
+            for (const QRect &expected : {QRect(), QRect(60, 40, 640, 420)}) {
+                QRect opened;
+                QTimer::singleShot(0, [&] {
+                    QWidget *form = QApplication::activeModalWidget();
+                    QVERIFY(form);
+                    opened = QRect(form->pos(), form->size());
+                    form->move(60, 40);
+                    form->resize(640, 420);
+                    QTest::keyClick(form, Qt::Key_Escape);
+                });
+                frame.menuItem(QStringLiteral("渠道成员查询"))->trigger();
+                if (expected.isValid())
+                    QCOMPARE(opened, expected);
+            }
         }
     }
 

@@ -42,7 +42,7 @@ public:
         MsgStyle style = MsgStyle::OkOnly;
         QString caption;  // message caption or input title
         QString defaultText;
-        QStringList buttons;  // a choice's
+        QStringList buttons = {};  // a choice's
     };
 
     // The next question is a message box showing text (whole, its start, or a part of it); the
