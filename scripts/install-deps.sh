@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-svg-dev
   qt6-charts-dev libqt6opengl6-dev
   libsqlite3-dev sqlite3
-  postgresql postgresql-contrib
+  postgresql postgresql-contrib libpq-dev
   libxlsxwriter-dev libsodium-dev
   mdbtools mdbtools-dev libzip-dev
   fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the shared test suites once more on PostgreSQL: starts a throwaway cluster on a loopback
 # port with a socket folder of its own, password authentication and a password file written here,
-# runs the suites with VELMORA_TEST_PG pointing at it (every test database then lives on the
-# server), and always stops the cluster and removes its folder.
+# makes the owner login "velmora" (VELMORA_TEST_PG_OWNER), runs the suites with VELMORA_TEST_PG
+# pointing at it (every test database then lives on the server, owned by that login), and always
+# stops the cluster and removes its folder.
 #
 #   scripts/test-postgres.sh                 the suites of the build folder "build"
 #   VELMORA_BUILD=build-pg scripts/test-postgres.sh
@@ -65,6 +66,17 @@ if [ "$(id -u)" -eq 0 ]; then
   chown root "$pgpass"
 fi
 export PGPASSFILE="$pgpass"
+
+# The owner login of Velmora's databases, made as the README's set-up makes it: createuser asks
+# for the password twice; setsid leaves it without a terminal, so it reads the answers from
+# standard input. Each test database belongs to it (CREATE DATABASE ... OWNER, as createdb
+# --owner makes it), and its schema and users are made through it.
+owner_password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9')
+printf '%s\n%s\n' "$owner_password" "$owner_password" \
+  | setsid -w createuser -h 127.0.0.1 -p "$port" -U postgres --createrole --pwprompt velmora >/dev/null 2>&1 \
+  || { echo "test-postgres: createuser failed" >&2; exit 1; }
+printf '127.0.0.1:%s:*:velmora:%s\n' "$port" "$owner_password" >> "$pgpass"
+export VELMORA_TEST_PG_OWNER=velmora
 export VELMORA_TEST_PG="postgresql://postgres@127.0.0.1:$port/postgres"
 export QT_QPA_PLATFORM=offscreen
 

@@ -13,6 +13,7 @@
 #include "Schema.h"
 #include "ServerAddress.h"
 #include "SqlDialect.h"
+#include "UserAccounts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -274,9 +275,12 @@ int runImportCommand(const QStringList &args)
         QString adminPassword;
         if (result.usersKept && result.usersBefore == 0) {
             adminPassword = randomPassword();
-            target.db().exec(QStringLiteral("INSERT INTO tblUser (UserName, Password, UserLevel) VALUES (?, ?, ?)"),
-                             {QStringLiteral("admin"), hashPassword(adminPassword), 1});
+            if (!users::add(target.db().db(), QStringLiteral("admin"), 1, adminPassword).ok())
+                throw DbError(QStringLiteral("the user admin cannot be added (a server login of that name may belong to "
+                                             "another database); add a user with velmora-admin user add"));
         }
+        // On a server the imported users become server logins; their hashes stay behind.
+        const users::LoginSync logins = users::giveUsersServerLogins(target.db().db(), !result.usersKept);
         target.finish();
         const qint64 users = result.counts.isEmpty() ? 0 : result.counts.last().imported;
         if (result.usersKept) {
@@ -291,6 +295,16 @@ int runImportCommand(const QStringList &args)
                     .arg(users)
                     .arg(result.passwordsHashed));
         }
+        if (!logins.created.isEmpty()) {
+            out(QStringLiteral("Server logins created, each with a new password shown only this once (the old passwords "
+                               "cannot become server passwords); hand each to its user:\n"));
+            for (const users::NewLogin &l : logins.created)
+                out(QStringLiteral("  %1 (level %2) password: %3\n").arg(l.name).arg(l.level).arg(l.password));
+        }
+        for (const QString &name : logins.removed)
+            out(QStringLiteral("The server login %1 is no user of the database any more (its user was replaced).\n").arg(name));
+        for (const auto &[name, why] : logins.skipped)
+            out(QStringLiteral("Warning: the user \"%1\" got no server login: %2.\n").arg(name, why));
         for (const QStringList &names : result.duplicateUsers)
             out(QStringLiteral("Warning: the user name %1 occurs %2 times (letter case aside); none of these users "
                                "can log in until all but one are renamed or removed.\n")

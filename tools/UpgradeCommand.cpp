@@ -8,6 +8,7 @@
 #include "ExitStatus.h"
 #include "Schema.h"
 #include "SqlDialect.h"
+#include "UserAccounts.h"
 
 #include <cstdio>
 
@@ -18,7 +19,10 @@ const char kUpgradeUsage[] =
     "      Brings a database made by an earlier version up to date: the views as today's,\n"
     "      missing indexes, and the table of each member's purchases of each year that the\n"
     "      statistics read (created and filled from every purchase, or filled again when it\n"
-    "      differs from them). Safe to run again.\n";
+    "      differs from them). On a server also the rights of the user logins: every user gets
+"
+    "      a server login of its own with a new password, printed once. Safe to run again.
+";
 
 namespace {
 
@@ -38,7 +42,22 @@ int runUpgradeCommand(const QStringList &args)
         return usage(QStringLiteral("upgrade takes one DB"));
     try {
         AdminDb admin = AdminDb::openExisting(args[0]);
-        const QStringList done = schema::upgrade(admin.db());
+        QStringList done = schema::upgrade(admin.db());
+        const users::LoginSync logins = users::giveUsersServerLogins(admin.db(), false);
+        for (const QString &name : logins.levelsWritten)
+            done << QStringLiteral("the level of %1 in tblUser is now that of its server login").arg(name);
+        for (const QString &name : logins.removed)
+            done << QStringLiteral("the server login %1 has no row in tblUser: it is no user of the database any more").arg(name);
+        if (logins.hashesCleared > 0)
+            done << QStringLiteral("%1 password hash(es) removed from tblUser (the server keeps the passwords)").arg(logins.hashesCleared);
+        if (!logins.created.isEmpty()) {
+            done << QStringLiteral("server logins created, each with a new password shown only this once (the old "
+                                   "passwords cannot become server passwords); hand each to its user:");
+            for (const users::NewLogin &l : logins.created)
+                done << QStringLiteral("  %1 (level %2) password: %3").arg(l.name).arg(l.level).arg(l.password);
+        }
+        for (const auto &[name, why] : logins.skipped)
+            done << QStringLiteral("warning: the user \"%1\" got no server login: %2").arg(name, why);
         if (done.isEmpty()) {
             out(QStringLiteral("%1 is up to date.\n").arg(sqldialect::describeLocation(args[0])));
             return kExitOk;

@@ -16,6 +16,7 @@
 #include "ServerAddress.h"
 #include "SqlDialect.h"
 #include "UpgradeCommand.h"
+#include "UserAccounts.h"
 #include "Version.h"
 #include "WriteTransaction.h"
 
@@ -39,12 +40,15 @@ const char kUsage[] =
     "Usage:\n"
     "  velmora-admin --version\n"
     "  velmora-admin init [--demo] PATH\n"
-    "  velmora-admin init [--demo] --server postgresql://USER@HOST:PORT/DBNAME\n"
+    "  velmora-admin init [--demo] [--admin NAME] --server postgresql://OWNER@HOST:PORT/DBNAME\n"
     "      Creates a new database at PATH with the user admin (level 1) and prints admin's\n"
     "      generated password once. --demo adds a small demo channel. An existing file is\n"
-    "      never overwritten. With --server the schema goes into that database on a PostgreSQL\n"
-    "      server, which must exist and be empty; the password comes from libpq's password\n"
-    "      file (~/.pgpass or PGPASSFILE), never from the address.\n"
+    "      never overwritten; the file is readable by its owner only. With --server the schema\n"
+    "      goes into that database on a PostgreSQL server, which must exist and be empty, with\n"
+    "      the rights of the user logins; the first user (admin, or NAME) is a server login of\n"
+    "      its own. OWNER is the database's owner login, which must be allowed to create roles\n"
+    "      (CREATEROLE); its password comes from libpq's password file (~/.pgpass or\n"
+    "      PGPASSFILE), never from the address.\n"
     "  Every other command takes such an address where it takes a PATH or DB.\n"
     "  velmora-admin generate --members N --purchases M --years Y [--seed S] [--dormant P] PATH\n"
     "      Creates a new database like init, filled with a generated channel of that size;\n"
@@ -52,7 +56,9 @@ const char kUsage[] =
     "  velmora-admin user add NAME --level N DB\n"
     "  velmora-admin user passwd NAME DB\n"
     "      The password is read from the terminal without echo (twice), or as one line of\n"
-    "      standard input when that is not a terminal.\n"
+    "      standard input when that is not a terminal. On a server the user is a server login\n"
+    "      of the same name, its password kept by the server, and the level 1 or 2.\n"
+    "  velmora-admin user level NAME --level N DB\n"
     "  velmora-admin user list DB\n"
     "  velmora-admin user rehash DB\n"
     "      Replaces every password still stored as plain text by its hash and lists the users\n"
@@ -126,17 +132,88 @@ void expectWords(const Arguments &a, int count, const char *what)
         throw UsageError{QString::fromLatin1(what)};
 }
 
-// Creates the database with the schema and admin, fills it when a size is given, and prints the
-// password. A failure removes the half-made file.
-int createDatabase(const QString &path, const std::optional<ChannelSize> &channel)
+QString listed(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &n : names)
+        quoted << QStringLiteral("\"%1\"").arg(n);
+    return quoted.join(QStringLiteral(", "));
+}
+
+// Why a user operation did nothing, in the tool's words; name is the name given.
+QString problemText(const users::Outcome &o, const QString &name, bool server)
+{
+    using P = users::Problem;
+    switch (o.problem) {
+    case P::None: return {};
+    case P::EmptyName: return QStringLiteral("the user name must not be empty");
+    case P::BadName:
+        return QStringLiteral("\"%1\" cannot be a server login name (at most 63 bytes, not beginning with pg_); nothing "
+                              "was changed")
+            .arg(name);
+    case P::BadLevel:
+        return server ? QStringLiteral("on a server the level is 1 or 2")
+                      : QStringLiteral("--level must be a whole number from 0 to 2000000000");
+    case P::EmptyPassword: return QStringLiteral("the password is empty; nothing was changed");
+    case P::BadPassword: return QStringLiteral("the password holds a NUL character; nothing was changed");
+    case P::Taken:
+        // The login finds a user by name without regard to letter case and refuses a name held
+        // twice: a name that differs from an existing one only in case would lock both out.
+        return server ? QStringLiteral("a user or server login named %1 exists already (user names ignore letter case; a "
+                                       "server login may belong to another database); nothing was added")
+                            .arg(listed(o.names))
+                      : QStringLiteral("a user named %1 exists already (user names ignore letter case); nothing was added")
+                            .arg(listed(o.names));
+    case P::NotFound: return QStringLiteral("there is no user named %1").arg(name);
+    case P::Ambiguous:
+        return QStringLiteral("%1 users match %2 when letter case is ignored: %3. The login refuses such a name; nothing "
+                              "was changed")
+            .arg(o.names.size())
+            .arg(name, listed(o.names));
+    case P::NotAUser:
+        return QStringLiteral("the server login \"%1\" is no user of this database (the owner, a login with rights of its "
+                              "own, or one of another database); nothing was changed")
+            .arg(o.user.isEmpty() ? name : o.user);
+    case P::NoServerLogin:
+        return QStringLiteral("the user \"%1\" has no server login yet; velmora-admin upgrade gives it one")
+            .arg(o.user.isEmpty() ? name : o.user);
+    case P::LastLevelOne:
+        return QStringLiteral("\"%1\" is the last user of level 1, who manages the users; nothing was changed")
+            .arg(o.user.isEmpty() ? name : o.user);
+    case P::WrongPassword: return QStringLiteral("the current password is wrong; nothing was changed");
+    case P::Changed:
+        return QStringLiteral("the user \"%1\" was changed or removed meanwhile; nothing was changed").arg(o.user.isEmpty() ? name : o.user);
+    case P::NoCreateRole:
+        return QStringLiteral("the owner login may not create or change server logins: the server's superuser gives it "
+                              "that right with ALTER ROLE <owner> CREATEROLE (createuser --createrole when creating it)");
+    case P::NotUpgraded:
+        return QStringLiteral("the server database has no user functions yet: run velmora-admin upgrade on it first");
+    case P::NotAllowed:
+        return QStringLiteral("this login may not manage users (the owner login and the users of level 1 may)");
+    }
+    return {};
+}
+
+bool isServer(AdminDb &admin) { return admin.engine().kind() == sqldialect::Engine::Kind::Postgres; }
+
+// Creates the database with the schema and its first user (level 1), fills it when a size is
+// given, and prints the password. A failure removes the half-made file (or what was made on the
+// server).
+int createDatabase(const QString &path, const std::optional<ChannelSize> &channel,
+                   const QString &firstUser = QStringLiteral("admin"))
 {
     const QString password = randomPassword();
     try {
         AdminDb admin = AdminDb::createNew(path);
         try {
             schema::create(admin.db());
-            admin.exec(QStringLiteral("INSERT INTO tblUser (UserName, Password, UserLevel) VALUES (?, ?, ?)"),
-                       {QStringLiteral("admin"), hashPassword(password), 1});
+            const users::Outcome o = users::add(admin.db(), firstUser, 1, password);
+            if (!o.ok()) {
+                QString why = problemText(o, firstUser, isServer(admin));
+                if (o.problem == users::Problem::Taken && isServer(admin))
+                    why += QStringLiteral(". Give the first user another name with --admin NAME");
+                throw DbError(why);
+            }
             if (channel)
                 generateChannel(admin.db(), *channel);
         } catch (...) {
@@ -148,13 +225,13 @@ int createDatabase(const QString &path, const std::optional<ChannelSize> &channe
         return kExitFailed;
     }
     out(QStringLiteral("Created %1.\n").arg(sqldialect::isServerAddress(path) ? sqldialect::describeLocation(path) : path));
-    out(QStringLiteral("admin password: %1\n").arg(password));
+    out(QStringLiteral("%1 password: %2\n").arg(firstUser, password));
     return kExitOk;
 }
 
 int cmdInit(const QStringList &args)
 {
-    const Arguments a = Arguments::parse(args, {QStringLiteral("--server")}, {QStringLiteral("--demo")});
+    const Arguments a = Arguments::parse(args, {QStringLiteral("--server"), QStringLiteral("--admin")}, {QStringLiteral("--demo")});
     QString target;
     if (a.values.contains(QStringLiteral("--server"))) {
         expectWords(a, 0, "init --server ADDRESS takes no PATH");
@@ -164,12 +241,17 @@ int cmdInit(const QStringList &args)
             throw UsageError{why};
     } else {
         expectWords(a, 1, "init takes one PATH");
+        if (a.values.contains(QStringLiteral("--admin")))
+            throw UsageError{QStringLiteral("--admin goes with --server")};
         target = a.words[0];
     }
+    const QString firstUser = a.values.value(QStringLiteral("--admin"), QStringLiteral("admin"));
+    if (firstUser.trimmed().isEmpty())
+        throw UsageError{QStringLiteral("--admin needs a name")};
     std::optional<ChannelSize> channel;
     if (a.flags.contains(QStringLiteral("--demo")))
         channel = demoChannelSize();
-    return createDatabase(target, channel);
+    return createDatabase(target, channel, firstUser);
 }
 
 int cmdGenerate(const QStringList &args)
@@ -188,27 +270,20 @@ int cmdGenerate(const QStringList &args)
     return createDatabase(a.words[0], size);
 }
 
-// The stored names of the users whose UserName equals name by the database's equality, which
-// ignores letter case (as the login does).
-QStringList usersNamed(AdminDb &admin, const QString &name)
+int refused(AdminDb &admin, const users::Outcome &o, const QString &name)
 {
-    QSqlQuery q(admin.db());
-    admin.prepare(q, QStringLiteral("SELECT UserName FROM tblUser WHERE UserName = ?"));
-    q.addBindValue(name);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    QStringList names;
-    while (q.next())
-        names << q.value(0).toString();
-    return names;
+    err(QStringLiteral("velmora-admin: %1\n").arg(problemText(o, name, isServer(admin))));
+    return kExitFailed;
 }
 
-QString listed(const QStringList &names)
+// The new password of user, read as readNewPassword reads it; nothing after saying why.
+std::optional<QString> askNewPassword(const QString &user)
 {
-    QStringList quoted;
-    for (const QString &n : names)
-        quoted << QStringLiteral("\"%1\"").arg(n);
-    return quoted.join(QStringLiteral(", "));
+    QString problem;
+    auto password = readNewPassword(user, &problem);
+    if (!password)
+        err(QStringLiteral("velmora-admin: %1\n").arg(problem));
+    return password;
 }
 
 int cmdUserAdd(const QStringList &args)
@@ -220,34 +295,18 @@ int cmdUserAdd(const QStringList &args)
     if (name.trimmed().isEmpty())
         throw UsageError{QStringLiteral("the user name must not be empty")};
     AdminDb admin = AdminDb::openExisting(a.words[1]);
-    // The login finds a user by name without regard to letter case and refuses a name held
-    // twice: a name that differs from an existing one only in case would lock both out.
-    const auto refuseExisting = [&](const QStringList &existing) {
-        err(QStringLiteral("velmora-admin: a user named %1 exists already (user names ignore letter case); nothing "
-                           "was added\n")
-                .arg(listed(existing)));
+    // Refused before the password is asked for, and again when the user is added.
+    if (const users::Outcome o = users::checkNew(admin.db(), name, level); !o.ok())
+        return refused(admin, o, name);
+    const auto password = askNewPassword(name);
+    if (!password)
         return kExitFailed;
-    };
-    if (const QStringList existing = usersNamed(admin, name); !existing.isEmpty())
-        return refuseExisting(existing);
-    QString problem;
-    const auto password = readNewPassword(name, &problem);
-    if (!password) {
-        err(QStringLiteral("velmora-admin: %1\n").arg(problem));
-        return kExitFailed;
-    }
-    const QString hash = hashPassword(*password);
-    {
-        // Looked up again in the transaction that adds the row: another add may have come between.
-        WriteTransaction tx(admin.db());
-        tx.begin();
-        if (const QStringList existing = usersNamed(admin, name); !existing.isEmpty())
-            return refuseExisting(existing);
-        admin.exec(QStringLiteral("INSERT INTO tblUser (UserName, Password, UserLevel) VALUES (?, ?, ?)"),
-                   {name, hash, level});
-        tx.commit();
-    }
-    out(QStringLiteral("Added %1 with level %2.\n").arg(name).arg(level));
+    if (const users::Outcome o = users::add(admin.db(), name, level, *password); !o.ok())
+        return refused(admin, o, name);
+    out(QStringLiteral("Added %1 with level %2%3.\n")
+            .arg(name)
+            .arg(level)
+            .arg(isServer(admin) ? QStringLiteral(" (a server login of that name)") : QString()));
     return kExitOk;
 }
 
@@ -257,43 +316,30 @@ int cmdUserPasswd(const QStringList &args)
     expectWords(a, 2, "user passwd takes NAME DB");
     const QString name = a.words[0];
     AdminDb admin = AdminDb::openExisting(a.words[1]);
-    const QStringList found = usersNamed(admin, name);
-    if (found.isEmpty()) {
-        err(QStringLiteral("velmora-admin: there is no user named %1\n").arg(name));
+    const users::Outcome found = users::find(admin.db(), name);
+    if (!found.ok())
+        return refused(admin, found, name);
+    const auto password = askNewPassword(found.user);
+    if (!password)
         return kExitFailed;
-    }
-    if (found.size() > 1) {
-        err(QStringLiteral("velmora-admin: %1 users match %2 when letter case is ignored: %3. The login refuses such "
-                           "a name; nothing was changed\n")
-                .arg(found.size())
-                .arg(name, listed(found)));
-        return kExitFailed;
-    }
-    // The one user found, named exactly as stored: an update by the case-blind name would change
-    // every user whose name differs only in case.
-    const QString stored = found.front();
-    QString problem;
-    const auto password = readNewPassword(stored, &problem);
-    if (!password) {
-        err(QStringLiteral("velmora-admin: %1\n").arg(problem));
-        return kExitFailed;
-    }
-    const QString hash = hashPassword(*password);
-    QSqlDatabase db = admin.db();
-    {
-        WriteTransaction tx(db);
-        tx.begin();
-        const int changed = admin.exec(
-            QStringLiteral("UPDATE tblUser SET Password = ? WHERE %1").arg(admin.engine().exactTextEquals(QStringLiteral("UserName"))),
-            {hash, admin.engine().exactTextValue(stored)});
-        if (changed != 1) {
-            err(QStringLiteral("velmora-admin: the user \"%1\" was changed or removed meanwhile; nothing was changed\n")
-                    .arg(stored));
-            return kExitFailed;
-        }
-        tx.commit();
-    }
-    out(QStringLiteral("Changed the password of \"%1\".\n").arg(stored));
+    const users::Outcome o = users::setPassword(admin.db(), found.user, *password);
+    if (!o.ok())
+        return refused(admin, o, found.user);
+    out(QStringLiteral("Changed the password of \"%1\".\n").arg(o.user));
+    return kExitOk;
+}
+
+int cmdUserLevel(const QStringList &args)
+{
+    const Arguments a = Arguments::parse(args, {QStringLiteral("--level")}, {});
+    expectWords(a, 2, "user level takes NAME --level N DB");
+    const QString name = a.words[0];
+    const qint64 level = a.number(QStringLiteral("--level"), 0, 2'000'000'000);
+    AdminDb admin = AdminDb::openExisting(a.words[1]);
+    const users::Outcome o = users::setLevel(admin.db(), name, level);
+    if (!o.ok())
+        return refused(admin, o, name);
+    out(QStringLiteral("\"%1\" has level %2 now.\n").arg(o.user).arg(level));
     return kExitOk;
 }
 
@@ -302,18 +348,20 @@ int cmdUserList(const QStringList &args)
     const Arguments a = Arguments::parse(args, {}, {});
     expectWords(a, 1, "user list takes DB");
     AdminDb admin = AdminDb::openExisting(a.words[0]);
-    QSqlQuery q(admin.db());
-    admin.prepare(q, QStringLiteral("SELECT UserName, UserLevel, Password FROM tblUser ORDER BY %1")
-                         .arg(admin.engine().entryOrderColumn()));
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    out(QStringLiteral("user\tlevel\tpassword\n"));
-    while (q.next()) {
-        const QString stored = q.value(2).toString();
-        const QString state = stored.isEmpty()          ? QStringLiteral("none (cannot log in)")
-                              : isPasswordHash(stored) ? QStringLiteral("hashed")
-                                                       : QStringLiteral("plain text (run user rehash)");
-        out(QStringLiteral("%1\t%2\t%3\n").arg(q.value(0).toString(), q.value(1).toString(), state));
+    const bool server = isServer(admin);
+    out(server ? QStringLiteral("user\tlevel\tserver login\n") : QStringLiteral("user\tlevel\tpassword\n"));
+    for (const users::User &u : users::list(admin.db())) {
+        QString state;
+        switch (u.state) {
+        case users::State::Hashed: state = QStringLiteral("hashed"); break;
+        case users::State::PlainText: state = QStringLiteral("plain text (run user rehash)"); break;
+        case users::State::NoPassword: state = QStringLiteral("none (cannot log in)"); break;
+        case users::State::Login: state = QStringLiteral("may log in"); break;
+        case users::State::Locked: state = QStringLiteral("locked (may not log in)"); break;
+        case users::State::NoServerLogin: state = QStringLiteral("none (run velmora-admin upgrade)"); break;
+        case users::State::ForeignLogin: state = QStringLiteral("a login of that name is no user of this database"); break;
+        }
+        out(QStringLiteral("%1\t%2\t%3\n").arg(u.name, u.level.isNull() ? QString() : u.level.toString(), state));
     }
     return kExitOk;
 }
@@ -323,6 +371,12 @@ int cmdUserRehash(const QStringList &args)
     const Arguments a = Arguments::parse(args, {}, {});
     expectWords(a, 1, "user rehash takes DB");
     AdminDb admin = AdminDb::openExisting(a.words[0]);
+    if (isServer(admin)) {
+        err(QStringLiteral("velmora-admin: on a server the passwords are the server logins'; velmora-admin upgrade gives "
+                           "every user a login of its own and removes the passwords stored in tblUser; nothing was "
+                           "changed\n"));
+        return kExitFailed;
+    }
     QStringList names;
     {
         WriteTransaction tx(admin.db());
@@ -406,7 +460,7 @@ int run(const QStringList &args)
             return runRepairCommand(args.mid(1));
         if (command == QLatin1String("user")) {
             if (args.size() < 2)
-                return usage(QStringLiteral("user needs add, passwd, list or rehash"));
+                return usage(QStringLiteral("user needs add, passwd, level, list or rehash"));
             const QString sub = args[1];
             const QStringList rest = args.mid(2);
             if (sub == QLatin1String("add"))
@@ -415,6 +469,8 @@ int run(const QStringList &args)
                 return cmdUserPasswd(rest);
             if (sub == QLatin1String("list"))
                 return cmdUserList(rest);
+            if (sub == QLatin1String("level"))
+                return cmdUserLevel(rest);
             if (sub == QLatin1String("rehash"))
                 return cmdUserRehash(rest);
             return usage(QStringLiteral("unknown user command %1").arg(sub));

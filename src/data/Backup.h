@@ -27,8 +27,10 @@ bool backupDatabaseFile(const QString &dbPath, const QString &target, QString *e
 
 // Dumps the database of the server address to target with the server's dump tool (pg_dump, its
 // custom format, which pg_restore reads), written under a temporary name beside target and checked
-// with pg_restore --list before it replaces target. The password comes from libpq's password file
-// only; the tool never asks for one. On failure nothing is left at target or beside it, and *error
+// with pg_restore --list before it replaces target, readable by its owner only. It dumps as the
+// login of the user who logged in (its password in a password file of its own, readable by the
+// user alone and removed when the tool ends), else as the address's user with libpq's password
+// file; the tool never asks for one. On failure nothing is left at target or beside it, and *error
 // (when given) holds the reason in Chinese.
 bool backupServerDatabase(const QString &address, const QString &target, QString *error);
 

@@ -1,5 +1,7 @@
 #include "BackupPart.h"
 
+#include "OwnerOnlyFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -48,6 +50,8 @@ bool BackupPart::create(const QString &target, QString *error)
                                    .arg(QDir::toNativeSeparators(dest.absolutePath()), file_.errorString()));
     name_ = file_.fileName();
     file_.close();
+    if (!makeOwnerOnly(name_))
+        return failWith(error, QStringLiteral("无法让 %1 只能由自己读写").arg(QDir::toNativeSeparators(target)));
     return true;
 }
 

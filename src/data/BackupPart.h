@@ -12,7 +12,8 @@ bool failWith(QString *error, const QString &reason);
 
 // A backup copy written beside its target under a name of its own, so that the target is either
 // the old file or the whole new copy, never half of one. The part is removed again unless
-// replaceTarget() succeeds.
+// replaceTarget() succeeds. It is readable by its owner only (a copy holds the password hashes),
+// whatever the database's own permissions.
 class BackupPart {
 public:
     // Why target cannot be replaced by a file (its folder is missing, it is a folder), or nothing.
@@ -21,7 +22,6 @@ public:
     // Creates the empty part beside target; false with *error on failure.
     bool create(const QString &target, QString *error);
     QString fileName() const { return name_; }
-    void setPermissions(QFileDevice::Permissions permissions) { file_.setPermissions(permissions); }
     // Renames the part over target; false with *error on failure (the part is then removed).
     bool replaceTarget(QString *error);
 

@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "Settings.h"
 #include "ServerAddress.h"
+#include "ServerLogin.h"
 #include "SqlDialect.h"
 
 #include <QFileInfo>
@@ -80,6 +81,12 @@ void clsCurrentDb::Class_Initialize()
             d->location = databaseLocator() ? databaseLocator()() : LocateDatabase();
         if (d->location.isEmpty()) {
             d->failure = QStringLiteral("没有找到数据库文件,数据库未打开。");
+            return;
+        }
+        // The program reaches a server with the login of its user only, never with another
+        // login (the owner's, say) that libpq might find in a password file.
+        if (d->programInstance && sqldialect::isServerAddress(d->location) && !sqldialect::serverLogin()) {
+            d->failure = QStringLiteral("还没有登录%1。").arg(sqldialect::describeLocation(d->location));
             return;
         }
         if (auto reason = sqldialect::open(d->location, d->connectionName)) {

@@ -1,25 +1,34 @@
 #include "Backup.h"
 #include "BackupPart.h"
+#include "OwnerOnlyFiles.h"
 #include "PostgresEngine.h"
+#include "ServerLogin.h"
 #include "Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <optional>
 
 namespace velmora {
 namespace {
 
 // Runs program with args to its end while the window keeps being drawn; false when it could not
-// start. *out and *err receive its output.
-bool runTool(const QString &program, const QStringList &args, int *exitCode, QByteArray *out, QByteArray *err)
+// start. *out and *err receive its output. environment, when given, is the tool's.
+bool runTool(const QString &program, const QStringList &args, int *exitCode, QByteArray *out, QByteArray *err,
+             const std::optional<QProcessEnvironment> &environment = std::nullopt)
 {
     QProcess p;
     p.setProgram(program);
     p.setArguments(args);
     p.setStandardInputFile(QProcess::nullDevice());
+    if (environment)
+        p.setProcessEnvironment(*environment);
     p.start();
     if (!p.waitForStarted(10000))
         return false;
@@ -54,6 +63,50 @@ QString fileNamePart(const QString &name)
     return s;
 }
 
+// A password file of libpq's format for one login, for the dump tool of a user who logged in:
+// in a folder of its own, readable by its owner only, and removed as soon as the tool is done
+// (also on every failure). Its path goes into the tool's connection string; the password itself
+// into no argument and no environment variable.
+class LoginPasswordFile {
+public:
+    bool write(const sqldialect::ServerCredentials &login)
+    {
+        if (!dir_.isValid())
+            return false;
+        // The file's format has no way to write a line break.
+        if (login.password.contains(QLatin1Char('\n')) || login.password.contains(QLatin1Char('\r')))
+            return false;
+        path_ = dir_.filePath(QStringLiteral("pgpass"));
+        QFile file(path_);
+        if (!createOwnerOnly(file))
+            return false;
+        const auto escaped = [](QString s) {
+            s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+            s.replace(QLatin1Char(':'), QStringLiteral("\\:"));
+            return s;
+        };
+        QByteArray line = (QStringLiteral("*:*:*:") + escaped(login.user) + QLatin1Char(':') + escaped(login.password)
+                           + QLatin1Char('\n'))
+                              .toUtf8();
+        const bool ok = file.write(line) == line.size() && file.flush();
+        line.fill('\0');
+        file.close();
+        return ok;
+    }
+    QString path() const { return path_; }
+    void remove()
+    {
+        if (!path_.isEmpty())
+            QFile::remove(path_);
+        path_.clear();
+    }
+    ~LoginPasswordFile() { remove(); }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+};
+
 }  // namespace
 
 bool backupServerDatabase(const QString &address, const QString &target, QString *error)
@@ -77,12 +130,28 @@ bool backupServerDatabase(const QString &address, const QString &target, QString
     const QString partName = part.fileName();
 
     a = sqldialect::PostgresEngine::withConnectTimeout(*a);
+    // A user who logged in dumps with the rights of that login; its password reaches pg_dump
+    // through a password file of its own, which no other user may read.
+    LoginPasswordFile passwordFile;
+    std::optional<QProcessEnvironment> environment;
+    if (const auto login = sqldialect::serverLogin()) {
+        if (!passwordFile.write(*login))
+            return failWith(error, QStringLiteral("无法为 pg_dump 准备登录信息"));
+        a->user = login->user;
+        a->options << QStringLiteral("passfile=") + passwordFile.path();
+        // These would come before the password file.
+        environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"PGPASSWORD", "PGPASSFILE", "PGSERVICE", "PGSERVICEFILE", "PGUSER"})
+            environment->remove(QString::fromLatin1(name));
+    }
     int code = 0;
     QByteArray out, err;
     // An argument list, no shell: the address and the file name reach pg_dump as they are.
-    if (!runTool(dumpTool, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                            QStringLiteral("--file=") + partName, QStringLiteral("--dbname=") + a->uri()},
-                 &code, &out, &err))
+    const bool started = runTool(dumpTool, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                                            QStringLiteral("--file=") + partName, QStringLiteral("--dbname=") + a->uri()},
+                                 &code, &out, &err, environment);
+    passwordFile.remove();
+    if (!started)
         return failWith(error, QStringLiteral("无法启动 pg_dump"));
     // The tools' words name the temporary file the dump is written to: the user knows the backup's
     // own name.

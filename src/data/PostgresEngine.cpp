@@ -4,6 +4,8 @@
 #include "DbError.h"
 #include "Schema.h"
 #include "ServerAddress.h"
+#include "ServerLogin.h"
+#include "ServerRights.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -40,6 +42,23 @@ QString describeConnectError(const ServerAddress &a, const QString &driverText)
     return QStringLiteral("%1 (%2)").arg(words, t.trimmed());
 }
 
+// The same for a connection with the login's name and password.
+QString describeLoginConnectError(const ServerAddress &a, const QString &user, const QString &driverText)
+{
+    const QString t = driverText;
+    QString words;
+    if (t.contains(QLatin1String("password authentication failed")))
+        words = QStringLiteral("服务器不接受用户 %1 的密码(密码已改,或登录名已不存在)").arg(user);
+    else if (t.contains(QLatin1String("does not exist")) && t.contains(QLatin1String("database")))
+        words = QStringLiteral("服务器上没有数据库 %1").arg(a.database);
+    else if (t.contains(QLatin1String("Connection refused")) || t.contains(QLatin1String("could not connect"))
+             || t.contains(QLatin1String("timeout expired")) || t.contains(QLatin1String("could not translate host name")))
+        words = QStringLiteral("连接不上服务器(地址或端口不对,或服务器没有运行)");
+    else
+        words = QStringLiteral("服务器拒绝了用户 %1 的连接").arg(user);
+    return QStringLiteral("%1 (%2)").arg(words, t.trimmed());
+}
+
 enum class ServerContent { Velmora, Empty };
 
 std::optional<QString> openServer(const Engine &engine, const QString &location, const QString &connectionName,
@@ -57,14 +76,22 @@ std::optional<QString> openServer(const Engine &engine, const QString &location,
 
     std::optional<QString> failure;
     {
+        // The login's name and password when a user logged in, handed to libpq in memory; else
+        // the address's user with libpq's own password sources (the tools).
+        const std::optional<ServerCredentials> login = serverLogin();
         QSqlDatabase db = QSqlDatabase::addDatabase(engine.driverName(), connectionName);
         db.setHostName(a->host);
         db.setPort(a->port);
         db.setDatabaseName(a->database);
-        db.setUserName(a->user);
+        db.setUserName(login ? login->user : a->user);
+        if (login)
+            db.setPassword(login->password);
         db.setConnectOptions(PostgresEngine::withConnectTimeout(*a).options.join(QLatin1Char(';')));
-        if (!db.open()) {
-            failure = describeConnectError(*a, db.lastError().text());
+        const bool opened = db.open();
+        db.setPassword(QString());
+        if (!opened) {
+            failure = login ? describeLoginConnectError(*a, login->user, db.lastError().text())
+                            : describeConnectError(*a, db.lastError().text());
         } else {
             QSqlQuery setup(db);
             if (!setup.exec(QStringLiteral("SET lock_timeout = %1").arg(kLockTimeoutMs)))
@@ -158,6 +185,7 @@ void PostgresEngine::discardNew(QSqlDatabase &db, const QString &) const
     for (const char *f : {"year(timestamp)", "month(timestamp)", "\"物流_成员年度\"()", "\"物流_成员年度_清空\"()"})
         q.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1").arg(QString::fromUtf8(f)));
     q.exec(QStringLiteral("DROP DOMAIN IF EXISTS \"整数\""));
+    serverrights::discard(db);
 }
 
 QString PostgresEngine::insertReturning(const QString &insertSql, const QString &idColumn) const
@@ -285,6 +313,8 @@ std::optional<QString> PostgresEngine::knownCause(const QSqlError &error) const
         return QStringLiteral("数据库服务器的磁盘已满,无法再写入。请让服务器的管理员腾出空间后重试。");
     if (code == QLatin1String("54000") && error.databaseText().contains(QLatin1String("index row")))
         return QStringLiteral("文字太长,超出了数据库索引能存的长度。请缩短后重试。");
+    if (code == QLatin1String("42501"))
+        return QStringLiteral("数据库服务器拒绝了这项操作:你的登录名没有这个权限。");
     if (code == QLatin1String("25006"))
         return QStringLiteral("数据库服务器只允许读取(只读事务或备用服务器),无法写入。");
     return std::nullopt;

@@ -5,8 +5,9 @@
 
 namespace velmora::sqldialect {
 
-// A database on a PostgreSQL server, reached through QPSQL at a server address, with the password
-// of libpq's password file only, a connect and a lock timeout. The schema's mixed-case names are
+// A database on a PostgreSQL server, reached through QPSQL at a server address, as the login of
+// the user who logged in (ServerLogin.h) or else as the address's user with libpq's own password
+// sources, never a password from the address; with a connect and a lock timeout. The schema's mixed-case names are
 // quoted on the way to the server (PostgresSqlText.cpp); its backup is the server's dump tool
 // (PostgresBackup.cpp).
 class PostgresEngine final : public Engine {

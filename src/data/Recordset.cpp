@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "RecordsetStorage.h"
 #include "Schema.h"
+#include "ServerRights.h"
 #include "SetRows.h"
 #include "SqlDialect.h"
 #include "StoredText.h"
@@ -491,8 +492,14 @@ void Recordset::Delete()
                                             .arg(sqldialect::quoteIdentifier(d->baseTable), where)))
             tx.fail(q);
         sqldialect::bindAll(db, q, binds);
-        if (!q.exec())
+        if (!q.exec()) {
+            // The server keeps the delete right of the levels itself.
+            if (serverrights::isPermissionDenied(q.lastError())) {
+                tx.rollback();
+                throw DbError(QStringLiteral("你没有权限删除"));
+            }
             tx.fail(q);
+        }
         const int affected = q.numRowsAffected();
         if (affected == 0)
             throw ConflictError(kConflict);

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "Engine.h"
+#include "ServerRights.h"
 #include "SqlDialect.h"
 #include "WriteTransaction.h"
 
@@ -400,6 +401,7 @@ void create(QSqlDatabase &db)
         if (!q.exec(sql))
             throw DbError(QStringLiteral("建立数据表失败: %1\n%2").arg(q.lastError().text(), sql));
     }
+    serverrights::apply(db, serverrights::Mode::NewDatabase);
     tx.commit();
 }
 
@@ -513,6 +515,7 @@ QStringList upgrade(QSqlDatabase &db)
     const sqldialect::Engine &engine = sqldialect::engineOf(db);
     WriteTransaction tx(db);
     tx.begin();
+    const QString rightsBefore = serverrights::rightsState(db);
     QStringList done;
     bool refill = false;
     // A step of the server's schema alone: its whole-number columns of an earlier version.
@@ -550,6 +553,7 @@ QStringList upgrade(QSqlDatabase &db)
                     .arg(differing)
                     .arg(rows);
     }
+    done << serverrights::apply(db, serverrights::Mode::Existing, rightsBefore);
     tx.commit();
     return done;
 }

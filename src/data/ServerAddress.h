@@ -6,8 +6,9 @@
 
 namespace velmora::sqldialect {
 
-// A server address "postgresql://user@host:port/dbname". The password never comes from it: libpq
-// reads it from its password file (~/.pgpass, or the file PGPASSFILE names).
+// A server address "postgresql://user@host:port/dbname". The password never comes from it: the
+// program's connections log in with the name and password of its user's login (ServerLogin.h),
+// the tools with the address's user and libpq's password file (~/.pgpass, or PGPASSFILE's).
 struct ServerAddress {
     QString user;      // empty: libpq's default (the login name)
     QString host;

@@ -189,9 +189,6 @@ bool backupDatabaseFile(const QString &dbPath, const QString &target, QString *e
         return false;
     if (check == BackupCheck::Whole && !passesIntegrityCheck(part.fileName(), dbPath, target, error))
         return false;
-    // The copy may be read by whoever may read the database (a shared folder), not only by us; set
-    // once it is written, so that the copy of a read-only database can be written first.
-    part.setPermissions(source.permissions());
     return part.replaceTarget(error);
 }
 

@@ -1,5 +1,7 @@
 #include "SqliteEngine.h"
 
+#include "OwnerOnlyFiles.h"
+
 #include "DateValue.h"
 #include "DbError.h"
 #include "Schema.h"
@@ -217,7 +219,8 @@ std::optional<QString> SqliteEngine::openNew(const QString &location, const QStr
         return QStringLiteral("it exists already; it is left as it is");
     // NewOnly refuses a file that appeared meanwhile; SQLite accepts the empty file as a database.
     QFile file(location);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // The file will hold the password hashes: its owner's alone.
+    if (!createOwnerOnly(file))
         return file.errorString();
     file.close();
 

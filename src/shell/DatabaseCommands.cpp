@@ -5,6 +5,8 @@
 #include "CurrentDb.h"
 #include "DbError.h"
 #include "Prompt.h"
+#include "ServerAddress.h"
+#include "ServerLogin.h"
 #include "Settings.h"
 #include "UiCommon.h"
 
@@ -49,7 +51,10 @@ QString AskForDatabase()
 bool AskForAnotherDatabase()
 {
     const QString failing = gDb().location();
-    if (failing.isEmpty() || QFileInfo(failing) == QFileInfo(AppFolder() + QStringLiteral("Data.mdb")))
+    // (Two paths of files that do not exist compare equal as QFileInfos: a server address would
+    // pass for the Data.mdb that is not there.)
+    const QString beside = AppFolder() + QStringLiteral("Data.mdb");
+    if (failing.isEmpty() || (QFileInfo::exists(beside) && QFileInfo(failing) == QFileInfo(beside)))
         return false;
     QString offered = failing;
     for (;;) {
@@ -60,14 +65,22 @@ bool AskForAnotherDatabase()
         offered = typed.text;
         if (!typed.accepted)
             continue;
+        // A server opens with the login of its user: before that the login itself tries it.
+        const bool opensAtLogin = sqldialect::isServerAddress(typed.text) && !sqldialect::serverLogin();
         // Only a location that opens is remembered: one that does not is said, and asked again.
-        if (const QString failure = whyNotOpen(clsCurrentDb(typed.text, QStringLiteral("velmora_probe")));
-            !failure.isEmpty()) {
-            ShowErrorBox(failure);
-            continue;
+        if (!opensAtLogin) {
+            if (const QString failure = whyNotOpen(clsCurrentDb(typed.text, QStringLiteral("velmora_probe")));
+                !failure.isEmpty()) {
+                ShowErrorBox(failure);
+                continue;
+            }
         }
         WriteSetting(QStringLiteral("DataBaseFilePath"), typed.text);
         CloseDatabase();
+        if (opensAtLogin) {
+            gDb();  // located; the login opens it
+            return true;
+        }
         if (const QString failure = whyNotOpen(gDb()); !failure.isEmpty()) {
             ShowErrorBox(failure);
             return false;

@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "LoginGlobals.h"
 #include "ServerAddress.h"
+#include "ServerLogin.h"
 #include "UiCommon.h"
 #include "Version.h"
 
@@ -37,10 +38,13 @@ QString databaseText(const QString &location)
     const std::optional<sqldialect::ServerAddress> address = sqldialect::parseServerAddress(location);
     if (!address)
         return sqldialect::withoutPassword(location);
+    // The program works as the login of its user (the address's user is the tools').
+    const std::optional<sqldialect::ServerCredentials> login = sqldialect::serverLogin();
+    const QString user = login ? login->user : address->user;
     return QStringLiteral("服务器 %1:%2,数据库 %3,用户 %4")
         .arg(address->host)
         .arg(address->port)
-        .arg(address->database, address->user.isEmpty() ? QStringLiteral("(默认)") : address->user);
+        .arg(address->database, user.isEmpty() ? QStringLiteral("(默认)") : user);
 }
 
 QLabel *valueLabel(const QString &name, const QString &text, QWidget *parent)

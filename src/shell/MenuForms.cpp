@@ -4,6 +4,7 @@
 #include "SearchForms.h"
 #include "StatisticsForms.h"
 #include "HelpForms.h"
+#include "UserAdminForm.h"
 #include "frmUser.h"
 
 namespace velmora {
@@ -13,7 +14,7 @@ MenuFormTable menuForms()
     MenuFormTable forms;
     forms.insert(QStringLiteral("mnu_UserSetting"),
                  {FormKind::MdiChild, [](QWidget *parent) { return createForm<frmUser>(parent); }});
-    for (const MenuFormTable &part : {recordMenuForms(), searchMenuForms(), statisticsMenuForms(), helpMenuForms()})
+    for (const MenuFormTable &part : {recordMenuForms(), searchMenuForms(), statisticsMenuForms(), helpMenuForms(), userAdminMenuForms()})
         for (auto it = part.begin(); it != part.end(); ++it)
             forms.insert(it.key(), it.value());
     return forms;

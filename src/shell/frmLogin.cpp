@@ -158,6 +158,13 @@ void frmLogin::Login()
             Login();
         return;
     }
+    if (result.kind == LoginResult::Kind::Refused) {
+        // The password was right: not an attempt that counts.
+        ShowMessage(result.description, MsgStyle::Information);
+        txtPws_->setFocus(Qt::OtherFocusReason);
+        txtPws_->selectAll();
+        return;
+    }
     if (result.kind == LoginResult::Kind::Success) {
         gLoginOk = true;
         gUserName = name;

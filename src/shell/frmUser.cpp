@@ -6,9 +6,9 @@
 #include "DbError.h"
 #include "IsButton.h"
 #include "LoginGlobals.h"
-#include "Passwords.h"
 #include "Prompt.h"
 #include "Schema.h"
+#include "UserAccounts.h"
 #include "UiCommon.h"
 
 #include <QFrame>
@@ -62,35 +62,38 @@ frmUser::frmUser(QWidget *parent) : QWidget(parent)
     connect(isbDel_, &QPushButton::clicked, this, &frmUser::Change);
     connect(isbCancel_, &QPushButton::clicked, this, &QWidget::close);
 
-    // Load: fill the client area and open the user's row.
+    // Load: fill the client area and stamp the captions, as opening a row set does; the password
+    // is checked against the database at the change.
     FillMdiClient(this);
     try {
-        userRs_ = gDb().OpenRecordset(
-            QStringLiteral("select * from %1 where %2 = ?").arg(schema::tbl::User, schema::col::UserName), {gUserName});
+        runCaptionStamper();
+        gDb().connection();
     } catch (const DbError &e) {
         ShowErrorBox(e.description());
         setLoadFailed();
     }
 }
 
-frmUser::~frmUser()
-{
-    if (userRs_)
-        userRs_->Close();
-}
+frmUser::~frmUser() = default;
 
 void frmUser::Change()
 {
     // The boxes are required: an empty new password is refused here.
     if (!CheckRequiredFields(this))
         return;
-    if (!userRs_)
-        return;
+    const auto wrongCurrent = [this] {
+        ShowMessage(QStringLiteral("原来密码错误,请确认!"), MsgStyle::Information);
+        boxes_[0]->setFocus();
+    };
     try {
-        const bool found = userRs_->RecordCount() > 0 && !userRs_->AtEOF() && !userRs_->AtBOF();
-        if (!found || checkPassword(userRs_->Value(schema::col::Password), boxes_[0]->text()) == PasswordCheck::NoMatch) {
-            ShowMessage(QStringLiteral("原来密码错误,请确认!"), MsgStyle::Information);
-            boxes_[0]->setFocus();
+        QSqlDatabase db = gDb().connection();
+        users::Outcome checked;
+        {
+            WaitCursor busy;
+            checked = users::checkOwnPassword(db, gUserName, boxes_[0]->text());
+        }
+        if (checked.problem == users::Problem::WrongPassword) {
+            wrongCurrent();
             return;
         }
         if (boxes_[2]->text() != boxes_[1]->text()) {
@@ -98,13 +101,20 @@ void frmUser::Change()
             boxes_[1]->setFocus();
             return;
         }
-        userRs_->SetValue(schema::col::Password, hashPassword(boxes_[2]->text()));
-        userRs_->UpdateBatch();
-    } catch (const DbError &e) {
-        try {
-            userRs_->CancelUpdate();
-        } catch (const DbError &) {
+        users::Outcome changed;
+        {
+            WaitCursor busy;
+            changed = users::changeOwnPassword(db, gUserName, boxes_[0]->text(), boxes_[2]->text());
         }
+        if (changed.problem == users::Problem::WrongPassword) {
+            wrongCurrent();
+            return;
+        }
+        if (!changed.ok()) {
+            ShowErrorBox(users::problemText(changed, gUserName));
+            return;
+        }
+    } catch (const DbError &e) {
         ShowErrorBox(e.description());
         return;
     }

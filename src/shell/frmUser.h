@@ -11,10 +11,9 @@ class QPushButton;
 
 namespace velmora {
 
-class Recordset;
-
 // The logged-in user's password change, a child window inside the main window. The current
-// password is checked exactly against the stored hash; the new one is stored as a hash.
+// password is checked exactly (against the stored hash; on a server by the server), and the new
+// one stored as a hash (on a server it becomes the login's password).
 class frmUser : public QWidget, public LoadableForm {
     Q_OBJECT
 public:
@@ -33,7 +32,6 @@ private:
     QLineEdit *boxes_[3];
     QPushButton *isbDel_;
     QPushButton *isbCancel_;
-    std::unique_ptr<Recordset> userRs_;
 };
 
 }  // namespace velmora

@@ -22,6 +22,8 @@ using namespace velmora;
 using velmora::testing::binFolder;
 using velmora::testing::ProcessRun;
 using velmora::testing::runAdmin;
+using velmora::testing::runProgram;
+using velmora::testing::writeBytes;
 
 namespace {
 
@@ -133,6 +135,35 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(!f.readAll().contains(password.toUtf8()));
         QCOMPARE(sqlite3(path, QStringLiteral("SELECT count(*) FROM 物流")), QStringLiteral("0"));
+    }
+
+    // The files that hold the password hashes are their owner's alone (mode 600), whatever the
+    // umask lets through: made by init, generate and import, and the backup copy.
+    void newFilesAreTheirOwnersOnly()
+    {
+        const QString made = fresh(), generated = fresh(), imported = fresh();
+        QCOMPARE(runAdmin({QStringLiteral("init"), made}).exitCode, 0);
+        QCOMPARE(runAdmin({QStringLiteral("generate"), QStringLiteral("--members"), QStringLiteral("2"), QStringLiteral("--purchases"),
+                           QStringLiteral("3"), QStringLiteral("--years"), QStringLiteral("1"), generated})
+                     .exitCode,
+                 0);
+        const QString csv = dir.filePath(QStringLiteral("csv"));
+        QVERIFY(QDir().mkpath(csv));
+        writeBytes(csv + QStringLiteral("/tblUser.csv"), "UserName,Password,UserLevel\nold,Plain-1,1\n");
+        for (const char *t : {"渠道结构", "成员", "物流", "成员评价", "地区"})
+            writeBytes(csv + QLatin1Char('/') + QString::fromUtf8(t) + QStringLiteral(".csv"),
+                       sqlite3(made, QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info('%1')").arg(QString::fromUtf8(t)))
+                               .toUtf8()
+                           + "\n");
+        const ProcessRun r = runAdmin({QStringLiteral("import"), csv, imported});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QString copy = fresh();
+        QString why;
+        QVERIFY2(backupDatabaseFile(made, copy, &why), qPrintable(why));
+        for (const QString &file : {made, generated, imported, copy}) {
+            const ProcessRun mode = runProgram(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%a"), file});
+            QCOMPARE(mode.out.trimmed(), QStringLiteral("600"));
+        }
     }
 
     void initRefusesAnExistingFile_data()
@@ -515,6 +546,7 @@ private slots:
         QFETCH(QString, says);
         QFETCH(QStringList, changed);
         QFETCH(QStringList, usersAfter);
+        VELMORA_SKIP_ON_SERVER("the users of a database file (a server's: TstServerUsers)");
         velmora::testing::TestDb db;
         for (const QString &u : users)
             db.insert(QStringLiteral("tblUser"), {{QStringLiteral("UserName"), u},
@@ -627,8 +659,12 @@ private slots:
     {
         velmora::testing::TestDb db;
         db.insert(QStringLiteral("成员"), {{QStringLiteral("成员名称"), QStringLiteral("甲")}});
+        // The server's superuser adds amcheck and lets the owner login run its checks.
         if (velmora::testing::TestDb::onPostgres())
-            db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck"));
+            db.execAsServerAdmin(QStringLiteral("CREATE EXTENSION IF NOT EXISTS amcheck;"
+                                                " GRANT EXECUTE ON FUNCTION bt_index_check(regclass, boolean),"
+                                                " verify_heapam(regclass, boolean, boolean, text, bigint, bigint) TO %1")
+                                     .arg(velmora::testing::TestDb::ownerName()));
         ProcessRun r = runAdmin({QStringLiteral("check"), db.path()});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(QStringLiteral("integrity ok")), qPrintable(r.out + r.err));

@@ -872,21 +872,16 @@ private slots:
     void tableWithoutIdIsKeyedByItsValues()
     {
         TestDb db;
-        db.insert(schema::tbl::User, {{schema::col::UserName, QStringLiteral("admin")},
-                                      {schema::col::Password, QStringLiteral("old")},
-                                      {schema::col::UserLevel, 1}});
-        db.insert(schema::tbl::User, {{schema::col::UserName, QStringLiteral("bob")},
-                                      {schema::col::Password, QStringLiteral("x")},
-                                      {schema::col::UserLevel, 2}});
+        for (const char *region : {"north", "south"})
+            db.insert(schema::tbl::Region, {{schema::col::Region, QString::fromLatin1(region)}});
         auto c = db.connect();
-        auto rs = c->OpenRecordset(QStringLiteral("select * from tblUser where UserName = ?"), {QStringLiteral("ADMIN")});
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 地区 where 地区 = ?"), {QStringLiteral("NORTH")});
         QCOMPARE(rs->RecordCount(), 1);
         QVERIFY(rs->isWritable());
-        rs->SetValue(QStringLiteral("PassWord"), QStringLiteral("new"));
+        rs->SetValue(QStringLiteral("地区"), QStringLiteral("north-east"));
         rs->UpdateBatch();
-        QCOMPARE(joined(db, QStringLiteral("UserName || '=' || Password"), schema::tbl::User, QStringLiteral(","),
-                        QStringLiteral("UserName")),
-                 QStringLiteral("admin=new,bob=x"));
+        QCOMPARE(joined(db, QStringLiteral("地区"), schema::tbl::Region, QStringLiteral(","), QStringLiteral("地区")),
+                 QStringLiteral("north-east,south"));
     }
 
     // Rows added one after another to a table without an ID (地区) each get a place of their own.

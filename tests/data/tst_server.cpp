@@ -6,6 +6,7 @@
 #include "Schema.h"
 #include "Settings.h"
 #include "ServerAddress.h"
+#include "ServerLogin.h"
 #include "SqlDialect.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -42,7 +44,9 @@ QString psql(const QString &address, const QString &sql)
     return r.out.trimmed();
 }
 
-// An empty database of its own on the test server, dropped again with the object.
+// An empty database of its own on the test server, made as the set-up of a server makes it
+// (createdb --owner, the owner login in the address), dropped again with the object, its group
+// roles and their logins too.
 class EmptyServerDatabase {
 public:
     EmptyServerDatabase()
@@ -51,11 +55,18 @@ public:
         name_ = QStringLiteral("velmora_empty_") + QUuid::createUuid().toString(QUuid::Id128);
         sqldialect::ServerAddress a = *server;
         maintenance_ = a.uri();
+        runProgram(QStringLiteral("createdb"), {QStringLiteral("-w"), QStringLiteral("-h"), a.host, QStringLiteral("-p"),
+                                                QString::number(a.port), QStringLiteral("-U"), a.user,
+                                                QStringLiteral("--owner"), TestDb::ownerName(), name_});
         a.database = name_;
+        a.user = TestDb::ownerName();
         address_ = a.uri();
-        psql(maintenance_, QStringLiteral("CREATE DATABASE \"%1\"").arg(name_));
     }
-    ~EmptyServerDatabase() { psql(maintenance_, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name_)); }
+    ~EmptyServerDatabase()
+    {
+        psql(maintenance_, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name_));
+        TestDb::dropRolesOf(name_);
+    }
     QString address() const { return address_; }
     QString name() const { return name_; }
     QString maintenance() const { return maintenance_; }
@@ -164,10 +175,20 @@ private slots:
         EmptyServerDatabase empty;
         ProcessRun r = runAdmin({QStringLiteral("init"), QStringLiteral("--demo"), QStringLiteral("--server"), empty.address()});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QVERIFY(r.out.contains(QStringLiteral("admin password: ")));
+        static const QRegularExpression printed(QStringLiteral("^admin password: (\\S+)$"), QRegularExpression::MultilineOption);
+        const QString password = printed.match(r.out).captured(1);
+        QVERIFY2(!password.isEmpty(), qPrintable(r.out));
+        // The server keeps the password: tblUser holds the name and the level only, and admin is a
+        // server login of its own, of level 1.
         QCOMPARE(psql(empty.address(), QStringLiteral("SELECT \"UserName\" || '|' || \"UserLevel\" || '|' || "
-                                                      "left(\"Password\", 10) FROM \"tblUser\"")),
-                 QStringLiteral("admin|1|$argon2id$"));
+                                                      "coalesce(\"Password\", '-') FROM \"tblUser\"")),
+                 QStringLiteral("admin|1|-"));
+        auto admin = *sqldialect::parseServerAddress(empty.address());
+        QCOMPARE(sqldialect::checkServerLogin(admin, QStringLiteral("admin"), password).answer, sqldialect::LoginAnswer::Accepted);
+        QCOMPARE(sqldialect::checkServerLogin(admin, QStringLiteral("admin"), password + QLatin1Char('x')).answer,
+                 sqldialect::LoginAnswer::WrongPassword);
+        QCOMPARE(psql(empty.address(), QStringLiteral("SELECT pg_has_role('admin', '%1_level1', 'MEMBER')").arg(empty.name())),
+                 QStringLiteral("t"));
         QCOMPARE(psql(empty.address(), QStringLiteral("SELECT count(*) > 20, count(DISTINCT year(\"进货日期\")) FROM \"物流\"")),
                  QStringLiteral("t|3"));
         // Every row of the log has its member's structure; the views answer as the forms ask.
@@ -185,12 +206,12 @@ private slots:
                   "Geheim-123\n");
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         r = runAdmin({QStringLiteral("user"), QStringLiteral("list"), empty.address()});
-        QVERIFY2(r.out.contains(QStringLiteral("李经理\t2\thashed")), qPrintable(r.out));
-        psql(empty.address(), QStringLiteral("INSERT INTO \"tblUser\" VALUES ('old', 'Plain1', 2)"));
+        QVERIFY2(r.out.contains(QStringLiteral("李经理\t2\tmay log in")), qPrintable(r.out));
+        QCOMPARE(sqldialect::checkServerLogin(admin, QStringLiteral("李经理"), QStringLiteral("Geheim-123")).answer,
+                 sqldialect::LoginAnswer::Accepted);
+        // A server keeps no passwords in tblUser: there is nothing to rehash.
         r = runAdmin({QStringLiteral("user"), QStringLiteral("rehash"), empty.address()});
-        QVERIFY2(r.exitCode == 0 && r.out.contains(QStringLiteral("  old")), qPrintable(r.out + r.err));
-        QCOMPARE(psql(empty.address(), QStringLiteral("SELECT count(*) FROM \"tblUser\" WHERE \"Password\" NOT LIKE '$argon2id$%'")),
-                 QStringLiteral("0"));
+        QVERIFY2(r.exitCode == 1 && r.err.contains(QStringLiteral("upgrade")), qPrintable(r.out + r.err));
     }
 
     void initRefuses_data()
@@ -266,7 +287,10 @@ private slots:
         QFile::setPermissions(emptyFile, QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray saved = qgetenv("PGPASSFILE");
         qputenv("PGPASSFILE", emptyFile.toLocal8Bit());
+        // The tools' way: no user has logged in.
+        sqldialect::clearServerLogin();
         clsCurrentDb c(db.location(), QStringLiteral("no-password"));
+        sqldialect::setServerLogin(db.loginUser(), db.loginPassword());
         qputenv("PGPASSFILE", saved);
         QVERIFY(!c.isOpen());
         const QString why = errorOf([&] { c.OpenRecordset(QStringLiteral("select * from 成员")); });

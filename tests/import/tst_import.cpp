@@ -1,7 +1,11 @@
 // velmora-admin import of CSV folders and workbooks, run as a user runs it, into a database made
-// by the schema code on the engine of the run (SQLite, or PostgreSQL with VELMORA_TEST_PG).
+// by the schema code on the engine of the run (SQLite, or PostgreSQL with VELMORA_TEST_PG). On a
+// server the imported users become server logins of their own names, which belong to the whole
+// server: the class takes the server's logins for itself while it runs (RESOURCE_LOCK).
 
 #include "Passwords.h"
+#include "ServerAddress.h"
+#include "ServerLogin.h"
 #include "SqlDialect.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
@@ -13,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -139,6 +144,27 @@ QString sqliteCsv(const QString &file, const QString &table)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// An imported user with the password oldPassword of the old database, stored as stored: in a file
+// its hash, which checks against it. On a server the user became a login of its own with a new
+// password, printed once by the import, and tblUser holds no password.
+void checkImportedUser(const ProcessRun &r, TestDb &db, const QString &name, const QVariant &stored,
+                       const QString &oldPassword)
+{
+    if (!TestDb::onPostgres()) {
+        QCOMPARE(checkPassword(stored, oldPassword), PasswordCheck::Match);
+        return;
+    }
+    QVERIFY(stored.isNull());
+    const QRegularExpression printed(QStringLiteral("^  %1 \\(level [12]\\) password: (\\S+)$").arg(QRegularExpression::escape(name)),
+                                     QRegularExpression::MultilineOption);
+    const QString password = printed.match(r.out).captured(1);
+    QVERIFY2(!password.isEmpty(), qPrintable(r.out));
+    QCOMPARE(sqldialect::checkServerLogin(*sqldialect::parseServerAddress(db.location()), name, password).answer,
+             sqldialect::LoginAnswer::Accepted);
+    QCOMPARE(sqldialect::checkServerLogin(*sqldialect::parseServerAddress(db.location()), name, oldPassword).answer,
+             sqldialect::LoginAnswer::WrongPassword);
+}
+
 }  // namespace
 
 class TstImport : public QObject {
@@ -216,8 +242,8 @@ private slots:
         const QList<QVariantList> users = rowsOf(db.raw(), QStringLiteral("tblUser"), QStringLiteral("UserName"));
         QCOMPARE(users.size(), 2);
         QCOMPARE(users[0][0].toString(), QStringLiteral("admin"));
-        QCOMPARE(checkPassword(users[0][1], QStringLiteral("Secret-Plain-1")), PasswordCheck::Match);
-        QCOMPARE(checkPassword(users[1][1], QStringLiteral("Zweites-Plain-2")), PasswordCheck::Match);
+        checkImportedUser(r, db, QStringLiteral("admin"), users[0][1], QStringLiteral("Secret-Plain-1"));
+        checkImportedUser(r, db, QStringLiteral("李经理"), users[1][1], QStringLiteral("Zweites-Plain-2"));
         QCOMPARE(users[1][2].toLongLong(), 2);
         QVERIFY(!(r.out + r.err).contains(QStringLiteral("Plain-")));
         if (!TestDb::onPostgres()) {
@@ -416,8 +442,8 @@ private slots:
         QCOMPARE(p[2][3], QVariant(QStringLiteral("2011-01-02 03:04:05")));
         QCOMPARE(db.scalar(QStringLiteral("SELECT 日期 FROM 成员评价")).toString(), QStringLiteral("2009-05-09 00:00:00"));
         QCOMPARE(db.scalar(QStringLiteral("SELECT UserLevel FROM tblUser")).toLongLong(), 1);
-        QCOMPARE(checkPassword(db.scalar(QStringLiteral("SELECT Password FROM tblUser")), QStringLiteral("Book-Secret")),
-                 PasswordCheck::Match);
+        checkImportedUser(r, db, QStringLiteral("admin"), db.scalar(QStringLiteral("SELECT Password FROM tblUser")),
+                          QStringLiteral("Book-Secret"));
     }
 
     // Files that cannot be read as they stand are refused by name, even with --skip-bad-rows,

@@ -310,6 +310,7 @@ private slots:
         auto *grid = form.findChild<DataGrid *>(QStringLiteral("DataGrid1"));
         QCOMPARE(gridColumn(grid, QStringLiteral("采购数量")), kAllQuantities);
         fx.db->exec(view);
+        fx.db->grantRights();
         typeDate(form.findChild<DatePicker *>(QStringLiteral("DTPicker1")), QDate(2010, 3, 3));
         typeDate(form.findChild<DatePicker *>(QStringLiteral("DTPicker2")), QDate(2010, 3, 3));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command3")), Qt::LeftButton);

@@ -143,6 +143,7 @@ private slots:
         QCOMPARE(prompts->calls.at(0).caption, QStringLiteral("Velmora"));
         QCOMPARE(gridColumn(form.dg(), QStringLiteral("评价信息")), kAll);
         fx.db->exec(view);
+        fx.db->grantRights();
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("isButton1")), Qt::LeftButton);
         QCOMPARE(gridColumn(form.dg(), QStringLiteral("评价信息")), QStringList{"e8"});
     }

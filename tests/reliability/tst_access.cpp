@@ -9,6 +9,8 @@
 #include "ScriptedPrompt.h"
 #include "RecordTestUtil.h"
 #include "ReliabilityUtil.h"
+#include "ServerAddress.h"
+#include "ServerLogin.h"
 #include "Settings.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
@@ -127,15 +129,15 @@ private slots:
         TestDb db;
         const QString first = QStringLiteral("Ab'初始9");
         const QString second = QStringLiteral("Zq;新密码7");
-        db.insert(QStringLiteral("tblUser"), {{"UserName", QStringLiteral("张三")}, {"Password", hashPassword(first)}, {"UserLevel", 1}});
+        const QString zhang = db.addUser(QStringLiteral("张三"), first);
         db.raw().close();
 
         QStringList shown;
         QString output;
         {
             OutputCapture capture;
-            shown += attemptLogin(QStringLiteral("张三"), second, false);
-            shown += attemptLogin(QStringLiteral("张三"), first, true);
+            shown += attemptLogin(zhang, second, false);
+            shown += attemptLogin(zhang, first, true);
             QVERIFY(gLoginOk);
 
             ScopedScriptedPrompt prompt;
@@ -152,13 +154,24 @@ private slots:
             shown += prompt->messages();
             output = capture.text();
         }
-        const QString stored = db.scalar(QStringLiteral("select Password from tblUser")).toString();
-        QVERIFY(isPasswordHash(stored));
-        QCOMPARE(checkPassword(stored, second), PasswordCheck::Match);
+        QStringList secrets{first, second, QStringLiteral("$argon2"), QStringLiteral("SCRAM-SHA-256")};
+        if (TestDb::onPostgres()) {
+            // The server changed the login's password; tblUser holds none.
+            const auto address = *sqldialect::parseServerAddress(db.location());
+            QCOMPARE(sqldialect::checkServerLogin(address, zhang, second).answer, sqldialect::LoginAnswer::Accepted);
+            QCOMPARE(sqldialect::checkServerLogin(address, zhang, first).answer, sqldialect::LoginAnswer::WrongPassword);
+            QCOMPARE(db.independentQuery(QStringLiteral("select count(*) from tblUser where Password is not null")),
+                     QStringLiteral("0"));
+        } else {
+            const QString stored = db.scalar(QStringLiteral("select Password from tblUser")).toString();
+            QVERIFY(isPasswordHash(stored));
+            QCOMPARE(checkPassword(stored, second), PasswordCheck::Match);
+            secrets << stored;
+        }
 
         const QByteArray ini = fileBytes(db.folder() + QStringLiteral("UserDefault.ini"));
         QVERIFY(ini.contains("UserName="));
-        for (const QString &secret : {first, second, stored, QStringLiteral("$argon2")}) {
+        for (const QString &secret : std::as_const(secrets)) {
             QVERIFY2(!ini.contains(IniFile::encodeGbk(secret)) && !ini.contains(secret.toUtf8()), "the settings file holds a secret");
             QVERIFY2(!output.contains(secret), qPrintable(output));
             QVERIFY2(!shown.join('\n').contains(secret), qPrintable(shown.join('|')));
@@ -176,9 +189,10 @@ private slots:
         TestDb db;
         db.raw().close();
         const QString secret = QStringLiteral("Tool'Secret;9");
+        const QString li = db.userName(QStringLiteral("李四"));
         QProcess add;
         add.start(binFolder() + QStringLiteral("/velmora-admin"),
-                  {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("李四"), QStringLiteral("--level"), QStringLiteral("2"), db.path()});
+                  {QStringLiteral("user"), QStringLiteral("add"), li, QStringLiteral("--level"), QStringLiteral("2"), db.path()});
         QVERIFY(add.waitForStarted());
         add.write((secret + QLatin1Char('\n')).toUtf8());
         add.closeWriteChannel();
@@ -189,10 +203,14 @@ private slots:
         QVERIFY(list.waitForFinished(60000));
         const QString printed = QString::fromUtf8(add.readAllStandardOutput() + add.readAllStandardError()
                                                   + list.readAllStandardOutput() + list.readAllStandardError());
-        QVERIFY2(printed.contains(QStringLiteral("李四")), qPrintable(printed));
+        QVERIFY2(printed.contains(li), qPrintable(printed));
         QVERIFY2(!printed.contains(secret) && !printed.contains(QStringLiteral("$argon2")), qPrintable(printed));
-        QCOMPARE(checkPassword(db.scalar(QStringLiteral("select Password from tblUser where UserName = '李四'")), secret),
-                 PasswordCheck::Match);
+        if (TestDb::onPostgres())
+            QCOMPARE(sqldialect::checkServerLogin(*sqldialect::parseServerAddress(db.location()), li, secret).answer,
+                     sqldialect::LoginAnswer::Accepted);
+        else
+            QCOMPARE(checkPassword(db.scalar(QStringLiteral("select Password from tblUser where UserName = '李四'")), secret),
+                     PasswordCheck::Match);
     }
 
     // An unknown name, a wrong password, a user without a password and a name held twice all

@@ -176,6 +176,9 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
     QHash<QString, QHash<qlonglong, QHash<QString, Cell>>> cells;  // table -> id -> column -> chain
     QHash<QString, QHash<qlonglong, Row>> deleted;                  // table -> id -> values at delete
     QSet<QString> failedValues;                                      // values of failed writes
+    // Values of acknowledged writes: two writers that both change only the letter case of one
+    // value write the same value, and only the first succeeds.
+    QSet<QString> acknowledgedValues;
 
     for (auto t = seeds.cbegin(); t != seeds.cend(); ++t)
         for (auto r = t->cbegin(); r != t->cend(); ++r)
@@ -219,8 +222,10 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
             if (cells[table].contains(id))
                 o.faults << QStringLiteral("%1 ID %2 added twice").arg(table).arg(id);
             const QJsonObject vals = e.value("vals").toObject();
-            for (const QString &c : trackedColumns(table))
+            for (const QString &c : trackedColumns(table)) {
                 cells[table][id][c].first = spelled(vals.value(c));
+                acknowledgedValues << spelled(vals.value(c));
+            }
         } else if (op == QLatin1String("edit")) {
             Cell &cell = cells[table][id][e.value("c").toString()];
             const QString from = spelled(e.value("old"));
@@ -228,6 +233,7 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
                 o.faults << QStringLiteral("lost update: two acknowledged edits of %1 ID %2 %3 started from %4")
                                 .arg(table).arg(id).arg(e.value("c").toString(), from);
             cell.nextOf.insert(from, spelled(e.value("new")));
+            acknowledgedValues << spelled(e.value("new"));
             ++cell.edits;
         } else if (op == QLatin1String("del")) {
             if (deleted[table].contains(id))
@@ -270,7 +276,7 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
             if (!t->contains(f.key()))
                 o.faults << QStringLiteral("%1 ID %2 is in the database, yet no writer was told it was added").arg(t.key()).arg(f.key());
             for (const QString &v : *f)
-                if (failedValues.contains(v))
+                if (failedValues.contains(v) && !acknowledgedValues.contains(v))
                     o.faults << QStringLiteral("%1 ID %2 holds %3, a write reported as failed").arg(t.key()).arg(f.key()).arg(v);
         }
     }

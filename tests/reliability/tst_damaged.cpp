@@ -428,8 +428,9 @@ private slots:
         if (!unfinishedTransaction) {
             QVERIFY2(out.first().value("ok").toBool(), qPrintable(why));
             QCOMPARE(TestDb::sqlite3(target, QStringLiteral("select count(*) from 物流")), QStringLiteral("20"));
-            // Owner, group and other bits (the "user" bits say what the reader, root, may do).
-            QCOMPARE(QFile::permissions(target) & 0x7077, readOnly & 0x7077);
+            // The copy holds the password hashes: its owner's alone, whatever the database's
+            // bits (owner, group and other; the "user" bits say what the reader, root, may do).
+            QCOMPARE(QFile::permissions(target) & 0x7077, QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner) & 0x7077);
             return;
         }
         QVERIFY(!out.first().value("ok").toBool());

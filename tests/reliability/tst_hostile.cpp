@@ -65,6 +65,12 @@ bool storableIn(const QString &s, const QString &column)
 }
 bool storable(const QString &s) { return storableIn(s, QString()); }
 
+// A name a server login can have: at most 63 bytes, not beginning with pg_, not blank.
+bool loginName(const QString &s)
+{
+    return s.toUtf8().size() <= 63 && !s.startsWith(QLatin1String("pg_")) && !s.trimmed().isEmpty();
+}
+
 // " (PostgreSQL)" in the figures of a run on the server, nothing on SQLite.
 QString onEngine() { return TestDb::onPostgres() ? QStringLiteral(" (PostgreSQL)") : QString(); }
 
@@ -268,30 +274,41 @@ private slots:
     {
         TestDb db;
         CloseDatabase();
-        // Plain-text passwords of an older installation: compared exactly, hashed at the login.
-        for (const auto &[name, s] : hostileStrings())
-            if (storable(s))
-                db.insert(QStringLiteral("tblUser"), {{"UserName", QStringLiteral("u-") + s}, {"Password", s}, {"UserLevel", 2}});
+        // In a file: plain-text passwords of an older installation, compared exactly and hashed at
+        // the login. On a server: logins of those names and passwords, which the server checks.
+        const bool server = TestDb::onPostgres();
+        const auto userOf = [&](const QString &s) { return server ? db.userName(QStringLiteral("u-") + s) : QStringLiteral("u-") + s; };
+        const auto usable = [&](const QString &s) { return storable(s) && (!server || loginName(userOf(s))); };
+        for (const auto &[name, s] : hostileStrings()) {
+            if (!usable(s))
+                continue;
+            if (server)
+                db.addUser(QStringLiteral("u-") + s, s, 2);
+            else
+                db.insert(QStringLiteral("tblUser"), {{"UserName", userOf(s)}, {"Password", s}, {"UserLevel", 2}});
+        }
         db.raw().close();
         int logins = 0, errors = 0;
         for (const auto &[name, s] : hostileStrings()) {
             const LoginResult unknown = checkLogin(s, s);
-            const LoginResult wrong = checkLogin(QStringLiteral("u-") + s, s + QLatin1Char('x'));
+            const LoginResult wrong = checkLogin(userOf(s), s + QLatin1Char('x'));
             errors += (unknown.kind != LoginResult::Kind::Failure) + (wrong.kind != LoginResult::Kind::Failure);
             QVERIFY2(unknown.kind == LoginResult::Kind::Failure, qPrintable(name + QLatin1Char(' ') + unknown.description));
-            QVERIFY2(wrong.kind == LoginResult::Kind::Failure, qPrintable(name));
-            if (!storable(s))
+            QVERIFY2(wrong.kind == LoginResult::Kind::Failure, qPrintable(name + QLatin1Char(' ') + wrong.description));
+            if (!usable(s))
                 continue;
-            const LoginResult right = checkLogin(QStringLiteral("u-") + s, s);
+            const LoginResult right = checkLogin(userOf(s), s);
             QVERIFY2(right.kind == LoginResult::Kind::Success, qPrintable(name + QLatin1Char(' ') + right.description));
             QCOMPARE(right.userLevel, QStringLiteral("2"));
             ++logins;
         }
         CloseDatabase();
-        // Every password is now a hash, which the next login verifies.
-        QCOMPARE(db.independentQuery(QStringLiteral("select count(*) from tblUser where Password not like '$argon2id$%'")), QStringLiteral("0"));
-        QCOMPARE(checkLogin(QStringLiteral("u-O'Brien"), QStringLiteral("O'Brien")).kind, LoginResult::Kind::Success);
-        CloseDatabase();
+        if (!server) {
+            // Every password is now a hash, which the next login verifies.
+            QCOMPARE(db.independentQuery(QStringLiteral("select count(*) from tblUser where Password not like '$argon2id$%'")), QStringLiteral("0"));
+            QCOMPARE(checkLogin(QStringLiteral("u-O'Brien"), QStringLiteral("O'Brien")).kind, LoginResult::Kind::Success);
+            CloseDatabase();
+        }
         printFigure(QStringLiteral("hostile text, login%3: %1 hostile names and passwords, each as unknown name, wrong "
                                    "password and right password: every right one logged in, every other refused, "
                                    "database errors: %2").arg(logins).arg(errors).arg(onEngine()));
@@ -301,13 +318,22 @@ private slots:
     void loginWindowWithHostileText()
     {
         TestDb db;
-        const QString hash = hashPassword(QStringLiteral("密码'; --"));
-        for (const auto &[name, s] : hostileStrings())
-            if (storable(s))
+        const QString password = QStringLiteral("密码'; --");
+        const QString hash = hashPassword(password);
+        const bool server = TestDb::onPostgres();
+        for (const auto &[name, s] : hostileStrings()) {
+            if (!storable(s) || (server && !loginName(db.userName(s))))
+                continue;
+            if (server)
+                db.addUser(s, password, 1);
+            else
                 db.insert(QStringLiteral("tblUser"), {{"UserName", s}, {"Password", hash}, {"UserLevel", 1}});
+        }
         db.raw().close();
         int windows = 0;
-        for (const auto &[name, s] : hostileStrings()) {
+        for (const auto &[name, hostile] : hostileStrings()) {
+            // On a server the name is the login's, behind the fixture's mark.
+            const QString s = server ? db.userName(hostile) : hostile;
             CloseDatabase();
             gLoginOk = false;
             ScopedScriptedPrompt prompt;
@@ -318,7 +344,7 @@ private slots:
             enterText(w.TxtUser()->textBox(), s);
             const QString typedName = w.TxtUser()->Text();
             enterText(w.txtPws(), QStringLiteral("密码'; --"));
-            const bool nameArrived = typedName == s && storable(s);
+            const bool nameArrived = typedName == s && storable(hostile) && (!server || loginName(s));
             // A name the box changed (a line box drops line breaks) is simply no user: the first
             // refusal, no database error.
             if (!nameArrived)

@@ -92,6 +92,7 @@ private slots:
     // counted; the right password after them still logs in.
     void successAfterFailuresAndADatabaseError()
     {
+        VELMORA_SKIP_ON_SERVER("the login against tblUser of a database file (a server's logins: TstServerLogin)");
         ShellFixture fx;
         fx.addUser(QStringLiteral("admin"), QStringLiteral("Secret1"));
         ScopedScriptedPrompt p;
@@ -126,6 +127,7 @@ private slots:
 
     void nameInAnotherCaseLogsInAndIsRememberedAsTyped()
     {
+        VELMORA_SKIP_ON_SERVER("the login against tblUser of a database file (a server's logins: TstServerLogin)");
         ShellFixture fx;
         fx.addUser(QStringLiteral("Zhang"), QStringLiteral("pw"), 2);
         auto *form = new frmLogin;
@@ -164,6 +166,7 @@ private slots:
         QFETCH(QString, typedName);
         QFETCH(QString, typedPassword);
         QFETCH(bool, ok);
+        VELMORA_SKIP_ON_SERVER("the login against tblUser of a database file (a server's logins: TstServerLogin)");
         ShellFixture fx;
         fx.addUser(QStringLiteral("li"), QStringLiteral("Pass"));
         fx.addUser(QStringLiteral("twin"), QStringLiteral("Pass"));
@@ -182,6 +185,7 @@ private slots:
 
     void legacyPlainPasswordIsHashedAtLogin()
     {
+        VELMORA_SKIP_ON_SERVER("the login against tblUser of a database file (a server's logins: TstServerLogin)");
         ShellFixture fx;
         fx.addUser(QStringLiteral("old"), QStringLiteral("Plain1"), 1, false);
         QCOMPARE(checkLogin(QStringLiteral("old"), QStringLiteral("plain1")).kind, LoginResult::Kind::Failure);

@@ -42,6 +42,7 @@ void logIn(const QString &name)
     gUserName = name;
     gUserLevel = QStringLiteral("1");
 }
+
 }  // namespace
 
 class TstMainWindow : public QObject {
@@ -64,7 +65,7 @@ private slots:
                 seen << QStringLiteral("  ") + item->objectName() + QLatin1Char('=') + item->text();
         }
         const QStringList expected{
-            "mnu_SysTem=系统管理(&F)", "  mnu_UserSetting=操作用户密码修改(&U)", "  数据备份=数据备份",
+            "mnu_SysTem=系统管理(&F)", "  mnu_UserSetting=操作用户密码修改(&U)", "  用户管理=用户管理(&M)", "  数据备份=数据备份",
             "  mnu_LoginAgain=重新登陆(&R)", "  mnu_Exit=退出系统(&X)",
             "mnuAdd=渠道结构管理(&A)", "  mnu_AddFolder=渠道结构数据录入(&M)...", "  地区管理=地区数据录入(&R)...",
             "渠道成员=渠道成员", "  渠道成员管理=渠道成员管理", "  渠道成员查询=渠道成员查询", "  成员淘汰统计=成员淘汰统计",
@@ -94,7 +95,7 @@ private slots:
     {
         mdiFrm frame;
         const QStringList commands{"数据备份", "mnu_LoginAgain", "mnu_Exit"};
-        const QStringList withForms{"mnu_UserSetting", "mnu_AddFolder", "地区管理", "渠道成员管理", "渠道成员查询", "成员淘汰统计",
+        const QStringList withForms{"mnu_UserSetting", "用户管理", "mnu_AddFolder", "地区管理", "渠道成员管理", "渠道成员查询", "成员淘汰统计",
                                     "成员进货", "物流", "资金流", "信息流", "渠道利润统计", "渠道成员销售量统计",
                                     "成员评价管理", "成员评价查询", "淘汰预警", "年度趋势", "mnu_Guide", "mnu_About"};
         QStringList items;
@@ -144,8 +145,7 @@ private slots:
     {
         QFETCH(bool, change);
         ShellFixture fx;
-        fx.addUser(QStringLiteral("wang"), QStringLiteral("pw0"));
-        logIn(QStringLiteral("wang"));
+        fx.logInAs(QStringLiteral("wang"), QStringLiteral("pw0"));
         ScopedScriptedPrompt p;
         mdiFrm frame;
         frame.show();
@@ -171,9 +171,8 @@ private slots:
     void passwordChangeChecksInOrder()
     {
         ShellFixture fx;
-        fx.addUser(QStringLiteral("wang"), QStringLiteral("Old1"));
-        fx.addUser(QStringLiteral("zhao"), QStringLiteral("Other"));
-        logIn(QStringLiteral("wang"));
+        const QString zhao = fx.db.addUser(QStringLiteral("zhao"), QStringLiteral("Other"));
+        const QString wang = fx.logInAs(QStringLiteral("wang"), QStringLiteral("Old1"));
         ScopedScriptedPrompt p;
         auto *form = new frmUser;
         form->setAttribute(Qt::WA_DeleteOnClose);
@@ -213,11 +212,14 @@ private slots:
         QTest::mouseClick(form->IsBDel(), Qt::LeftButton);
         QTRY_VERIFY(!alive);
 
-        const QString stored = fx.db.sqlite3(QStringLiteral("select Password from tblUser where UserName='wang'"));
-        QVERIFY(stored.startsWith(QStringLiteral("$argon2id$")));
-        QCOMPARE(checkLogin(QStringLiteral("wang"), QStringLiteral("Old1")).kind, LoginResult::Kind::Failure);
-        QCOMPARE(checkLogin(QStringLiteral("wang"), QStringLiteral("New1")).kind, LoginResult::Kind::Success);
-        QCOMPARE(checkLogin(QStringLiteral("zhao"), QStringLiteral("Other")).kind, LoginResult::Kind::Success);
+        if (!TestDb::onPostgres()) {
+            const QString stored = fx.db.sqlite3(QStringLiteral("select Password from tblUser where UserName='wang'"));
+            QVERIFY(stored.startsWith(QStringLiteral("$argon2id$")));
+        }
+        // On a server the login's own password changed: the old one stops working.
+        QCOMPARE(checkLogin(wang, QStringLiteral("Old1")).kind, LoginResult::Kind::Failure);
+        QCOMPARE(checkLogin(wang, QStringLiteral("New1")).kind, LoginResult::Kind::Success);
+        QCOMPARE(checkLogin(zhao, QStringLiteral("Other")).kind, LoginResult::Kind::Success);
     }
 
     // 关于 Velmora: the version, the database in use (the file, or the server, database and user),
@@ -238,7 +240,7 @@ private slots:
             QCOMPARE(about->databaseLabel()->text(), QStringLiteral("服务器 %1:%2,数据库 %3,用户 %4")
                                                          .arg(address.host())
                                                          .arg(address.port())
-                                                         .arg(address.path().mid(1), address.userName()));
+                                                         .arg(address.path().mid(1), fx.db.loginUser()));
             QTRY_COMPARE(about->engineLabel()->text(),
                          QStringLiteral("PostgreSQL ") + fx.db.independentQuery(QStringLiteral("show server_version")));
         } else {

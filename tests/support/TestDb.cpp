@@ -2,10 +2,14 @@
 
 #include "CurrentDb.h"
 #include "DbError.h"
+#include "Passwords.h"
 #include "Schema.h"
-#include "Settings.h"
 #include "ServerAddress.h"
+#include "ServerLogin.h"
+#include "ServerRights.h"
+#include "Settings.h"
 #include "SqlDialect.h"
+#include "UserAccounts.h"
 
 #include <QProcess>
 #include <QSqlError>
@@ -35,8 +39,21 @@ QString serverAddress()
     return qEnvironmentVariable("VELMORA_TEST_PG").trimmed();
 }
 
-// Opens a QPSQL connection named name on the database of address (or on database instead).
-QSqlDatabase openServer(const QString &name, const QString &address, const QString &database = QString())
+// The owner login of the fixtures' databases (VELMORA_TEST_PG_OWNER, a login that may create
+// roles), or else the user of VELMORA_TEST_PG.
+QString ownerLogin()
+{
+    const QString owner = qEnvironmentVariable("VELMORA_TEST_PG_OWNER").trimmed();
+    if (!owner.isEmpty())
+        return owner;
+    const auto a = sqldialect::parseServerAddress(serverAddress());
+    return a ? a->user : QString();
+}
+
+// Opens a QPSQL connection named name on the database of address (or on database instead), as the
+// address's user with libpq's password file, or as login when it is given.
+QSqlDatabase openServer(const QString &name, const QString &address, const QString &database = QString(),
+                        const std::optional<sqldialect::ServerCredentials> &login = std::nullopt)
 {
     QString why;
     const auto a = sqldialect::parseServerAddress(address, &why);
@@ -45,13 +62,16 @@ QSqlDatabase openServer(const QString &name, const QString &address, const QStri
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     db.setHostName(a->host);
     db.setPort(a->port);
-    db.setUserName(a->user);
+    db.setUserName(login ? login->user : a->user);
+    if (login)
+        db.setPassword(login->password);
     db.setDatabaseName(database.isEmpty() ? a->database : database);
     if (!db.open()) {
         const QString reason = db.lastError().text();
+        const QString user = db.userName();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
-        fail(QStringLiteral("cannot connect to %1: %2").arg(address, reason));
+        fail(QStringLiteral("cannot connect to %1 as %2: %3").arg(address, user, reason));
     }
     return db;
 }
@@ -102,38 +122,136 @@ TestDb::~TestDb()
 void TestDb::createServerDatabase()
 {
     serverDatabase_ = QStringLiteral("velmora_test_") + QUuid::createUuid().toString(QUuid::Id128);
+    // As "createdb --owner OWNER" makes it.
     {
         QSqlQuery q(serverAdmin());
-        if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8' TEMPLATE template0").arg(serverDatabase_)))
+        if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\" OWNER %2 ENCODING 'UTF8' TEMPLATE template0")
+                        .arg(serverDatabase_, sqldialect::quoteIdentifier(ownerLogin()))))
             fail(QStringLiteral("cannot create the database %1: %2").arg(serverDatabase_, q.lastError().text()));
     }
     const auto a = sqldialect::parseServerAddress(serverAddress());
     sqldialect::ServerAddress mine = *a;
     mine.database = serverDatabase_;
+    mine.user = ownerLogin();
     address_ = mine.uri();
+    // The schema by the owner, and a user of level 1 whose login the code under test uses, as
+    // the program uses the login of the user who logged in.
+    loginUser_ = serverDatabase_ + QStringLiteral("_user");
+    loginPassword_ = randomPassword(16);
     const QString name = uniqueName("testdb-create-");
     {
         QSqlDatabase db = openServer(name, address_);
         try {
             schema::create(db);
+            // A login of level 1 without a row of tblUser, which stays as empty as in a file.
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3")
+                            .arg(sqldialect::quoteIdentifier(loginUser_),
+                                 sqldialect::serverPasswordSecret(db, loginUser_, loginPassword_),
+                                 sqldialect::quoteIdentifier(serverrights::groupsOf(serverDatabase_).level1))))
+                fail(QStringLiteral("cannot add the login %1: %2").arg(loginUser_, q.lastError().text()));
         } catch (const DbError &e) {
             fail(e.description());
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    sqldialect::setServerLogin(loginUser_, loginPassword_);
     // LocateDatabase finds the server through the setting, as a desktop pointed at it does.
     WriteSetting(QStringLiteral("DataBaseFilePath"), address_);
 }
 
 void TestDb::dropServerDatabase()
 {
+    sqldialect::clearServerLogin();
     // A shared connection of the code under test may still be open: FORCE ends it.
     QSqlQuery q(serverAdmin());
     if (!q.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(serverDatabase_)))
         qWarning("cannot drop the test database %s: %s", qPrintable(serverDatabase_), qPrintable(q.lastError().text()));
+    dropRolesOf(serverDatabase_);
     serverDatabase_.clear();
 }
+
+void TestDb::dropRolesOf(const QString &database)
+{
+    // Roles belong to the server, not to the database: its groups and their members go too.
+    QSqlQuery q(serverAdmin());
+    const serverrights::Groups g = serverrights::groupsOf(database);
+    QSqlQuery members(serverAdmin());
+    members.prepare(QStringLiteral("SELECT DISTINCT m.rolname FROM pg_auth_members AS a JOIN pg_roles AS r ON r.oid = a.roleid"
+                                   " JOIN pg_roles AS m ON m.oid = a.member WHERE r.rolname IN (?, ?)"));
+    members.addBindValue(g.level1);
+    members.addBindValue(g.level2);
+    QStringList roles;
+    if (members.exec())
+        while (members.next())
+            roles << members.value(0).toString();
+    roles << g.level1 << g.level2;
+    for (const QString &role : roles)
+        if (!q.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(sqldialect::quoteIdentifier(role))))
+            qWarning("cannot drop the role %s: %s", qPrintable(role), qPrintable(q.lastError().text()));
+}
+
+QString TestDb::ownerName() { return ownerLogin(); }
+
+QSqlDatabase TestDb::connectAs(const QString &name, const QString &user, const QString &password) const
+{
+    return openServer(name, address_, QString(), sqldialect::ServerCredentials{user, password});
+}
+
+void TestDb::execAsServerAdmin(const QString &sql)
+{
+    const QString name = uniqueName("testdb-superuser-");
+    {
+        QSqlDatabase db = openServer(name, serverAddress(), serverDatabase_);
+        QSqlQuery q(db);
+        const bool ok = q.exec(sql);
+        const QString why = q.lastError().text();
+        q.finish();
+        db.close();
+        if (!ok) {
+            QSqlDatabase::removeDatabase(name);
+            fail(QStringLiteral("%1: %2").arg(sql, why));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString TestDb::userName(const QString &name) const
+{
+    return serverDatabase_.isEmpty() ? name : serverDatabase_.right(6) + QLatin1Char('.') + name;
+}
+
+QString TestDb::addUser(const QString &name, const QString &password, int level)
+{
+    if (serverDatabase_.isEmpty()) {
+        insert(schema::tbl::User, {{schema::col::UserName, name}, {schema::col::Password, hashPassword(password)},
+                                   {schema::col::UserLevel, level}});
+        return name;
+    }
+    const QString login = userName(name);
+    QSqlDatabase db = raw();
+    const users::Outcome added = users::add(db, login, level, password);
+    if (!added.ok())
+        fail(QStringLiteral("cannot add the user %1: %2").arg(login, users::problemText(added, login)));
+    return login;
+}
+
+void TestDb::grantRights()
+{
+    if (serverDatabase_.isEmpty())
+        return;
+    QSqlDatabase db = raw();
+    try {
+        serverrights::apply(db, serverrights::Mode::Existing);
+    } catch (const DbError &e) {
+        fail(e.description());
+    }
+}
+
+QString TestDb::loginUser() const { return loginUser_; }
+
+QString TestDb::loginPassword() const { return loginPassword_; }
 
 QString TestDb::folder() const { return dir_.path() + QLatin1Char('/'); }
 

@@ -25,7 +25,10 @@ namespace velmora::testing {
 // database of its own on that server with the schema code, remembers its address as the
 // DataBaseFilePath setting of the application folder (so LocateDatabase finds it), and drops it
 // again at the end. path() is then that address; tests about SQLite files skip themselves
-// (skipUnlessSqlite).
+// (skipUnlessSqlite). The database belongs to the owner login VELMORA_TEST_PG_OWNER (else the user
+// of VELMORA_TEST_PG), which the raw connections, psql and velmora-admin use; the code under test
+// logs in as a user of level 1 of its own (loginUser(), set as the program's login), as the
+// program does after its login. Its groups and logins go with the database.
 class TestDb {
 public:
     using Values = std::vector<std::pair<QString, QVariant>>;
@@ -74,6 +77,29 @@ public:
     // The sqlite3 command on a file.
     static QString sqlite3(const QString &file, const QString &sql);
 
+    // PostgreSQL: the level-1 login the code under test uses (empty on SQLite).
+    QString loginUser() const;
+    QString loginPassword() const;
+    // A user who logs in with password, added as velmora-admin adds one; returns the name to log
+    // in with: name itself in a file, on a server name behind a mark of the fixture's database
+    // (logins belong to the whole server, which other fixtures share).
+    QString addUser(const QString &name, const QString &password, int level = 1);
+    // The name addUser gives name.
+    QString userName(const QString &name) const;
+    // PostgreSQL: a connection named name to the fixture's database as the login user with
+    // password, libpq's own (not the code under test's); the caller removes it.
+    QSqlDatabase connectAs(const QString &name, const QString &user, const QString &password) const;
+    // The owner login of the fixtures' databases on a server.
+    static QString ownerName();
+    // Runs sql on the fixture's database as the server's administrator (VELMORA_TEST_PG's user):
+    // what only a superuser may do (CREATE EXTENSION amcheck, say).
+    void execAsServerAdmin(const QString &sql);
+    // Drops the group roles of the server database named database and their members.
+    static void dropRolesOf(const QString &database);
+    // After objects were made again through the raw connection: on a server they get the users'
+    // rights back (the server's own objects start without any).
+    void grantRights();
+
     // A connection of the class under test on path() with a name of its own.
     std::unique_ptr<clsCurrentDb> connect(const QString &name = QString());
 
@@ -89,6 +115,8 @@ private:
     int connectCount_ = 0;
     QString serverDatabase_;  // PostgreSQL: the fixture's own database
     QString address_;         // and its address
+    QString loginUser_;       // and the login of the code under test
+    QString loginPassword_;
 };
 
 }  // namespace velmora::testing
@@ -100,6 +128,14 @@ private:
     do {                                                                                          \
         if (::velmora::testing::TestDb::onPostgres())                                            \
             QSKIP("about SQLite database files");                                                 \
+    } while (false)
+
+// Skips the test on PostgreSQL: for what a database file does and a server does its own way (the
+// login against tblUser, say); why names where the server's way is tested.
+#define VELMORA_SKIP_ON_SERVER(why)                                                               \
+    do {                                                                                          \
+        if (::velmora::testing::TestDb::onPostgres())                                            \
+            QSKIP(why);                                                                           \
     } while (false)
 
 namespace velmora::testing {

@@ -14,6 +14,8 @@
 #include "DbError.h"
 #include "LoginGlobals.h"
 #include "Settings.h"
+#include "UserAccounts.h"
+#include "UserAdminForm.h"
 #include "UiCommon.h"
 #include "HelpForms.h"
 #include "RecordForms.h"
@@ -135,6 +137,14 @@ int main(int argc, char **argv)
         log.Command3()->click();
         log.DataGrid1()->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
         ok &= save(&log, out.filePath(QStringLiteral("log-sorted.png")));
+
+        QSqlDatabase db = gDb().connection();
+        for (const auto &[name, level] : {std::pair{QStringLiteral("李经理"), 2}, std::pair{QStringLiteral("王会计"), 2}})
+            if (!users::add(db, name, level, QStringLiteral("shots-Pw-1")).ok())
+                throw DbError(QStringLiteral("cannot add the user %1").arg(name));
+        frm用户管理 users;
+        open(&users);
+        ok &= save(&users, out.filePath(QStringLiteral("users.png")));
 
         frm地区 regions;
         open(&regions);
