@@ -19,10 +19,8 @@ const char kUpgradeUsage[] =
     "      Brings a database made by an earlier version up to date: the views as today's,\n"
     "      missing indexes, and the table of each member's purchases of each year that the\n"
     "      statistics read (created and filled from every purchase, or filled again when it\n"
-    "      differs from them). On a server also the rights of the user logins: every user gets
-"
-    "      a server login of its own with a new password, printed once. Safe to run again.
-";
+    "      differs from them). On a server also the rights of the user logins: every user gets\n"
+    "      a server login of its own with a new password, printed once. Safe to run again.\n";
 
 namespace {
 
