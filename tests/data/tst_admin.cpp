@@ -1,6 +1,7 @@
 #include "Backup.h"
 #include "Passwords.h"
 #include "ServerAddress.h"
+#include "SqlDialect.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
 #include "TestRegistry.h"
@@ -591,7 +592,7 @@ private slots:
                                           {QStringLiteral("进货日期"), QStringLiteral("2010-03-01 00:00:00")}});
         // Statements of the superuser, the test's own login, as they stand.
         const auto superuser = [&db](const QString &sql) {
-            QSqlQuery q(db.raw());
+            QSqlQuery q(db.serverAdminConnection());
             if (!q.exec(sql))
                 qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
             return !q.lastError().isValid();
@@ -604,7 +605,11 @@ private slots:
             superuser(QStringLiteral("DROP OWNED BY %1").arg(login));
             superuser(QStringLiteral("DROP ROLE %1").arg(login));
         });
-        // The login owns the tables, as the one that ran init does.
+        // The login owns the database and the tables, as the one that ran init does (on a server
+        // only the database's owner and its users' groups may connect to it).
+        QVERIFY(superuser(QStringLiteral("ALTER DATABASE %1 OWNER TO %2")
+                              .arg(velmora::sqldialect::quoteIdentifier(velmora::sqldialect::parseServerAddress(db.path())->database),
+                                   login)));
         QVERIFY(superuser(QStringLiteral("DO $$ DECLARE t text; BEGIN FOR t IN SELECT tablename FROM pg_tables WHERE "
                                          "schemaname = current_schema() LOOP EXECUTE format('ALTER TABLE %I OWNER TO %2', t);"
                                          " END LOOP; END $$")

@@ -95,7 +95,7 @@ bool TestDb::onPostgres() { return !serverAddress().isEmpty(); }
 
 QString TestDb::engineName() { return onPostgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"); }
 
-TestDb::TestDb(bool withDatabase) : rawName_(uniqueName("testdb-raw-"))
+TestDb::TestDb(bool withDatabase) : rawName_(uniqueName("testdb-raw-")), adminName_(uniqueName("testdb-superuser-"))
 {
     if (!dir_.isValid())
         fail(QStringLiteral("cannot create a temporary folder"));
@@ -110,9 +110,11 @@ TestDb::TestDb(bool withDatabase) : rawName_(uniqueName("testdb-raw-"))
 
 TestDb::~TestDb()
 {
-    if (QSqlDatabase::contains(rawName_)) {
-        QSqlDatabase::database(rawName_, false).close();
-        QSqlDatabase::removeDatabase(rawName_);
+    for (const QString &name : {rawName_, adminName_}) {
+        if (QSqlDatabase::contains(name)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
     }
     if (!serverDatabase_.isEmpty())
         dropServerDatabase();
@@ -199,22 +201,18 @@ QSqlDatabase TestDb::connectAs(const QString &name, const QString &user, const Q
     return openServer(name, address_, QString(), sqldialect::ServerCredentials{user, password});
 }
 
+QSqlDatabase TestDb::serverAdminConnection()
+{
+    if (!QSqlDatabase::contains(adminName_))
+        openServer(adminName_, serverAddress(), serverDatabase_);
+    return QSqlDatabase::database(adminName_);
+}
+
 void TestDb::execAsServerAdmin(const QString &sql)
 {
-    const QString name = uniqueName("testdb-superuser-");
-    {
-        QSqlDatabase db = openServer(name, serverAddress(), serverDatabase_);
-        QSqlQuery q(db);
-        const bool ok = q.exec(sql);
-        const QString why = q.lastError().text();
-        q.finish();
-        db.close();
-        if (!ok) {
-            QSqlDatabase::removeDatabase(name);
-            fail(QStringLiteral("%1: %2").arg(sql, why));
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
+    QSqlQuery q(serverAdminConnection());
+    if (!q.exec(sql))
+        fail(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
 }
 
 QString TestDb::userName(const QString &name) const

@@ -92,8 +92,10 @@ public:
     // The owner login of the fixtures' databases on a server.
     static QString ownerName();
     // Runs sql on the fixture's database as the server's administrator (VELMORA_TEST_PG's user):
-    // what only a superuser may do (CREATE EXTENSION amcheck, say).
+    // what only a superuser may do (CREATE EXTENSION amcheck, say); fails the test on an error.
     void execAsServerAdmin(const QString &sql);
+    // That administrator's connection to the fixture's database, kept while the fixture lives.
+    QSqlDatabase serverAdminConnection();
     // Drops the group roles of the server database named database and their members.
     static void dropRolesOf(const QString &database);
     // After objects were made again through the raw connection: on a server they get the users'
@@ -112,6 +114,7 @@ private:
 
     QTemporaryDir dir_;
     QString rawName_;
+    QString adminName_;
     int connectCount_ = 0;
     QString serverDatabase_;  // PostgreSQL: the fixture's own database
     QString address_;         // and its address
