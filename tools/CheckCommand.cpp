@@ -26,10 +26,10 @@ namespace velmora::admin {
 const char kCheckUsage[] =
     "  velmora-admin check DB\n"
     "      Checks the database's pages and indexes (SQLite's integrity check; on a server the\n"
-    "      amcheck extension's, where it is installed and the login may run it), then compares\n"
-    "      the table of each member's purchases of each year with a full scan of the purchases.\n"
-    "      Exit status 1 when anything is wrong, 3 when nothing is but a part could not be\n"
-    "      checked (what allows it is said).\n"
+    "      amcheck extension's, where it is installed and the login may run it) and its schema\n"
+    "      version, then compares the table of each member's purchases of each year with a full\n"
+    "      scan of the purchases. Exit status 1 when anything is wrong or the database needs an\n"
+    "      upgrade, 3 when nothing is but a part could not be checked (what allows it is said).\n"
     "  velmora-admin compare DB OTHER\n"
     "      Lists the rows of the channel tables and users that differ between two databases, or\n"
     "      that only one of them holds (a repaired database against its last backup, say).\n";
@@ -84,11 +84,38 @@ bool checkStatistics(AdminDb &admin, const QString &location, bool advise, bool 
     }
 }
 
+// The schema version against this program's; true when the database needs no upgrade.
+bool checkSchema(AdminDb &admin, const QString &location)
+{
+    const QString where = sqldialect::describeLocation(location);
+    try {
+        const int version = schema::storedVersion(admin.db());
+        if (version < schema::kSchemaVersion) {
+            out(QStringLiteral("%1 has schema version %2; this version of Velmora makes version %3: run velmora-admin "
+                               "upgrade on it.\n")
+                    .arg(where)
+                    .arg(version)
+                    .arg(schema::kSchemaVersion));
+            return false;
+        }
+        if (version > schema::kSchemaVersion)
+            out(QStringLiteral("%1 has schema version %2, newer than this version of Velmora knows (%3): it was made or "
+                               "upgraded by a newer one; checked as far as this one knows it.\n")
+                    .arg(where)
+                    .arg(version)
+                    .arg(schema::kSchemaVersion));
+        return true;
+    } catch (const DbError &e) {
+        out(QStringLiteral("%1: the schema version could not be read: %2\n").arg(where, e.description()));
+        return false;
+    }
+}
+
 }  // namespace
 
 int CheckOutcome::exitCode() const
 {
-    if (damaged || statisticsWrong)
+    if (damaged || statisticsWrong || schemaOutdated)
         return kExitFailed;
     return integrityChecked ? kExitOk : kExitNotChecked;
 }
@@ -123,6 +150,7 @@ CheckOutcome runWholeCheck(AdminDb &admin, const QString &location, bool advise)
         else if (advise)
             out(QStringLiteral("Damaged indexes are built again by: velmora-admin repair %1\n").arg(location));
     }
+    outcome.schemaOutdated = !checkSchema(admin, location);
     outcome.statisticsWrong = !checkStatistics(admin, location, advise, outcome.damaged);
     return outcome;
 }

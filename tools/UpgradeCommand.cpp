@@ -16,11 +16,13 @@ namespace velmora::admin {
 
 const char kUpgradeUsage[] =
     "  velmora-admin upgrade DB\n"
-    "      Brings a database made by an earlier version up to date: the views as today's,\n"
-    "      missing indexes, and the table of each member's purchases of each year that the\n"
-    "      statistics read (created and filled from every purchase, or filled again when it\n"
-    "      differs from them). On a server also the rights of the user logins: every user gets\n"
-    "      a server login of its own with a new password, printed once. Safe to run again.\n";
+    "      Brings a database made by an earlier version up to date, by the schema version it\n"
+    "      keeps: what changed since that version, missing tables, views, indexes and triggers,\n"
+    "      and the table of each member's purchases of each year that the statistics read\n"
+    "      (created and filled from every purchase, or filled again when it differs from them);\n"
+    "      then records today's version. On a server also the rights of the user logins: every\n"
+    "      user gets a server login of its own with a new password, printed once. Refuses a\n"
+    "      database of a newer version. Safe to run again.\n";
 
 namespace {
 

@@ -161,7 +161,8 @@ public:
 
     // --- The schema's objects, for bringing a database made by an earlier version up to date
 
-    // True when db holds an object of kind (TABLE, VIEW, INDEX, TRIGGER, FUNCTION) named name.
+    // True when db holds an object of kind (TABLE, VIEW, INDEX, TRIGGER, FUNCTION; on PostgreSQL also
+    // EXTENSION and DOMAIN) named name.
     // Throws DbError when the catalogue cannot be read.
     virtual bool hasSchemaObject(const QSqlDatabase &db, const QString &kind, const QString &name) const = 0;
     // How the view name is defined now, as the engine keeps it; empty when there is no such view.
@@ -170,10 +171,10 @@ public:
     // True when viewDefinition gives the CREATE statement as it was written (SQLite), so that a
     // view made by today's statement is known by its text.
     virtual bool keepsViewText() const = 0;
-    // The statement that drops the trigger of table.
-    virtual QString dropTriggerSql(const QString &trigger, const QString &table) const = 0;
     // The year of a stored date column as a whole number, in SQL.
     virtual QString yearOfSql(const QString &column) const = 0;
+    // The first moment of the year yearExpr (a whole number), in SQL, comparable with a stored date.
+    virtual QString yearStartSql(const QString &yearExpr) const = 0;
     // "a IS NOT b" / "a IS DISTINCT FROM b": unequal, null counting as a value of its own.
     virtual QString nullSafeDiffers(const QString &a, const QString &b) const = 0;
 

@@ -176,15 +176,11 @@ std::optional<QString> PostgresEngine::openNew(const QString &location, const QS
 
 void PostgresEngine::discardNew(QSqlDatabase &db, const QString &) const
 {
-    // The database was empty before: everything the schema made in it goes again (citext stays,
-    // other databases may use it).
+    // The database was empty before: everything the schema made in it goes again.
     QSqlQuery q(db);
     q.exec(QStringLiteral("ROLLBACK"));
-    for (const QString &t : schema::tbl::required() + QStringList{schema::tbl::MemberYearTotals})
-        q.exec(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(quoteIdentifier(t)));
-    for (const char *f : {"year(timestamp)", "month(timestamp)", "\"物流_成员年度\"()", "\"物流_成员年度_清空\"()"})
-        q.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1").arg(QString::fromUtf8(f)));
-    q.exec(QStringLiteral("DROP DOMAIN IF EXISTS \"整数\""));
+    for (const QString &sql : schema::discardStatements())
+        q.exec(sql);
     serverrights::discard(db);
 }
 
@@ -371,9 +367,14 @@ bool PostgresEngine::hasSchemaObject(const QSqlDatabase &db, const QString &kind
 {
     QString sql;
     if (kind == QLatin1String("TRIGGER"))
-        sql = QStringLiteral("SELECT 1 FROM pg_trigger WHERE NOT tgisinternal AND tgname = ?");
+        sql = QStringLiteral("SELECT 1 FROM pg_trigger AS t JOIN pg_class AS c ON c.oid = t.tgrelid"
+                             " WHERE NOT t.tgisinternal AND c.relnamespace = current_schema()::regnamespace AND t.tgname = ?");
     else if (kind == QLatin1String("FUNCTION"))
         sql = QStringLiteral("SELECT 1 FROM pg_proc WHERE pronamespace = current_schema()::regnamespace AND proname = ?");
+    else if (kind == QLatin1String("EXTENSION"))
+        sql = QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = ?");
+    else if (kind == QLatin1String("DOMAIN"))
+        sql = QStringLiteral("SELECT 1 FROM pg_type WHERE typtype = 'd' AND typnamespace = current_schema()::regnamespace AND typname = ?");
     else
         sql = QStringLiteral("SELECT 1 FROM pg_class WHERE relnamespace = current_schema()::regnamespace AND relname = ?");
     QSqlQuery q(db);

@@ -71,13 +71,13 @@ public:
     bool hasSchemaObject(const QSqlDatabase &db, const QString &kind, const QString &name) const override;
     QString viewDefinition(const QSqlDatabase &db, const QString &name) const override;
     bool keepsViewText() const override { return false; }
-    QString dropTriggerSql(const QString &trigger, const QString &table) const override
-    {
-        return QStringLiteral("DROP TRIGGER %1 ON %2").arg(quoteIdentifier(trigger), quoteIdentifier(table));
-    }
     QString yearOfSql(const QString &column) const override
     {
         return QStringLiteral("CAST(extract(year FROM %1) AS integer)").arg(column);
+    }
+    QString yearStartSql(const QString &yearExpr) const override
+    {
+        return QStringLiteral("make_timestamp(%1, 1, 1, 0, 0, 0)").arg(yearExpr);
     }
     QString nullSafeDiffers(const QString &a, const QString &b) const override
     {

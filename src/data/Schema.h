@@ -16,12 +16,10 @@ inline const QString Evaluation = QStringLiteral("成员评价");
 inline const QString Region = QStringLiteral("地区");
 // Each member's purchases of each year, summed; kept by triggers on 物流.
 inline const QString MemberYearTotals = QStringLiteral("成员年度采购");
+// The schema version of a server database (a file keeps it in its header).
+inline const QString SchemaVersion = QStringLiteral("数据库版本");
 // The tables every Velmora database has, also one made by an earlier version.
-inline const QStringList &required()
-{
-    static const QStringList tables{User, Structure, Member, Purchase, Evaluation, Region};
-    return tables;
-}
+const QStringList &required();
 }  // namespace tbl
 
 namespace view {
@@ -50,7 +48,15 @@ inline const QString EvaluationDate = QStringLiteral("日期");
 inline const QString EvaluationText = QStringLiteral("评价信息");
 inline const QString TotalProfit = QStringLiteral("总利润");
 inline const QString Year = QStringLiteral("年");
+inline const QString QuantityRows = QStringLiteral("有数量笔数");  // in 成员年度采购
+inline const QString Rows = QStringLiteral("笔数");                // in 成员年度采购
+inline const QString Version = QStringLiteral("版本");             // in 数据库版本
 }  // namespace col
+
+// The schema version this program makes and upgrades to. A database keeps the version of its
+// schema (SQLite: PRAGMA user_version; PostgreSQL: the one row of 数据库版本); 0 means one made
+// before versions were kept.
+constexpr int kSchemaVersion = 1;
 
 // For a view with exactly one row per row of a table, whose column ID is that row's ID
 // (v物流Log, v成员评价): the table; empty for any other name.
@@ -67,34 +73,53 @@ bool isDateColumn(const QString &column);
 constexpr int kMaxNameLength = 255;
 bool isNameColumn(const QString &column);
 
-// The statements that create the schema on db's engine (SQLite or PostgreSQL), in order.
-QStringList statements(const QSqlDatabase &db);
+// The names a server database gives the grantees of the schema's rights: the group roles of the
+// user levels (empty: those rights are not given).
+struct RoleNames {
+    QString level1;
+    QString level2;
+};
 
-// Creates every table, view and index in db (on PostgreSQL also citext, year() and month()),
-// statement by statement in one transaction.
+// The statements that create the schema on db's engine (SQLite or PostgreSQL), in order, the
+// schema version's stamp last. Generated from the schema's entries (SchemaModel.h).
+QStringList statements(const QSqlDatabase &db, const RoleNames &roles = {});
+
+// Creates every table, view, index and trigger in db (on PostgreSQL also citext, year() and
+// month()) and stamps the schema version, statement by statement in one transaction.
 // Throws DbError when a statement fails (nothing is then left behind).
-void create(QSqlDatabase &db);
+void create(QSqlDatabase &db, const RoleNames &roles = {});
 
 // True when db holds Velmora's tables.
 bool hasVelmoraTables(QSqlDatabase &db);
+
+// The schema version db keeps: 0 for a database made before versions were kept. Throws DbError
+// when it cannot be read.
+int storedVersion(const QSqlDatabase &db);
 
 // True when db has the per-member-per-year table 成员年度采购 and every trigger that keeps it (a
 // database created by an earlier version has neither; the statistics then read every purchase).
 // Throws DbError when the catalogue cannot be read.
 bool hasMemberYearTotals(const QSqlDatabase &db);
 
-// Brings a database created by an earlier version up to date, in one transaction: views whose
-// definition differs are made again as today's, missing indexes are built, and the table
-// 成员年度采购 with its triggers is created and filled from every purchase (also when only a
-// trigger was missing, since writes may then have passed it by); a table that differs from a scan
-// of the purchases is filled again. Returns what was done, one line
-// each; empty when the database was up to date. Throws DbError (nothing is changed).
-QStringList upgrade(QSqlDatabase &db);
+// Brings a database created by an earlier version up to date, in one transaction, by what its
+// schema version says it lacks: the entries changed since that version are made anew (tables
+// altered, views, indexes and triggers made again), missing indexes, triggers and tables are
+// made, and the table 成员年度采购 is filled from every purchase when it or a trigger that keeps
+// it was made (writes may have passed it by); a table that differs from a scan of the purchases
+// is filled again. A database of version 0 is examined: views whose definition differs are made
+// again as today's. Then the version is stamped. Returns what was done, one line each; empty when
+// the database was up to date. Throws DbError (nothing is changed), also for a database of a
+// newer version than kSchemaVersion.
+QStringList upgrade(QSqlDatabase &db, const RoleNames &roles = {});
 
 // For loading many purchases at once: suspend drops the triggers of 成员年度采购, resume creates
 // them again and refills the table from every purchase. Run both in the loading transaction.
 void suspendMemberYearTotals(QSqlDatabase &db);
 void resumeMemberYearTotals(QSqlDatabase &db);
+
+// PostgreSQL: the statements that remove everything the schema made in a database (after a
+// failed creation), citext aside (other databases may use it).
+QStringList discardStatements();
 
 // 成员年度采购 compared with a full scan of 物流: the rows that differ (a member and year whose
 // sums differ, or that only one side has), the first `limit` of them described.

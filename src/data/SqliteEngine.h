@@ -62,13 +62,14 @@ public:
     bool hasSchemaObject(const QSqlDatabase &db, const QString &kind, const QString &name) const override;
     QString viewDefinition(const QSqlDatabase &db, const QString &name) const override;
     bool keepsViewText() const override { return true; }
-    QString dropTriggerSql(const QString &trigger, const QString &) const override
-    {
-        return QStringLiteral("DROP TRIGGER %1").arg(quoteIdentifier(trigger));
-    }
     QString yearOfSql(const QString &column) const override
     {
         return QStringLiteral("CAST(substr(%1, 1, 4) AS INTEGER)").arg(column);
+    }
+    // "2011" sorts before every date text of 2011 and after every one of 2010.
+    QString yearStartSql(const QString &yearExpr) const override
+    {
+        return QStringLiteral("printf('%04d', %1)").arg(yearExpr);
     }
     QString nullSafeDiffers(const QString &a, const QString &b) const override
     {

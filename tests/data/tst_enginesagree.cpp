@@ -81,6 +81,7 @@ private slots:
             db.exec(QStringLiteral("DROP TRIGGER \"%1\" ON \"物流\"").arg(trigger));
         db.exec(QStringLiteral("ALTER TABLE \"物流\" ALTER COLUMN \"采购数量\" TYPE bigint"));
         db.exec(QStringLiteral("ALTER TABLE \"tblUser\" ALTER COLUMN \"UserLevel\" TYPE bigint"));
+        db.exec(QStringLiteral("DROP TABLE \"数据库版本\""));
         const velmora::testing::ProcessRun r = velmora::testing::runAdmin({QStringLiteral("upgrade"), db.path()});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(QStringLiteral("refuse fractions")), qPrintable(r.out + r.err));

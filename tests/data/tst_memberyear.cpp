@@ -202,6 +202,8 @@ private slots:
         db.exec(QStringLiteral("DROP VIEW v物流Log"));
         db.exec(oldViews(pg).first().replace(QStringLiteral("old_log"), pg ? QStringLiteral("\"v物流Log\"") : QStringLiteral("v物流Log")));
         db.exec(QStringLiteral("DROP INDEX 成员_地区"));
+        // A database of that version keeps no schema version.
+        db.exec(pg ? QStringLiteral("DROP TABLE 数据库版本") : QStringLiteral("PRAGMA user_version = 0"));
         db.exec(QStringLiteral("INSERT INTO 物流 (采购数量, 成员名称, 进货日期) VALUES (9, '张三', '2010-05-05 00:00:00')"));
         QVERIFY(!schema::hasMemberYearTotals(db.raw()));
 
@@ -214,6 +216,9 @@ private slots:
         QVERIFY2(first.out.contains(QStringLiteral("view v物流Log made again")), qPrintable(first.out));
         QVERIFY2(first.out.contains(QStringLiteral("index 成员_地区 built")), qPrintable(first.out));
         QVERIFY2(first.out.contains(QStringLiteral("7 rows filled in")), qPrintable(first.out));
+        QVERIFY2(first.out.contains(QStringLiteral("schema version %1 recorded (the database had none").arg(schema::kSchemaVersion)),
+                 qPrintable(first.out));
+        QCOMPARE(schema::storedVersion(db.raw()), schema::kSchemaVersion);
         QVERIFY(schema::hasMemberYearTotals(db.raw()));
         QCOMPARE(totalsRows(db), QStringLiteral("张三|2009|3|1|1\nACME|2010|4|1|1\n张三|2010|9|1|1\n无名氏|2010|1|1|1\n"
                                                 "王五|2010|2|1|1\n赵六|2010||0|1\nacme|2011|6|1|1"));

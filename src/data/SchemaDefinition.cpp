@@ -1,0 +1,276 @@
+// Velmora's schema, declared once: the statements of both engines are made from these entries.
+
+#include "Schema.h"
+#include "SchemaModel.h"
+
+namespace velmora::schema {
+namespace {
+
+Column key() { return {col::ID, ColumnType::Key}; }
+Column text(const QString &name) { return {name, ColumnType::Text}; }
+
+QList<Routine> routines()
+{
+    return {
+        {Routine::Kind::Extension, QStringLiteral("citext"), QStringLiteral("citext"),
+         QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")},
+        // Whole numbers on the server: a numeric that is whole and in the range of a 64-bit
+        // integer. An integer type would take 12.5 and store 13.
+        {Routine::Kind::Domain, QStringLiteral("整数"), QStringLiteral("整数"),
+         QStringLiteral("CREATE DOMAIN \"整数\" AS numeric CHECK (VALUE = trunc(VALUE)"
+                        " AND VALUE BETWEEN -9223372036854775808 AND 9223372036854775807)")},
+        // year() and month() for the forms' queries by year and month (SQLite: registered on
+        // every connection).
+        {Routine::Kind::Function, QStringLiteral("year"), QStringLiteral("year(timestamp)"),
+         QStringLiteral("CREATE OR REPLACE FUNCTION year(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE"
+                        " AS 'SELECT CAST(extract(year FROM $1) AS integer)'")},
+        {Routine::Kind::Function, QStringLiteral("month"), QStringLiteral("month(timestamp)"),
+         QStringLiteral("CREATE OR REPLACE FUNCTION month(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE"
+                        " AS 'SELECT CAST(extract(month FROM $1) AS integer)'")},
+    };
+}
+
+QList<Table> tables()
+{
+    QList<Table> t;
+    // The password is compared exactly (a hash, or the plain text of an older installation).
+    t << Table{tbl::User,
+               {text(col::UserName), {col::Password, ColumnType::ExactText}, {col::UserLevel, ColumnType::WholeNumber}},
+               {},
+               true};
+    t << Table{tbl::Structure,
+               {key(), text(col::StructureName), {col::ProfitPerUnit, ColumnType::Fraction},
+                {col::YearlyFloor, ColumnType::Fraction}, text(col::Description)},
+               {},
+               true};
+    t << Table{tbl::Member,
+               {key(), text(col::MemberName), text(col::Region), text(col::Telephone), text(col::MemberStructure),
+                text(col::Contact)},
+               {},
+               true};
+    t << Table{tbl::Purchase,
+               {key(), {col::Quantity, ColumnType::WholeNumber}, text(col::MemberName),
+                {col::PurchaseDate, ColumnType::DateTime}},
+               {},
+               true};
+    t << Table{tbl::Evaluation,
+               {key(), text(col::MemberName), {col::EvaluationDate, ColumnType::DateTime}, text(col::EvaluationText)},
+               {},
+               true};
+    t << Table{tbl::Region, {text(col::Region)}, {}, true};
+
+    // The purchases of one member in one calendar year, summed: the yearly totals and the
+    // elimination list read these instead of every purchase. A member is its name as the
+    // statistics compare names (without regard to letter case), so all spellings of a name share
+    // one row; purchases without a name or a date are in no row. The rows of a year lie together
+    // (the key begins with the year). 采购数量 is the sum of the quantities given (null when none
+    // is), 有数量笔数 counts those, 笔数 counts the purchases; a row whose 笔数 falls to 0 goes.
+    t << Table{tbl::MemberYearTotals,
+               {{col::MemberName, ColumnType::Text, true},
+                {col::Year, ColumnType::Year, true},
+                {col::Quantity, ColumnType::Count},
+                {col::QuantityRows, ColumnType::Count, true},
+                {col::Rows, ColumnType::Count, true}},
+               {col::Year, col::MemberName}};
+
+    // The schema version of a server database, in its one row (SQLite keeps it in the file's
+    // header, PRAGMA user_version).
+    t << Table{tbl::SchemaVersion, {{col::Version, ColumnType::Count, true}}, {}, false, On::Postgres};
+    return t;
+}
+
+// References between tables are by name and nothing keeps names unique. A purchase takes the
+// first member of its name (lowest ID) and that member the first structure of its name, so the
+// log has exactly one row per purchase; an unknown name leaves structure, region and profit null.
+// The member is joined on its name as well as on being the first of it: a query by structure or
+// region then starts at that structure's or region's members and reaches their purchases through
+// the index on name and date, while a query by date alone, or by a purchase's ID, still starts at
+// the purchases.
+//
+// The views use only built-in SQL, so that the file reads the same in any SQLite program, which
+// knows nothing of the year() and month() the application registers.
+QString purchaseLog(const sqldialect::Engine &)
+{
+    return QStringLiteral(
+        "SELECT l.ID AS ID, l.成员名称 AS 成员名称, l.采购数量 AS 采购数量,"
+        " l.进货日期 AS 进货日期, m.结构名称 AS 结构名称, m.地区 AS 地区,"
+        " s.每台利润 AS 每台利润, l.采购数量 * s.每台利润 AS 总利润"
+        " FROM 物流 AS l"
+        " LEFT JOIN 成员 AS m"
+        "  ON m.成员名称 = l.成员名称"
+        "  AND m.ID = (SELECT min(m1.ID) FROM 成员 AS m1 WHERE m1.成员名称 = l.成员名称)"
+        " LEFT JOIN 渠道结构 AS s"
+        "  ON s.ID = (SELECT min(s1.ID) FROM 渠道结构 AS s1 WHERE s1.渠道结构 = m.结构名称)");
+}
+
+// Every member with every year that has any purchase, so that a member who bought nothing in a
+// year is still judged for it. The years are found by hopping along the date index from one year
+// to the next, a few lookups instead of a pass over every purchase.
+QString memberYears(const sqldialect::Engine &e)
+{
+    return QStringLiteral(
+               "WITH RECURSIVE 购买年份(年) AS ("
+               "  SELECT %1 FROM 物流"
+               "  UNION ALL"
+               "  SELECT (SELECT %2 FROM 物流 AS p"
+               "          WHERE p.进货日期 >= %3)"
+               "  FROM 购买年份 AS y WHERE y.年 IS NOT NULL)"
+               " SELECT m.成员名称 AS 成员名称, m.结构名称 AS 结构名称, s.年销售底线 AS 年销售底线,"
+               " m.地区 AS 地区, m.电话 AS 电话, m.联系方式 AS 联系方式, y.年 AS 年"
+               " FROM 成员 AS m"
+               " CROSS JOIN 购买年份 AS y"
+               " LEFT JOIN 渠道结构 AS s"
+               "  ON s.ID = (SELECT min(s1.ID) FROM 渠道结构 AS s1 WHERE s1.渠道结构 = m.结构名称)"
+               " WHERE y.年 IS NOT NULL")
+        .arg(e.yearOfSql(QStringLiteral("min(进货日期)")), e.yearOfSql(QStringLiteral("min(p.进货日期)")),
+             e.yearStartSql(QStringLiteral("y.年 + 1")));
+}
+
+QString evaluations(const sqldialect::Engine &)
+{
+    return QStringLiteral(
+        "SELECT e.ID AS ID, e.成员名称 AS 成员名称, e.日期 AS 日期, e.评价信息 AS 评价信息,"
+        " m.结构名称 AS 结构名称"
+        " FROM 成员评价 AS e"
+        " LEFT JOIN 成员 AS m"
+        "  ON m.ID = (SELECT min(m1.ID) FROM 成员 AS m1 WHERE m1.成员名称 = e.成员名称)");
+}
+
+QList<View> views()
+{
+    // The views give their rows in the order SQLite gives them (by the IDs of the tables they
+    // read), which PostgreSQL keeps only when asked: the forms ask for no order.
+    return {
+        {view::PurchaseLog, purchaseLog, QStringLiteral("l.ID")},
+        {view::MemberYears, memberYears, QStringLiteral("m.ID, y.年")},
+        {view::Evaluations, evaluations, QStringLiteral("e.ID")},
+    };
+}
+
+QList<Index> indexes()
+{
+    // The yearly totals of one member, the date ranges of the logs, the pick lists and searches,
+    // and the by-name lookups of the views.
+    return {
+        {QStringLiteral("物流_成员_日期"), tbl::Purchase, {col::MemberName, col::PurchaseDate}},
+        {QStringLiteral("物流_日期"), tbl::Purchase, {col::PurchaseDate}},
+        {QStringLiteral("成员_结构"), tbl::Member, {col::MemberStructure}},
+        {QStringLiteral("成员_地区"), tbl::Member, {col::Region}},
+        {QStringLiteral("成员_名称"), tbl::Member, {col::MemberName}},
+        {QStringLiteral("渠道结构_名称"), tbl::Structure, {col::StructureName}},
+        {QStringLiteral("成员评价_成员"), tbl::Evaluation, {col::MemberName}},
+    };
+}
+
+// Triggers on 物流 keep 成员年度采购 exact for every write, also by other programs. On SQLite they
+// use only built-in SQL and no conflict clause of their own (a conflict clause of the statement
+// that fires them would replace it), so any SQLite program can write the file.
+QList<Trigger> memberYearTriggers()
+{
+    const auto year = [](const char *row) {
+        return QStringLiteral("CAST(substr(%1.进货日期, 1, 4) AS INTEGER)").arg(QLatin1String(row));
+    };
+    const auto counted = [](const char *row) {
+        return QStringLiteral("%1.成员名称 IS NOT NULL AND %1.进货日期 IS NOT NULL").arg(QLatin1String(row));
+    };
+    const QString add = QStringLiteral(
+                            " INSERT INTO 成员年度采购 (成员名称, 年, 采购数量, 有数量笔数, 笔数)"
+                            "  SELECT NEW.成员名称, %1, NULL, 0, 0 WHERE %2 AND NOT EXISTS"
+                            "  (SELECT 1 FROM 成员年度采购 WHERE 成员名称 = NEW.成员名称 AND 年 = %1);"
+                            " UPDATE 成员年度采购 SET"
+                            "  采购数量 = CASE WHEN NEW.采购数量 IS NULL THEN 采购数量 ELSE coalesce(采购数量, 0) + NEW.采购数量 END,"
+                            "  有数量笔数 = 有数量笔数 + (NEW.采购数量 IS NOT NULL), 笔数 = 笔数 + 1"
+                            "  WHERE %2 AND 成员名称 = NEW.成员名称 AND 年 = %1;")
+                            .arg(year("NEW"), counted("NEW"));
+    const QString remove = QStringLiteral(
+                               " UPDATE 成员年度采购 SET"
+                               "  采购数量 = CASE WHEN OLD.采购数量 IS NULL THEN 采购数量 WHEN 有数量笔数 = 1 THEN NULL"
+                               "   ELSE 采购数量 - OLD.采购数量 END,"
+                               "  有数量笔数 = 有数量笔数 - (OLD.采购数量 IS NOT NULL), 笔数 = 笔数 - 1"
+                               "  WHERE %2 AND 成员名称 = OLD.成员名称 AND 年 = %1;"
+                               " DELETE FROM 成员年度采购 WHERE %2 AND 成员名称 = OLD.成员名称 AND 年 = %1 AND 笔数 <= 0;")
+                               .arg(year("OLD"), counted("OLD"));
+
+    // On PostgreSQL one function for every row change; concurrent writers of one member and year
+    // meet in the upsert.
+    const QString postgres = QStringLiteral(
+        " BEGIN"
+        "  IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.\"成员名称\" IS NOT NULL AND OLD.\"进货日期\" IS NOT NULL THEN"
+        "   UPDATE \"成员年度采购\" SET"
+        "    \"采购数量\" = CASE WHEN OLD.\"采购数量\" IS NULL THEN \"采购数量\" WHEN \"有数量笔数\" = 1 THEN NULL"
+        "     ELSE \"采购数量\" - OLD.\"采购数量\" END,"
+        "    \"有数量笔数\" = \"有数量笔数\" - CASE WHEN OLD.\"采购数量\" IS NULL THEN 0 ELSE 1 END,"
+        "    \"笔数\" = \"笔数\" - 1"
+        "    WHERE \"成员名称\" = OLD.\"成员名称\" AND \"年\" = CAST(extract(year FROM OLD.\"进货日期\") AS integer);"
+        "   DELETE FROM \"成员年度采购\" WHERE \"成员名称\" = OLD.\"成员名称\""
+        "    AND \"年\" = CAST(extract(year FROM OLD.\"进货日期\") AS integer) AND \"笔数\" <= 0;"
+        "  END IF;"
+        "  IF TG_OP IN ('INSERT', 'UPDATE') AND NEW.\"成员名称\" IS NOT NULL AND NEW.\"进货日期\" IS NOT NULL THEN"
+        "   INSERT INTO \"成员年度采购\" AS t (\"成员名称\", \"年\", \"采购数量\", \"有数量笔数\", \"笔数\")"
+        "    VALUES (NEW.\"成员名称\", CAST(extract(year FROM NEW.\"进货日期\") AS integer), NEW.\"采购数量\","
+        "     CASE WHEN NEW.\"采购数量\" IS NULL THEN 0 ELSE 1 END, 1)"
+        "    ON CONFLICT (\"年\", \"成员名称\") DO UPDATE SET"
+        "     \"采购数量\" = CASE WHEN EXCLUDED.\"采购数量\" IS NULL THEN t.\"采购数量\""
+        "      ELSE coalesce(t.\"采购数量\", 0) + EXCLUDED.\"采购数量\" END,"
+        "     \"有数量笔数\" = t.\"有数量笔数\" + EXCLUDED.\"有数量笔数\","
+        "     \"笔数\" = t.\"笔数\" + 1;"
+        "  END IF;"
+        "  RETURN NULL;"
+        " END ");
+
+    QList<Trigger> t;
+    t << Trigger{QStringLiteral("物流_成员年度_插入"), tbl::Purchase, QStringLiteral("AFTER INSERT"), add, tbl::MemberYearTotals};
+    t << Trigger{QStringLiteral("物流_成员年度_修改"), tbl::Purchase,
+                 QStringLiteral("AFTER UPDATE OF 采购数量, 成员名称, 进货日期"), remove + add, tbl::MemberYearTotals};
+    t << Trigger{QStringLiteral("物流_成员年度_删除"), tbl::Purchase, QStringLiteral("AFTER DELETE"), remove, tbl::MemberYearTotals};
+    for (Trigger &s : t)
+        s.on = On::Sqlite;
+    t << Trigger{QStringLiteral("物流_成员年度"), tbl::Purchase,
+                 QStringLiteral("AFTER INSERT OR DELETE OR UPDATE OF \"采购数量\", \"成员名称\", \"进货日期\""), postgres, tbl::MemberYearTotals};
+    // TRUNCATE deletes without row triggers.
+    t << Trigger{QStringLiteral("物流_成员年度_清空"), tbl::Purchase, QStringLiteral("AFTER TRUNCATE"),
+                 QStringLiteral(" BEGIN DELETE FROM \"成员年度采购\"; RETURN NULL; END "), tbl::MemberYearTotals, true};
+    for (qsizetype i = t.size() - 2; i < t.size(); ++i)
+        t[i].on = On::Postgres;
+    return t;
+}
+
+Model makeModel()
+{
+    Model m;
+    m.version = kSchemaVersion;
+    m.routines = routines();
+    m.tables = tables();
+    m.views = views();
+    m.indexes = indexes();
+    m.triggers = memberYearTriggers();
+    return m;
+}
+
+}  // namespace
+
+bool existsOn(On on, EngineKind engine)
+{
+    switch (on) {
+    case On::Both: return true;
+    case On::Sqlite: return engine == EngineKind::Sqlite;
+    case On::Postgres: return engine == EngineKind::Postgres;
+    }
+    return false;
+}
+
+const Table *Model::table(const QString &name) const
+{
+    for (const Table &t : tables)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+const Model &model()
+{
+    static const Model m = makeModel();
+    return m;
+}
+
+}  // namespace velmora::schema
