@@ -311,7 +311,9 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
             : std::make_unique<KeyLoader>(location, wholeTable, qint64(first.size()), first.empty() ? 0 : first.back(),
                                           wakeFromLoader);
     }
-    writable = !tableCols.isEmpty();
+    // A row is written by its ID: a set whose query leaves the ID out could only name a row by
+    // its values, and would change another row alike when this one was deleted meanwhile.
+    writable = !tableCols.isEmpty() && keyField >= 0;
     baseTable = single->table;
     if (writable) {
         const QString real = engine.tableName(db, single->table);

@@ -361,6 +361,37 @@ private slots:
         QCOMPARE(rs3->RecordCount(), 1);
     }
 
+    // A set whose query leaves out ID cannot name a row but by its values: it is read-only, however
+    // it is read (by keys or whole). Two purchases alike, the first deleted by another program: an
+    // edit of it must not land on the second.
+    void setWithoutIdIsReadOnly_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("read by keys") << "select 采购数量, 成员名称, 进货日期 from 物流";
+        QTest::newRow("read by keys, with a filter") << "select 采购数量, 成员名称 from 物流 where 成员名称 = '甲'";
+        QTest::newRow("read whole") << "select 采购数量, 成员名称 from 物流 order by 进货日期";
+    }
+    void setWithoutIdIsReadOnly()
+    {
+        QFETCH(QString, sql);
+        TestDb db;
+        for (int i = 0; i < 2; ++i)
+            db.insert(schema::tbl::Purchase, {{schema::col::Quantity, 5},
+                                              {schema::col::MemberName, QStringLiteral("甲")},
+                                              {schema::col::PurchaseDate, QStringLiteral("2010-01-01 00:00:00")}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(sql);
+        QCOMPARE(rs->RecordCount(), 2);
+        QVERIFY(!rs->isWritable());
+        db.exec(QStringLiteral("DELETE FROM 物流 WHERE ID = 1"));
+        rs->MoveFirst();
+        QVERIFY(hasHan(errorOf([&] {
+            rs->SetValue(schema::col::Quantity, 9);
+            rs->UpdateBatch();
+        })));
+        QCOMPARE(db.independentQuery(QStringLiteral("SELECT ID || '|' || 采购数量 FROM 物流")), QStringLiteral("2|5"));
+    }
+
     void immediateUpdateOnLeavingRow()
     {
         TestDb db;
