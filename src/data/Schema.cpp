@@ -87,9 +87,19 @@ QString scanOfPurchases(const QSqlDatabase &db)
         .arg(sqldialect::engineOf(db).yearOfSql(QStringLiteral("进货日期")));
 }
 
+// The tables of the per-member-per-year sums on db's engine.
+QStringList memberYearTables(EngineKind kind)
+{
+    QStringList names{tbl::MemberYearTotals};
+    if (const Table *pending = model().table(tbl::MemberYearPending); pending && existsOn(pending->on, kind))
+        names << pending->name;
+    return names;
+}
+
 qint64 fillMemberYearTotals(const QSqlDatabase &db)
 {
-    run(db, QStringLiteral("DELETE FROM 成员年度采购"));
+    for (const QString &t : memberYearTables(sqldialect::engineOf(db).kind()))
+        run(db, QStringLiteral("DELETE FROM %1").arg(quoteIdentifier(t)));
     QSqlQuery q = run(db, QStringLiteral("INSERT INTO 成员年度采购 (成员名称, 年, 采购数量, 有数量笔数, 笔数) ") + scanOfPurchases(db));
     return q.numRowsAffected();
 }
@@ -202,8 +212,9 @@ int storedVersion(const QSqlDatabase &db)
 bool hasMemberYearTotals(const QSqlDatabase &db)
 {
     const EngineKind kind = sqldialect::engineOf(db).kind();
-    if (!has(db, "TABLE", tbl::MemberYearTotals))
-        return false;
+    for (const QString &t : memberYearTables(kind))
+        if (!has(db, "TABLE", t))
+            return false;
     for (const Trigger &t : model().triggers)
         if (keepsMemberYearTotals(t) && existsOn(t.on, kind) && !has(db, "TRIGGER", t.name))
             return false;
@@ -231,6 +242,7 @@ QStringList upgrade(QSqlDatabase &db, const RoleNames &roles)
     const ddl::Context context = contextOf(db, roles);
     QStringList done;
     bool refill = false;
+    bool tableMade = false;
 
     if (from == 0 && kind == EngineKind::Postgres)
         wholeNumberColumnsOnServer(db, done);
@@ -247,8 +259,8 @@ QStringList upgrade(QSqlDatabase &db, const RoleNames &roles)
         if (t.required)
             throw DbError(QStringLiteral("数据库缺少数据表 %1,不能升级").arg(t.name));
         run(db, ddl::createTable(kind, t));
-        if (t.name == tbl::MemberYearTotals)
-            refill = true;
+        if (memberYearTables(kind).contains(t.name))
+            refill = tableMade = true;
         else if (t.name != tbl::SchemaVersion)
             done << QStringLiteral("table %1 created").arg(t.name);
     }
@@ -303,7 +315,10 @@ QStringList upgrade(QSqlDatabase &db, const RoleNames &roles)
 
     if (refill) {
         const qint64 rows = fillMemberYearTotals(db);
-        done << QStringLiteral("table %1 (each member's purchases of each year) and its triggers created, %2 rows filled in from every purchase")
+        done << (tableMade ? QStringLiteral("table %1 (each member's purchases of each year) and its triggers created, "
+                                            "%2 rows filled in from every purchase")
+                           : QStringLiteral("triggers of table %1 (each member's purchases of each year) made again, "
+                                            "%2 rows filled in from every purchase"))
                     .arg(tbl::MemberYearTotals)
                     .arg(rows);
     } else if (const qint64 differing = compareMemberYearTotals(db, 0).count; differing > 0) {

@@ -16,6 +16,8 @@ inline const QString Evaluation = QStringLiteral("成员评价");
 inline const QString Region = QStringLiteral("地区");
 // Each member's purchases of each year, summed; kept by triggers on 物流.
 inline const QString MemberYearTotals = QStringLiteral("成员年度采购");
+// SQLite: the members and years of 成员年度采购 whose sums its triggers must count again.
+inline const QString MemberYearPending = QStringLiteral("成员年度待算");
 // The schema version of a server database (a file keeps it in its header).
 inline const QString SchemaVersion = QStringLiteral("数据库版本");
 // The tables every Velmora database has, also one made by an earlier version.
@@ -56,7 +58,7 @@ inline const QString Version = QStringLiteral("版本");             // in 数�
 // The schema version this program makes and upgrades to. A database keeps the version of its
 // schema (SQLite: PRAGMA user_version; PostgreSQL: the one row of 数据库版本); 0 means one made
 // before versions were kept.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // For a view with exactly one row per row of a table, whose column ID is that row's ID
 // (v物流Log, v成员评价): the table; empty for any other name.

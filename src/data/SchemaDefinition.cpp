@@ -73,6 +73,15 @@ QList<Table> tables()
                 {col::Rows, ColumnType::Count, true}},
                {col::Year, col::MemberName}};
 
+    // SQLite: the members and years whose sums the triggers count again from the purchases, at the
+    // end of the write that marked them (see memberYearTriggers()); empty between writes.
+    t << Table{tbl::MemberYearPending,
+               {{col::MemberName, ColumnType::Text, true}, {col::Year, ColumnType::Year, true}},
+               {},
+               false,
+               On::Sqlite,
+               2};
+
     // The schema version of a server database, in its one row (SQLite keeps it in the file's
     // header, PRAGMA user_version).
     t << Table{tbl::SchemaVersion, {{col::Version, ColumnType::Count, true}}, {}, false, On::Postgres};
@@ -142,7 +151,7 @@ QList<View> views()
     // read), which PostgreSQL keeps only when asked: the forms ask for no order.
     return {
         {view::PurchaseLog, purchaseLog, QStringLiteral("l.ID")},
-        {view::MemberYears, memberYears, QStringLiteral("m.ID, y.年")},
+        {view::MemberYears, memberYears, QStringLiteral("m.ID, y.年"), 2},
         {view::Evaluations, evaluations, QStringLiteral("e.ID")},
     };
 }
@@ -165,8 +174,16 @@ QList<Index> indexes()
 // Triggers on 物流 keep 成员年度采购 exact for every write, also by other programs. On SQLite they
 // use only built-in SQL and no conflict clause of their own (a conflict clause of the statement
 // that fires them would replace it), so any SQLite program can write the file.
+//
+// A write of another SQLite program may replace a purchase: INSERT OR REPLACE of an ID that is
+// there, UPDATE OR REPLACE of an ID onto another. SQLite deletes the purchase replaced without
+// its delete trigger (unless recursive_triggers is on), so its sums cannot simply be taken away.
+// Instead, the trigger before the write marks the member and year of the purchase that holds the
+// ID (in 成员年度待算), and the trigger after it counts those again from the purchases. A mark
+// whose purchase stays (OR IGNORE) only costs a count that finds the same sums.
 QList<Trigger> memberYearTriggers()
 {
+    const sqldialect::Engine &sqlite = sqldialect::sqliteEngine();
     const auto year = [](const char *row) {
         return QStringLiteral("CAST(substr(%1.进货日期, 1, 4) AS INTEGER)").arg(QLatin1String(row));
     };
@@ -190,6 +207,21 @@ QList<Trigger> memberYearTriggers()
                                "  WHERE %2 AND 成员名称 = OLD.成员名称 AND 年 = %1;"
                                " DELETE FROM 成员年度采购 WHERE %2 AND 成员名称 = OLD.成员名称 AND 年 = %1 AND 笔数 <= 0;")
                                .arg(year("OLD"), counted("OLD"));
+    // The purchase that holds the ID the row is written with, when there is one and it is another.
+    const auto markHolder = [&](const QString &other) {
+        return QStringLiteral(" INSERT INTO 成员年度待算 (成员名称, 年)"
+                              "  SELECT p.成员名称, %1 FROM 物流 AS p WHERE p.ID = NEW.ID%2 AND %3;")
+            .arg(year("p"), other, counted("p"));
+    };
+    const QString countMarked =
+        QStringLiteral(" DELETE FROM 成员年度采购 WHERE (年, 成员名称) IN (SELECT 年, 成员名称 FROM 成员年度待算);"
+                       " INSERT INTO 成员年度采购 (成员名称, 年, 采购数量, 有数量笔数, 笔数)"
+                       "  SELECT d.成员名称, d.年, sum(l.采购数量), count(l.采购数量), count(*)"
+                       "  FROM (SELECT DISTINCT 成员名称, 年 FROM 成员年度待算) AS d"
+                       "  JOIN 物流 AS l ON l.成员名称 = d.成员名称 AND l.进货日期 >= %1 AND l.进货日期 < %2"
+                       "  GROUP BY d.成员名称, d.年;"
+                       " DELETE FROM 成员年度待算;")
+            .arg(sqlite.yearStartSql(QStringLiteral("d.年")), sqlite.yearStartSql(QStringLiteral("d.年 + 1")));
 
     // On PostgreSQL one function for every row change; concurrent writers of one member and year
     // meet in the upsert.
@@ -219,12 +251,15 @@ QList<Trigger> memberYearTriggers()
         " END ");
 
     QList<Trigger> t;
-    t << Trigger{QStringLiteral("物流_成员年度_插入"), tbl::Purchase, QStringLiteral("AFTER INSERT"), add, tbl::MemberYearTotals};
-    t << Trigger{QStringLiteral("物流_成员年度_修改"), tbl::Purchase,
-                 QStringLiteral("AFTER UPDATE OF 采购数量, 成员名称, 进货日期"), remove + add, tbl::MemberYearTotals};
-    t << Trigger{QStringLiteral("物流_成员年度_删除"), tbl::Purchase, QStringLiteral("AFTER DELETE"), remove, tbl::MemberYearTotals};
-    for (Trigger &s : t)
-        s.on = On::Sqlite;
+    const auto onSqlite = [&t](const char *name, const char *events, const QString &body, int since) {
+        t << Trigger{QString::fromUtf8(name), tbl::Purchase, QString::fromUtf8(events), body, tbl::MemberYearTotals,
+                     false, false, On::Sqlite, since};
+    };
+    onSqlite("物流_成员年度_插入前", "BEFORE INSERT", markHolder(QString()), 2);
+    onSqlite("物流_成员年度_插入", "AFTER INSERT", add + countMarked, 2);
+    onSqlite("物流_成员年度_修改前", "BEFORE UPDATE OF ID", markHolder(QStringLiteral(" AND NEW.ID IS NOT OLD.ID")), 2);
+    onSqlite("物流_成员年度_修改", "AFTER UPDATE OF 采购数量, 成员名称, 进货日期, ID", remove + add + countMarked, 2);
+    onSqlite("物流_成员年度_删除", "AFTER DELETE", remove, 1);
     t << Trigger{QStringLiteral("物流_成员年度"), tbl::Purchase,
                  QStringLiteral("AFTER INSERT OR DELETE OR UPDATE OF \"采购数量\", \"成员名称\", \"进货日期\""), postgres, tbl::MemberYearTotals};
     // TRUNCATE deletes without row triggers.

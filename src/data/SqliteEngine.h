@@ -66,10 +66,11 @@ public:
     {
         return QStringLiteral("CAST(substr(%1, 1, 4) AS INTEGER)").arg(column);
     }
-    // "2011" sorts before every date text of 2011 and after every one of 2010.
+    // "2011" sorts before every date text of 2011 and after every one of 2010; after year 9999,
+    // the last a stored date can have, ":" sorts after every date text.
     QString yearStartSql(const QString &yearExpr) const override
     {
-        return QStringLiteral("printf('%04d', %1)").arg(yearExpr);
+        return QStringLiteral("CASE WHEN %1 > 9999 THEN ':' ELSE printf('%04d', %1) END").arg(yearExpr);
     }
     QString nullSafeDiffers(const QString &a, const QString &b) const override
     {

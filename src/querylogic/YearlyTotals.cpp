@@ -27,7 +27,10 @@ PurchaseYearRange purchaseYearRange(int year)
     const auto newYear = [](int y) {
         return QStringLiteral("%1-01-01 00:00:00").arg(y, 4, 10, QLatin1Char('0'));
     };
-    return {newYear(year), newYear(year + 1)};
+    // After 9999 (the last year a stored date can have) the end is a second past its last one:
+    // "10000-..." would sort before every date text, and a server reads 23:59:60 as the next
+    // minute.
+    return {newYear(year), year >= 9999 ? QStringLiteral("9999-12-31 23:59:60") : newYear(year + 1)};
 }
 
 namespace YearlyTotals {

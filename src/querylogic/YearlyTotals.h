@@ -23,7 +23,7 @@ QString statisticsValueText(const QVariant &value);
 // the purchase indexes serve (a test of year(进货日期) would read every purchase).
 struct PurchaseYearRange {
     QString first;  // "Y-01-01 00:00:00"
-    QString end;    // "Y+1-01-01 00:00:00"
+    QString end;    // "Y+1-01-01 00:00:00"; for 9999 "9999-12-31 23:59:60"
 };
 PurchaseYearRange purchaseYearRange(int year);
 

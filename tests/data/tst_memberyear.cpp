@@ -154,6 +154,73 @@ private slots:
         QCOMPARE(c.rows, qint64(rows.isEmpty() ? 0 : rows.count(QLatin1Char('\n')) + 1));
     }
 
+    // Writes of another SQLite program that replace a purchase (INSERT OR REPLACE, REPLACE,
+    // UPDATE OR REPLACE of an ID onto another, also with recursive triggers on) or keep one they
+    // would have replaced (OR IGNORE) leave the table equal to a scan of the purchases, as does
+    // the next ordinary write after them.
+    void replacingWritesKeepTheTable_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("rows");
+        // Purchase 1: 甲, 3 units in 2010; purchase 2: 乙, 4 units in 2011.
+        const QString unchanged = QStringLiteral("甲|2010|3|1|1\n乙|2011|4|1|1");
+        QTest::newRow("INSERT OR REPLACE of an ID that is there")
+            << "INSERT OR REPLACE INTO 物流 (ID, 采购数量, 成员名称, 进货日期) VALUES (1, 7, '乙', '2011-05-05 00:00:00')"
+            << "乙|2011|11|2|2";
+        QTest::newRow("REPLACE of an ID that is there, of the same member and year")
+            << "REPLACE INTO 物流 (ID, 采购数量, 成员名称, 进货日期) VALUES (1, 7, '甲', '2010-05-05 00:00:00')"
+            << "甲|2010|7|1|1\n乙|2011|4|1|1";
+        QTest::newRow("INSERT OR REPLACE with recursive triggers on")
+            << "PRAGMA recursive_triggers = ON; INSERT OR REPLACE INTO 物流 (ID, 采购数量, 成员名称, 进货日期)"
+               " VALUES (1, 7, '乙', '2011-05-05 00:00:00')"
+            << "乙|2011|11|2|2";
+        QTest::newRow("UPDATE OR REPLACE of an ID onto another") << "UPDATE OR REPLACE 物流 SET ID = 1 WHERE ID = 2"
+                                                                 << "乙|2011|4|1|1";
+        QTest::newRow("UPDATE OR REPLACE of an ID and a quantity")
+            << "UPDATE OR REPLACE 物流 SET ID = 2, 采购数量 = 9 WHERE ID = 1" << "甲|2010|9|1|1";
+        QTest::newRow("INSERT OR IGNORE of an ID that is there")
+            << "INSERT OR IGNORE INTO 物流 (ID, 采购数量, 成员名称, 进货日期) VALUES (1, 7, '乙', '2011-05-05 00:00:00')"
+            << unchanged;
+        QTest::newRow("UPDATE OR IGNORE of an ID onto another") << "UPDATE OR IGNORE 物流 SET ID = 1 WHERE ID = 2" << unchanged;
+        QTest::newRow("a replacing purchase of the year 9999")
+            << "INSERT OR REPLACE INTO 物流 (ID, 采购数量, 成员名称, 进货日期) VALUES (1, 7, '甲', '9999-12-31 23:59:59')"
+            << "乙|2011|4|1|1\n甲|9999|7|1|1";
+    }
+    void replacingWritesKeepTheTable()
+    {
+        VELMORA_SKIP_UNLESS_SQLITE();  // the conflict clauses of SQLite
+        QFETCH(QString, write);
+        QFETCH(QString, rows);
+        TestDb db;
+        db.exec(QStringLiteral("INSERT INTO 物流 (ID, 采购数量, 成员名称, 进货日期) VALUES (1, 3, '甲', '2010-03-01 10:00:00'),"
+                               " (2, 4, '乙', '2011-01-01 00:00:00')"));
+        const QString out = db.sqlite3(write);
+        QVERIFY2(!out.startsWith(QLatin1Char('<')), qPrintable(out));
+        QCOMPARE(totalsRows(db), rows);
+        QCOMPARE(schema::compareMemberYearTotals(db.raw()).count, 0);
+        db.sqlite3(QStringLiteral("INSERT INTO 物流 (采购数量, 成员名称, 进货日期) VALUES (1, '丙', '2012-01-01 00:00:00')"));
+        QCOMPARE(schema::compareMemberYearTotals(db.raw()).count, 0);
+        QCOMPARE(db.sqlite3(QStringLiteral("SELECT count(*) FROM 成员年度待算")), QStringLiteral("0"));
+        const ProcessRun check = runAdmin({QStringLiteral("check"), db.path()});
+        QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
+    }
+
+    // A database of version 1 lacks what keeps the table through replacing writes: upgrade makes it.
+    void upgradeFromVersionOneKeepsReplacingWrites()
+    {
+        VELMORA_SKIP_UNLESS_SQLITE();
+        TestDb db;
+        db.exec(QStringLiteral("INSERT INTO 物流 (ID, 采购数量, 成员名称, 进货日期) VALUES (1, 3, '甲', '2010-03-01 10:00:00')"));
+        db.exec(QStringLiteral("DROP TRIGGER 物流_成员年度_插入前"));
+        db.exec(QStringLiteral("DROP TRIGGER 物流_成员年度_修改前"));
+        db.exec(QStringLiteral("PRAGMA user_version = 1"));
+        const ProcessRun upgrade = runAdmin({QStringLiteral("upgrade"), db.path()});
+        QVERIFY2(upgrade.exitCode == 0, qPrintable(upgrade.err));
+        QVERIFY2(upgrade.out.contains(QStringLiteral("schema version 2 recorded (it was 1)")), qPrintable(upgrade.out));
+        db.sqlite3(QStringLiteral("INSERT OR REPLACE INTO 物流 (ID, 采购数量, 成员名称, 进货日期) VALUES (1, 7, '乙', '2011-05-05 00:00:00')"));
+        QCOMPARE(totalsRows(db), QStringLiteral("乙|2011|7|1|1"));
+    }
+
     // The log view finds a purchase's member and structure as the earlier definition did, for the
     // queries the windows run: the same rows, whatever the order.
     void logViewGivesTheRowsOfTheOldDefinition_data()

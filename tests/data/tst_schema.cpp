@@ -20,6 +20,7 @@ QStringList sqliteRows(const QString &file, const QString &sql)
     QProcess p;
     p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-nullvalue"), QStringLiteral("NULL"), file, sql});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        p.kill();
         qWarning("sqlite3 failed: %s", p.readAllStandardError().constData());
         return {QStringLiteral("<sqlite3 failed>")};
     }
@@ -213,6 +214,18 @@ private slots:
         run(QStringLiteral("INSERT INTO 成员 (成员名称) VALUES ('张三')"));
         db.close();
         QCOMPARE(sqliteRows(file, QStringLiteral("SELECT count(*) FROM v物流成员")), QStringList{"0"});
+    }
+
+    // A purchase in 9999, the last year a date can have, ends the years of v物流成员 (the next
+    // year's start once sorted before every date, and the years went round without end).
+    void memberYearsUpToTheLastYear()
+    {
+        schema::create(db);
+        run(QStringLiteral("INSERT INTO 成员 (成员名称) VALUES ('甲')"));
+        run(QStringLiteral("INSERT INTO 物流 (采购数量, 成员名称, 进货日期) VALUES (1, '甲', '2009-01-01 00:00:00'),"
+                           " (2, '甲', '9999-12-31 23:59:59')"));
+        db.close();
+        QCOMPARE(sqliteRows(file, QStringLiteral("SELECT group_concat(年) FROM v物流成员")), QStringList{"2009,9999"});
     }
 
     // The log by date reads the purchases of the range through the date index; by structure or
