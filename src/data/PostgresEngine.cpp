@@ -311,6 +311,8 @@ std::optional<QString> PostgresEngine::knownCause(const QSqlError &error) const
         return QStringLiteral("文字太长,超出了数据库索引能存的长度。请缩短后重试。");
     if (code == QLatin1String("42501"))
         return QStringLiteral("数据库服务器拒绝了这项操作:你的登录名没有这个权限。");
+    if (code == QLatin1String("22003"))
+        return QStringLiteral("数值超出了数据库能保存的范围(一个成员一年的采购数量合计最多 9223372036854775807)。");
     if (code == QLatin1String("25006"))
         return QStringLiteral("数据库服务器只允许读取(只读事务或备用服务器),无法写入。");
     return std::nullopt;

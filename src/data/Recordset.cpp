@@ -4,6 +4,7 @@
 #include "DateValue.h"
 #include "DbError.h"
 #include "RecordsetStorage.h"
+#include "PurchaseChange.h"
 #include "Schema.h"
 #include "ServerRights.h"
 #include "SetRows.h"
@@ -106,6 +107,9 @@ static void requireCurrent(const RecordsetStorage &d)
     if (d.pos != Pos::Row)
         throw DbError(QStringLiteral("没有当前记录:当前位置在第一条记录之前、最后一条记录之后,或当前记录已被删除。"));
 }
+
+// The purchases, whose writes change the members' yearly sums the schema keeps.
+static bool isPurchaseTable(const QString &table) { return table.compare(schema::tbl::Purchase, Qt::CaseInsensitive) == 0; }
 
 static void requireWritable(const RecordsetStorage &d)
 {
@@ -391,6 +395,15 @@ void Recordset::saveCurrentRow()
 
     WriteTransaction tx(db);
     tx.begin();
+    if (isPurchaseTable(d->baseTable)) {
+        schema::PurchaseChange change;
+        if (!d->pendingIsNew && d->keyField >= 0)
+            change.id = d->raw(row, d->keyField);
+        for (const auto &[field, value] : d->buffer)
+            change.values[d->fields[field].name] = value;
+        if (auto refused = schema::refusedPurchaseChange(db, change))
+            throw DbError(*refused);
+    }
     QVariant id;
     if (d->pendingIsNew) {
         QSqlQuery q(db);
@@ -485,6 +498,10 @@ void Recordset::Delete()
         emit WillChangeRecord();
         WriteTransaction tx(db);
         tx.begin();
+        if (isPurchaseTable(d->baseTable) && d->keyField >= 0) {
+            if (auto refused = schema::refusedPurchaseChange(db, {d->raw(row, d->keyField), {}, true}))
+                throw DbError(*refused);
+        }
         QVariantList binds;
         const QString where = rowCondition(db, row, baseFields(), binds);
         QSqlQuery q(db);

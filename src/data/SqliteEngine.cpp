@@ -318,6 +318,10 @@ std::optional<QString> SqliteEngine::knownCause(const QSqlError &error) const
     if (numeric && code == SQLITE_READONLY_DIRECTORY)
         return QStringLiteral("数据库文件所在的文件夹不能写入:保存时要在数据库旁边建立一个临时的日志文件。"
                               "请让管理员给这个文件夹写入权限,或把数据库放到可以写入的文件夹。");
+    // The triggers' sum of a member's year past a 64-bit whole number (SQLite makes it a fraction,
+    // which the strict table refuses), or a sum of a query past it.
+    if (error.text().contains(QStringLiteral("成员年度采购.采购数量")) || error.text().contains(QLatin1String("integer overflow")))
+        return QStringLiteral("数量的合计超出了数据库能保存的范围(-9223372036854775808 至 9223372036854775807)。");
     if (error.text().contains(QLatin1String("LIKE or GLOB pattern too complex")))
         return QStringLiteral("查找的文字太长(超过 50000 字节),数据库无法按它查找。请缩短查找的文字后重试。");
     return std::nullopt;

@@ -1,9 +1,12 @@
+#include "CurrentDb.h"
+#include "Recordset.h"
 #include "Schema.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace velmora;
 using velmora::testing::ProcessRun;
@@ -219,6 +222,78 @@ private slots:
         QVERIFY2(upgrade.out.contains(QStringLiteral("schema version 2 recorded (it was 1)")), qPrintable(upgrade.out));
         db.sqlite3(QStringLiteral("INSERT OR REPLACE INTO 物流 (ID, 采购数量, 成员名称, 进货日期) VALUES (1, 7, '乙', '2011-05-05 00:00:00')"));
         QCOMPARE(totalsRows(db), QStringLiteral("乙|2011|7|1|1"));
+    }
+
+    // A save whose member's sum of a year would leave the range of a 64-bit whole number (the sum
+    // 成员年度采购 keeps) is refused before anything is written, naming the member and the year;
+    // one whose sums stay in the range is saved, however large its quantity.
+    void saveBeyondTheYearlySumIsRefused_data()
+    {
+        QTest::addColumn<QString>("change");  // add, quantity, member, date, delete
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("row");          // the purchase changed (see below)
+        QTest::addColumn<QString>("refused");  // "member year", or empty: saved
+        const qint64 max = std::numeric_limits<qint64>::max();
+        QTest::newRow("a new purchase past the sum") << "add" << QVariant(qlonglong(6)) << 0 << "甲 2010";
+        QTest::newRow("a new purchase up to the sum") << "add" << QVariant(qlonglong(5)) << 0 << "";
+        QTest::newRow("a new negative purchase") << "add" << QVariant(qlonglong(-max)) << 0 << "";
+        QTest::newRow("a quantity raised past the sum") << "quantity" << QVariant(qlonglong(11)) << 3 << "甲 2010";
+        QTest::newRow("a quantity raised up to the sum") << "quantity" << QVariant(qlonglong(10)) << 3 << "";
+        QTest::newRow("a purchase moved to a member at the largest") << "member" << QVariant(QStringLiteral("乙")) << 5
+                                                                    << "乙 2011";
+        QTest::newRow("a purchase moved to a year at the largest") << "date" << QVariant(QStringLiteral("2011-06-01 00:00:00"))
+                                                                  << 3 << "甲 2011";
+        QTest::newRow("a negative purchase deleted") << "delete" << QVariant() << 2 << "甲 2010";
+        QTest::newRow("a positive purchase deleted") << "delete" << QVariant() << 3 << "";
+    }
+    void saveBeyondTheYearlySumIsRefused()
+    {
+        QFETCH(QString, change);
+        QFETCH(QVariant, value);
+        QFETCH(int, row);
+        QFETCH(QString, refused);
+        const qint64 max = std::numeric_limits<qint64>::max();
+        TestDb db;
+        const QString add = QStringLiteral("INSERT INTO 物流 (采购数量, 成员名称, 进货日期) VALUES (?, ?, ?)");
+        // 甲 has max - 5 in 2010 (1, 2, 3), max in 2011 (5); 乙 max in 2011 (4).
+        db.exec(add, {qlonglong(max), QStringLiteral("甲"), QStringLiteral("2010-01-01 00:00:00")});
+        db.exec(add, {qlonglong(-10), QStringLiteral("甲"), QStringLiteral("2010-02-01 00:00:00")});
+        db.exec(add, {qlonglong(5), QStringLiteral("甲"), QStringLiteral("2010-03-01 00:00:00")});
+        db.exec(add, {qlonglong(max), QStringLiteral("乙"), QStringLiteral("2011-01-01 00:00:00")});
+        db.exec(add, {qlonglong(max), QStringLiteral("甲"), QStringLiteral("2011-01-01 00:00:00")});
+        const QString before = db.independentQuery(QStringLiteral("SELECT ID || ' ' || 采购数量 || ' ' || 成员名称 FROM 物流 ORDER BY ID"));
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
+        const QString error = velmora::testing::errorOf([&] {
+            if (change == QLatin1String("add")) {
+                rs->AddNew();
+                rs->SetValue(schema::col::MemberName, QStringLiteral("甲"));
+                rs->SetValue(schema::col::PurchaseDate, QStringLiteral("2010-12-31 23:59:59"));
+                rs->SetValue(schema::col::Quantity, value);
+                rs->UpdateBatch();
+                return;
+            }
+            rs->moveTo(row - 1);
+            if (change == QLatin1String("delete")) {
+                rs->Delete();
+                return;
+            }
+            const QString column = change == QLatin1String("quantity") ? schema::col::Quantity
+                                   : change == QLatin1String("member") ? schema::col::MemberName
+                                                                       : schema::col::PurchaseDate;
+            rs->SetValue(column, value);
+            rs->UpdateBatch();
+        });
+        if (refused.isEmpty()) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        } else {
+            QVERIFY2(error.contains(QStringLiteral("“%1”").arg(refused.section(QLatin1Char(' '), 0, 0)))
+                         && error.contains(QStringLiteral("%1 年").arg(refused.section(QLatin1Char(' '), 1))),
+                     qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("未")), qPrintable(error));
+            QCOMPARE(db.independentQuery(QStringLiteral("SELECT ID || ' ' || 采购数量 || ' ' || 成员名称 FROM 物流 ORDER BY ID")), before);
+        }
+        QCOMPARE(schema::compareMemberYearTotals(db.raw()).count, 0);
     }
 
     // The log view finds a purchase's member and structure as the earlier definition did, for the
