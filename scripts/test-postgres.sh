@@ -50,7 +50,7 @@ stop() {
 }
 trap stop EXIT
 
-"${as_server[@]}" "$pgbin/initdb" -D "$data" -U postgres -E UTF8 --locale=C.UTF-8 \
+"${as_server[@]}" "$pgbin/initdb" -D "$data" -U postgres -E UTF8 --locale=C \
   --auth=scram-sha-256 --pwfile="$work/pwfile" >"$work/initdb.log" 2>&1 \
   || { cat "$work/initdb.log" >&2; exit 1; }
 rm -f "$work/pwfile"

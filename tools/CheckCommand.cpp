@@ -98,6 +98,12 @@ bool checkSchema(AdminDb &admin, const QString &location)
                     .arg(schema::kSchemaVersion));
             return false;
         }
+        if (const std::optional<QString> locale = admin.engine().localeUnlikeFiles(admin.db()))
+            out(QStringLiteral("Note: %1 is a server database in the locale %2: its names compare without regard to letter "
+                               "case in every alphabet and sort by that locale, where a database file folds A to Z alone "
+                               "and sorts by characters. To compare as a file does, restore a backup into a database "
+                               "made with createdb --template=template0 --encoding=UTF8 --locale=C.\n")
+                    .arg(where, *locale));
         if (version > schema::kSchemaVersion)
             out(QStringLiteral("%1 has schema version %2, newer than this version of Velmora knows (%3): it was made or "
                                "upgraded by a newer one; checked as far as this one knows it.\n")

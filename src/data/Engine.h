@@ -178,6 +178,12 @@ public:
     // "a IS NOT b" / "a IS DISTINCT FROM b": unequal, null counting as a value of its own.
     virtual QString nullSafeDiffers(const QString &a, const QString &b) const = 0;
 
+    // Where names would compare or sort otherwise than in a database file (which treats A to Z as
+    // a to z and nothing else alike, and sorts by characters): on PostgreSQL a database whose
+    // locale is not C, described ("LC_CTYPE en_US.UTF-8, LC_COLLATE en_US.UTF-8"); nothing where
+    // they compare alike. Throws DbError when the catalogue cannot be read.
+    virtual std::optional<QString> localeUnlikeFiles(const QSqlDatabase &db) const = 0;
+
     // --- Backup
 
     // Where the backup of location made at now goes.

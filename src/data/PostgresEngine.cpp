@@ -107,6 +107,11 @@ std::optional<QString> openServer(const Engine &engine, const QString &location,
                     failure = QStringLiteral("服务器上的数据库 %1 不是空的(已有 %2 个数据表或视图),没有改动它")
                                   .arg(a->database)
                                   .arg(q.value(0).toLongLong());
+                else if (const std::optional<QString> locale = engine.localeUnlikeFiles(db))
+                    failure = QStringLiteral("服务器上的数据库 %1 的区域设置是 %2:名称的大小写比较和排序会与数据库文件不同"
+                                             "(只有 A–Z 与 a–z 看作相同,按字符排序)。请建立一个区域设置为 C 的数据库"
+                                             "(createdb --template=template0 --encoding=UTF8 --locale=C),没有改动这个数据库")
+                                  .arg(a->database, *locale);
             }
             if (failure)
                 db.close();
@@ -364,6 +369,27 @@ bool PostgresEngine::hasVelmoraTables(const QSqlDatabase &db) const
     return true;
 }
 
+
+std::optional<QString> PostgresEngine::localeUnlikeFiles(const QSqlDatabase &db) const
+{
+    // citext folds letter case by the database's character classes (its LC_CTYPE, or ICU where
+    // that is the database's provider: PostgreSQL 15 and newer), and sorts by its LC_COLLATE; in
+    // the C locale it folds A to Z alone and sorts by bytes, as SQLite's NOCASE does.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT datctype, datcollate, coalesce(to_jsonb(d) ->> 'datlocprovider', 'c')"
+                               " FROM pg_database AS d WHERE datname = current_database()")))
+        throw DbError(describeReadError(q.lastError()));
+    if (!q.next())
+        return std::nullopt;
+    const auto isC = [](const QString &locale) { return locale == QLatin1String("C") || locale == QLatin1String("POSIX"); };
+    const QString ctype = q.value(0).toString(), collate = q.value(1).toString();
+    if (isC(ctype) && isC(collate) && q.value(2).toString() == QLatin1String("c"))
+        return std::nullopt;
+    QString described = QStringLiteral("LC_CTYPE %1, LC_COLLATE %2").arg(ctype, collate);
+    if (q.value(2).toString() == QLatin1String("i"))
+        described += QStringLiteral(", ICU");
+    return described;
+}
 
 bool PostgresEngine::hasSchemaObject(const QSqlDatabase &db, const QString &kind, const QString &name) const
 {

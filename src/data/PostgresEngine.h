@@ -84,6 +84,8 @@ public:
         return QStringLiteral("%1 IS DISTINCT FROM %2").arg(a, b);
     }
 
+    std::optional<QString> localeUnlikeFiles(const QSqlDatabase &db) const override;
+
     QString backupTarget(const QString &location, const QDateTime &now) const override;
     bool backup(const QString &location, const QString &target, QString *error, BackupCheck check) const override;
     IntegrityReport checkIntegrity(QSqlDatabase &db) const override;

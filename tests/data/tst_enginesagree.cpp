@@ -175,6 +175,94 @@ private slots:
             QCOMPARE(read, entered);
         }
     }
+
+    // Names compare without regard to the letter case of A to Z only, on both engines: "Acme" and
+    // "ACME" are one member, "É" and "é", "Ｍ全角" and "ｍ全角" (full-width) two, in a search, a
+    // like, the log's join and the statistics' sums per member and year. Names sort alike.
+    void namesCompareByOneRule_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("oneMember");
+        QTest::newRow("ASCII letters") << "Acme" << "ACME" << true;
+        QTest::newRow("accented Latin letters") << "É" << "é" << false;
+        QTest::newRow("full-width letters") << "Ｍ全角" << "ｍ全角" << false;
+        QTest::newRow("Greek letters") << "Σοφία" << "σοφία" << false;
+    }
+    void namesCompareByOneRule()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, oneMember);
+        TestDb db;
+        db.insert(tbl::Structure, {{col::StructureName, QStringLiteral("金牌")}, {col::YearlyFloor, 100}});
+        for (const QString &name : {first, second}) {
+            db.insert(tbl::Member, {{col::MemberName, name}, {col::MemberStructure, QStringLiteral("金牌")}});
+            db.insert(tbl::Purchase, {{col::Quantity, name == first ? 10 : 20}, {col::MemberName, name},
+                                      {col::PurchaseDate, QStringLiteral("2010-05-01 00:00:00")}});
+        }
+        auto c = db.connect();
+        const auto count = [&](const QString &sql) { return c->OpenRecordset(sql, {second})->Value(0).toLongLong(); };
+        const qint64 members = oneMember ? 2 : 1;
+        QCOMPARE(count(QStringLiteral("select count(*) from 成员 where 成员名称 = ?")), members);
+        QCOMPARE(count(QStringLiteral("select count(*) from 成员 where 成员名称 like ?")), members);
+        // The log joins each purchase to the first member of its name.
+        QCOMPARE(count(QStringLiteral("select count(*) from v物流Log where 成员名称 = ? and 结构名称 is not null")), members);
+        // The sums the elimination list judges each member by.
+        QStringList sums;
+        for (const QString &name : {first, second})
+            sums << db.independentQuery(QStringLiteral("select 采购数量 from 成员年度采购 where 成员名称 = '%1' and 年 = 2010").arg(name));
+        QCOMPARE(sums, oneMember ? (QStringList{"30", "30"}) : (QStringList{"10", "20"}));
+    }
+
+    // Names sort by their characters, A to Z as a to z, the same on both engines.
+    void namesSortAlike()
+    {
+        TestDb db;
+        for (const char *name : {"Ｍ全角", "abd", "É", "ABC", "_x", "é", "Abc", "a"})
+            db.insert(tbl::Member, {{col::MemberName, QString::fromUtf8(name)}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select 成员名称 from 成员 order by 成员名称, ID"));
+        QStringList read;
+        for (int i = 0; i < rs->RecordCount(); ++i)
+            read << rs->valueAt(i, 0).toString();
+        QCOMPARE(read, (QStringList{"_x", "a", "ABC", "Abc", "abd", "É", "é", "Ｍ全角"}));
+    }
+
+    // The rows of a log come in the order of their IDs on both engines, by structure, by region
+    // and by dates alike, whatever order the members and dates were entered in.
+    void logRowsComeInTheOrderOfTheirIds_data()
+    {
+        QTest::addColumn<QString>("where");
+        const QString days = QStringLiteral("进货日期 between '2010-01-01 00:00:00' and '2010-01-31 23:59:00'");
+        QTest::newRow("by structure") << "where 结构名称 = '金牌'";
+        QTest::newRow("by structure and days") << "where 结构名称 = '金牌' and " + days;
+        QTest::newRow("by region") << "where 地区 = '华东'";
+        QTest::newRow("by days") << "where " + days;
+        QTest::newRow("every purchase") << "";
+    }
+    void logRowsComeInTheOrderOfTheirIds()
+    {
+        QFETCH(QString, where);
+        TestDb db;
+        db.insert(tbl::Structure, {{col::StructureName, QStringLiteral("金牌")}, {col::ProfitPerUnit, 1}});
+        for (const char *name : {"乙", "甲"})
+            db.insert(tbl::Member, {{col::MemberName, QString::fromUtf8(name)}, {col::MemberStructure, QStringLiteral("金牌")},
+                                    {col::Region, QStringLiteral("华东")}});
+        // Members and dates in another order than the IDs.
+        const std::pair<const char *, const char *> purchases[] = {{"甲", "2010-01-03 00:00:00"}, {"乙", "2010-01-05 00:00:00"},
+                                                                   {"甲", "2010-01-01 00:00:00"}, {"乙", "2010-01-02 00:00:00"},
+                                                                   {"甲", "2010-01-04 00:00:00"}};
+        for (const auto &[name, date] : purchases)
+            db.insert(tbl::Purchase, {{col::Quantity, 1}, {col::MemberName, QString::fromUtf8(name)},
+                                      {col::PurchaseDate, QString::fromLatin1(date)}});
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select ID, 总利润, 采购数量, 进货日期, 结构名称 from v物流Log ") + where);
+        QStringList ids;
+        for (int i = 0; i < rs->RecordCount(); ++i)
+            ids << rs->valueAt(i, rs->fieldIndex(col::ID)).toString();
+        QCOMPARE(ids, (QStringList{"1", "2", "3", "4", "5"}));
+    }
 };
 
 VELMORA_TEST_CLASS(TstEnginesAgree)

@@ -49,7 +49,8 @@ QString psql(const QString &address, const QString &sql)
 // roles and their logins too.
 class EmptyServerDatabase {
 public:
-    EmptyServerDatabase()
+    // locale: the database's LC_COLLATE and LC_CTYPE; C as the README tells an administrator.
+    explicit EmptyServerDatabase(const QString &locale = QStringLiteral("C"))
     {
         const auto server = sqldialect::parseServerAddress(qEnvironmentVariable("VELMORA_TEST_PG"));
         name_ = QStringLiteral("velmora_empty_") + QUuid::createUuid().toString(QUuid::Id128);
@@ -57,7 +58,8 @@ public:
         maintenance_ = a.uri();
         runProgram(QStringLiteral("createdb"), {QStringLiteral("-w"), QStringLiteral("-h"), a.host, QStringLiteral("-p"),
                                                 QString::number(a.port), QStringLiteral("-U"), a.user,
-                                                QStringLiteral("--owner"), TestDb::ownerName(), name_});
+                                                QStringLiteral("--owner"), TestDb::ownerName(), QStringLiteral("--template=template0"),
+                                                QStringLiteral("--encoding=UTF8"), QStringLiteral("--locale=") + locale, name_});
         a.database = name_;
         a.user = TestDb::ownerName();
         address_ = a.uri();
@@ -237,6 +239,35 @@ private slots:
                  qPrintable(r.err));
         QCOMPARE(psql(empty.address(), QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'")),
                  QStringLiteral("0"));
+    }
+
+    // A server database in a locale other than C would compare and sort names otherwise than a
+    // database file: init refuses it and says how to make one that fits; check notes it in a
+    // database made so all the same.
+    void databaseInAnotherLocale()
+    {
+        EmptyServerDatabase other(QStringLiteral("C.UTF-8"));
+        ProcessRun r = runAdmin({QStringLiteral("init"), QStringLiteral("--server"), other.address()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("LC_CTYPE C.UTF-8")) && r.err.contains(QStringLiteral("--locale=C")),
+                 qPrintable(r.err));
+        QCOMPARE(psql(other.address(), QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'")),
+                 QStringLiteral("0"));
+
+        {
+            const auto a = *sqldialect::parseServerAddress(other.address());
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other-locale"));
+            db.setHostName(a.host);
+            db.setPort(a.port);
+            db.setDatabaseName(a.database);
+            db.setUserName(a.user);
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            schema::create(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other-locale"));
+        r = runAdmin({QStringLiteral("check"), other.address()});
+        QVERIFY2(r.out.contains(QStringLiteral("in the locale LC_CTYPE C.UTF-8, LC_COLLATE C.UTF-8")), qPrintable(r.out + r.err));
     }
 
     // The backup menu command on a server: pg_dump into the application folder under the name

@@ -127,7 +127,9 @@ void TestDb::createServerDatabase()
     // As "createdb --owner OWNER" makes it.
     {
         QSqlQuery q(serverAdmin());
-        if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\" OWNER %2 ENCODING 'UTF8' TEMPLATE template0")
+        // As the README tells an administrator to create one: names then compare and sort by the
+        // rule of a database file.
+        if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\" OWNER %2 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0")
                         .arg(serverDatabase_, sqldialect::quoteIdentifier(ownerLogin()))))
             fail(QStringLiteral("cannot create the database %1: %2").arg(serverDatabase_, q.lastError().text()));
     }
