@@ -117,11 +117,31 @@ bool checkSchema(AdminDb &admin, const QString &location)
     }
 }
 
+// The amounts of the money columns; true when every one fits them (one stored by an earlier
+// version may hold more decimal places).
+bool checkAmounts(AdminDb &admin, const QString &location)
+{
+    const QString where = sqldialect::describeLocation(location);
+    try {
+        const QStringList unfit = schema::unfitAmounts(admin.db());
+        if (unfit.isEmpty())
+            return true;
+        out(QStringLiteral("%1 holds amounts of more than four decimal places (or of 10^11 or more), which the "
+                           "statistics count to the ten-thousandth:\n")
+                .arg(where));
+        printProblems(unfit);
+        out(QStringLiteral("Correct them in the record window; it takes four decimal places.\n"));
+    } catch (const DbError &e) {
+        out(QStringLiteral("%1: the amounts could not be read: %2\n").arg(where, e.description()));
+    }
+    return false;
+}
+
 }  // namespace
 
 int CheckOutcome::exitCode() const
 {
-    if (damaged || statisticsWrong || schemaOutdated)
+    if (damaged || statisticsWrong || schemaOutdated || amountsUnfit)
         return kExitFailed;
     return integrityChecked ? kExitOk : kExitNotChecked;
 }
@@ -157,6 +177,7 @@ CheckOutcome runWholeCheck(AdminDb &admin, const QString &location, bool advise)
             out(QStringLiteral("Damaged indexes are built again by: velmora-admin repair %1\n").arg(location));
     }
     outcome.schemaOutdated = !checkSchema(admin, location);
+    outcome.amountsUnfit = !checkAmounts(admin, location);
     outcome.statisticsWrong = !checkStatistics(admin, location, advise, outcome.damaged);
     return outcome;
 }

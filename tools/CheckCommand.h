@@ -17,7 +17,8 @@ struct CheckOutcome {
     bool indexDisagrees = false;    // among them an index that disagrees with its table
     bool statisticsWrong = false;   // 成员年度采购 missing, differing from the purchases, or not comparable
     bool schemaOutdated = false;    // a schema version older than this program's: upgrade it
-    bool sound() const { return integrityChecked && !damaged && !statisticsWrong && !schemaOutdated; }
+    bool amountsUnfit = false;      // amounts of more decimal places than a money column takes
+    bool sound() const { return integrityChecked && !damaged && !statisticsWrong && !schemaOutdated && !amountsUnfit; }
     // kExitOk sound, kExitFailed something wrong, kExitNotChecked nothing wrong found but not
     // everything checked.
     int exitCode() const;
@@ -25,7 +26,7 @@ struct CheckOutcome {
 
 // Runs every check of the database and prints what each finds for location: the engine's check
 // of pages and indexes (run or "not checked", with why and, where a right is missing, the GRANT
-// that gives it), the schema version, then 成员年度采购 compared with a full scan of the purchases,
+// that gives it), the schema version and the amounts, then 成员年度采购 compared with a full scan of the purchases,
 // whatever the first found. advise: also say what to do about what was found (check does; repair says its own).
 CheckOutcome runWholeCheck(AdminDb &admin, const QString &location, bool advise);
 

@@ -58,6 +58,10 @@ int runUpgradeCommand(const QStringList &args)
         }
         for (const auto &[name, why] : logins.skipped)
             done << QStringLiteral("warning: the user \"%1\" got no server login: %2").arg(name, why);
+        if (const QStringList unfit = schema::unfitAmounts(admin.db()); !unfit.isEmpty())
+            out(QStringLiteral("Note: %1 amount(s) hold more than four decimal places (or 10^11 or more); new ones are "
+                               "refused now, and velmora-admin check names these.\n")
+                    .arg(unfit.size()));
         if (done.isEmpty()) {
             out(QStringLiteral("%1 is up to date.\n").arg(sqldialect::describeLocation(args[0])));
             return kExitOk;

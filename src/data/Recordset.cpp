@@ -646,6 +646,9 @@ void Recordset::SetValue(int field, const QVariant &value)
     if (!f.baseColumn)
         throw DbError(QStringLiteral("“%1”不是表“%2”的列,不能修改。").arg(f.name, d->baseTable));
     const QVariant stored = values::toStoredValue(value, fieldKind(field), f.name);
+    if (schema::isMoneyColumn(f.name))
+        if (const std::optional<QString> refused = schema::refusedMoney(f.name, stored))
+            throw DbError(*refused);
     const int row = d->cur;
     const bool isNew = d->pendingRow == row && d->pendingIsNew;
     if (field == d->keyField) {

@@ -357,6 +357,28 @@ void resumeMemberYearTotals(QSqlDatabase &db)
     fillMemberYearTotals(db);
 }
 
+QStringList unfitAmounts(const QSqlDatabase &db)
+{
+    const EngineKind kind = sqldialect::engineOf(db).kind();
+    QStringList out;
+    for (const Table &t : model().tables) {
+        const bool hasId = std::any_of(t.columns.begin(), t.columns.end(), [](const Column &c) { return c.type == ColumnType::Key; });
+        for (const Column &c : t.columns) {
+            if (c.type != ColumnType::Money || !existsOn(t.on, kind))
+                continue;
+            const QString column = quoteIdentifier(c.name);
+            QSqlQuery q = run(db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 IS NOT NULL AND NOT %4")
+                                      .arg(hasId ? quoteIdentifier(col::ID) : QStringLiteral("NULL"), column,
+                                           quoteIdentifier(t.name), moneyFitsSql(kind, column)));
+            while (q.next())
+                out << QStringLiteral("%1 %2%3: %4 %5")
+                           .arg(t.name, hasId ? QStringLiteral("ID ") : QString(), q.value(0).toString(), c.name,
+                                QString::number(q.value(1).toDouble(), 'g', 15));
+        }
+    }
+    return out;
+}
+
 QStringList discardStatements()
 {
     QStringList s;

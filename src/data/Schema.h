@@ -3,8 +3,14 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <optional>
+
+#include "Engine.h"
 
 namespace velmora::schema {
+
+using EngineKind = sqldialect::Engine::Kind;
 
 // Tables, views and columns. Code names a column through these constants.
 namespace tbl {
@@ -81,6 +87,22 @@ struct RoleNames {
     QString level1;
     QString level2;
 };
+
+// The columns that hold an amount of money (每台利润): at most four decimal places, less than
+// 10^11 either way, so that sums of it are exact in ten-thousandths.
+bool isMoneyColumn(const QString &column);
+// Why value cannot be stored in the money column column (named in the text), or nothing when it
+// can (also for null or what is no number, which the column's type decides on).
+std::optional<QString> refusedMoney(const QString &column, const QVariant &value);
+// The SQL condition, on engine, that the amount expr may be stored: its fifteen-digit decimal
+// form has at most four decimal places, and it is less than 10^11 either way.
+QString moneyFitsSql(EngineKind engine, const QString &expr);
+// What refusedMoney says, without the value.
+QString moneyRule(const QString &column);
+// The amounts db holds that no money column would take now (stored before the rule, or by a
+// database of an earlier version): "渠道结构 ID 3: 每台利润 0.12345", one line each; the
+// statistics count each to the ten-thousandth. Throws DbError.
+QStringList unfitAmounts(const QSqlDatabase &db);
 
 // The statements that create the schema on db's engine (SQLite or PostgreSQL), in order, the
 // schema version's stamp last. Generated from the schema's entries (SchemaModel.h).

@@ -39,7 +39,7 @@ QList<Table> tables()
                {},
                true};
     t << Table{tbl::Structure,
-               {key(), text(col::StructureName), {col::ProfitPerUnit, ColumnType::Fraction},
+               {key(), text(col::StructureName), {col::ProfitPerUnit, ColumnType::Money},
                 {col::YearlyFloor, ColumnType::Fraction}, text(col::Description)},
                {},
                true};
@@ -270,6 +270,32 @@ QList<Trigger> memberYearTriggers()
     return t;
 }
 
+// Every money column refuses an amount it cannot hold exactly, whoever writes it: a trigger before
+// each write raises the rule (SQLite: only built-in SQL, as every SQLite program has it).
+QList<Trigger> moneyTriggers(const QList<Table> &tables)
+{
+    QList<Trigger> out;
+    for (const Table &t : tables) {
+        for (const Column &c : t.columns) {
+            if (c.type != ColumnType::Money)
+                continue;
+            const QString refused = QStringLiteral("NEW.%1 IS NOT NULL AND NOT %2").arg(c.name, moneyFitsSql(EngineKind::Sqlite, QStringLiteral("NEW.") + c.name));
+            const QString sqlite = QStringLiteral(" SELECT RAISE(ABORT, '%1') WHERE %2;").arg(moneyRule(c.name), refused);
+            const QString name = QStringLiteral("%1_%2_金额").arg(t.name, c.name);
+            out << Trigger{name + QStringLiteral("_插入"), t.name, QStringLiteral("BEFORE INSERT"), sqlite, {}, false, false, On::Sqlite, 2};
+            out << Trigger{name + QStringLiteral("_修改"), t.name, QStringLiteral("BEFORE UPDATE OF %1").arg(c.name), sqlite, {},
+                           false, false, On::Sqlite, 2};
+            const QString column = QStringLiteral("NEW.\"%1\"").arg(c.name);
+            const QString postgres = QStringLiteral(" BEGIN IF %1 IS NOT NULL AND NOT %2 THEN RAISE EXCEPTION '%3'"
+                                                    " USING ERRCODE = 'check_violation'; END IF; RETURN NEW; END ")
+                                         .arg(column, moneyFitsSql(EngineKind::Postgres, column), moneyRule(c.name));
+            out << Trigger{name, t.name, QStringLiteral("BEFORE INSERT OR UPDATE OF \"%1\"").arg(c.name), postgres, {}, false,
+                           false, On::Postgres, 2};
+        }
+    }
+    return out;
+}
+
 Model makeModel()
 {
     Model m;
@@ -278,7 +304,7 @@ Model makeModel()
     m.tables = tables();
     m.views = views();
     m.indexes = indexes();
-    m.triggers = memberYearTriggers();
+    m.triggers = memberYearTriggers() + moneyTriggers(m.tables);
     return m;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "Schema.h"
 
 #include <QList>
 #include <QString>
@@ -16,8 +17,6 @@ namespace velmora::schema {
 // Every entry has the schema version that introduced it or last changed its definition (since):
 // upgrading a database of an older version makes each such entry anew.
 
-using EngineKind = sqldialect::Engine::Kind;
-
 // The engines an entry exists on.
 enum class On { Both, Sqlite, Postgres };
 bool existsOn(On on, EngineKind engine);
@@ -29,6 +28,9 @@ enum class ColumnType {
     Count,        // a whole number the schema keeps (a sum, a count): 64 bits
     Year,         // a calendar year
     Fraction,     // a number with a fraction
+    Money,        // an amount of money: at most four decimal places, less than 10^11 either way (a
+                  // REAL or double precision holds every such amount exactly enough to round back
+                  // to it); a write of another amount is refused by a trigger, whoever writes it
     Text,         // text compared without regard to letter case
     ExactText,    // text compared exactly (a password hash)
     DateTime,     // a date and time of whole seconds ("YYYY-MM-DD HH:MM:SS" text on SQLite)

@@ -42,7 +42,8 @@ QString sqliteColumn(const Column &c)
     case ColumnType::WholeNumber:
     case ColumnType::Count:
     case ColumnType::Year: type = QStringLiteral("INTEGER"); break;
-    case ColumnType::Fraction: type = QStringLiteral("REAL"); break;
+    case ColumnType::Fraction:
+    case ColumnType::Money: type = QStringLiteral("REAL"); break;
     case ColumnType::Text: type = QStringLiteral("TEXT COLLATE NOCASE"); break;
     case ColumnType::ExactText: type = QStringLiteral("TEXT"); break;
     case ColumnType::DateTime: type = QStringLiteral("TEXT ") + sqliteDateCheck(c.name); break;
@@ -62,7 +63,8 @@ QString postgresColumn(const Column &c)
     case ColumnType::WholeNumber: type = QStringLiteral("\"整数\""); break;
     case ColumnType::Count: type = QStringLiteral("bigint"); break;
     case ColumnType::Year: type = QStringLiteral("integer"); break;
-    case ColumnType::Fraction: type = QStringLiteral("double precision"); break;
+    case ColumnType::Fraction:
+    case ColumnType::Money: type = QStringLiteral("double precision"); break;
     case ColumnType::Text: type = QStringLiteral("citext"); break;
     case ColumnType::ExactText: type = QStringLiteral("text"); break;
     case ColumnType::DateTime: type = QStringLiteral("timestamp(0)"); break;

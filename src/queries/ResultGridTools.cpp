@@ -7,6 +7,7 @@
 #include "SetRows.h"
 #include "FileChooser.h"
 #include "Prompt.h"
+#include "Money.h"
 #include "ReportOutput.h"
 #include "SortedRowsModel.h"
 #include "TableDocument.h"
@@ -209,32 +210,22 @@ void ResultGridTools::startSums(Recordset *rs, const QStringList &columns) const
     const std::shared_ptr<SetRows> rows = rs->rowsForWorker();
     auto *job = new BackgroundJob(grid_->window(), QStringLiteral("正在合计"), [rows, fields](JobControl &control) {
         control.setTotal(rows->rowCount());
-        std::vector<qint64> whole(fields.size(), 0);
-        std::vector<double> fraction(fields.size(), 0);
-        std::vector<bool> fractional(fields.size(), false);
+        std::vector<NumberSum> sums(fields.size());
         const QString error = rows->read(
             [&](int, const std::vector<QVariant> &v, bool deleted) {
                 if (deleted)
                     return true;
-                for (std::size_t i = 0; i < fields.size(); ++i) {
-                    const QVariant &x = fields[i] >= 0 && fields[i] < int(v.size()) ? v[std::size_t(fields[i])] : QVariant();
-                    const int t = x.typeId();
-                    const bool isReal = t == QMetaType::Double || t == QMetaType::Float;
-                    if (x.isNull() || !(isReal || t == QMetaType::LongLong || t == QMetaType::Int))
-                        continue;
-                    fractional[i] = fractional[i] || isReal;
-                    fraction[i] += x.toDouble();
-                    if (!fractional[i])
-                        whole[i] += x.toLongLong();
-                }
+                for (std::size_t i = 0; i < fields.size(); ++i)
+                    if (fields[i] >= 0 && fields[i] < int(v.size()))
+                        sums[i].add(v[std::size_t(fields[i])]);
                 return true;
             },
             control.cancelFlag(), control.doneCounter(), SetRows::Reads::ShortQueries);
         if (!error.isEmpty())
             throw DbError(error);
         QStringList texts;
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            texts << (fractional[i] ? cellText(fraction[i]) : QString::number(whole[i]));
+        for (const NumberSum &sum : sums)
+            texts << sum.text();
         return QVariant(texts);
     });
     QPointer<Recordset> set(rs);

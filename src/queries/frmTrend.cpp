@@ -253,19 +253,22 @@ void frmTrend::draw()
         double top = 0;
         for (int i = 0; i < chosen.size(); ++i) {
             auto *set = new QBarSet(chosen[i]);
+            // A bar's height is a double; its value is shown as the yearly totals print it.
+            QStringList texts;
             for (const YearlyTotals::YearSums &s : sums[i]) {
-                const QVariant v = f == Figure::Profit ? s.profit : s.quantity;
-                *set << (v.isNull() ? 0.0 : v.toDouble());
-                top = std::max(top, v.toDouble());
+                const double v = f == Figure::Profit ? (s.profit ? s.profit->toDouble() : 0.0) : double(s.quantity.value_or(0));
+                *set << v;
+                top = std::max(top, v);
+                const QString text = f == Figure::Profit ? YearlyTotals::profitText(s) : YearlyTotals::quantityText(s);
+                texts << (text.isEmpty() ? QStringLiteral("0") : text);
             }
-            connect(set, &QBarSet::hovered, this, [set, what, years](bool on, int index) {
+            connect(set, &QBarSet::hovered, this, [set, what, years, texts](bool on, int index) {
                 if (!on) {
                     QToolTip::hideText();
                     return;
                 }
                 QToolTip::showText(QCursor::pos(), QStringLiteral("%1 %2年 %3: %4")
-                                                       .arg(set->label(), years.value(index), what,
-                                                            cellText(set->at(index))));
+                                                       .arg(set->label(), years.value(index), what, texts.value(index)));
             });
             series->append(set);
         }

@@ -1,6 +1,7 @@
 #include "YearlyTotals.h"
 
 #include "CurrentDb.h"
+#include "DbError.h"
 #include "Recordset.h"
 #include "Schema.h"
 #include "TableText.h"
@@ -49,6 +50,39 @@ QString chosenGroupLabel(StatisticsGroup group)
 
 namespace {
 
+// A quantity times a profit per unit, in whole ten-thousandths: exact on both engines (a profit
+// per unit holds at most four decimal places, so the rounding only drops the binary noise of the
+// stored fraction). A product or a sum beyond 64 bits is an error, never rounded.
+QString profitUnitsSql(const QString &quantity, const QString &profit)
+{
+    return QStringLiteral("CAST(%1 AS bigint) * CAST(round(%2 * %3) AS bigint)").arg(quantity, profit).arg(Money::kUnitsPerYuan);
+}
+
+const QString kBeyondExactSums = QStringLiteral(
+    "合计超出了能精确计算的范围(总利润最多 922337203685477.5807 元,采购数量最多 9223372036854775807)。");
+
+// A sum the database gave as a whole number (a sum beyond 64 bits comes as a fraction: an error).
+std::optional<qint64> wholeSum(const QVariant &sum)
+{
+    if (!sum.isValid() || sum.isNull())
+        return std::nullopt;
+    switch (sum.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt: return sum.toLongLong();
+    default: throw DbError(kBeyondExactSums);
+    }
+}
+
+YearSums sumsOf(const QVariant &profitUnits, const QVariant &quantity)
+{
+    YearSums s;
+    if (const std::optional<qint64> units = wholeSum(profitUnits))
+        s.profit = Money::fromUnits(*units);
+    s.quantity = wholeSum(quantity);
+    return s;
+}
+
 // The sums of 总利润 and 采购数量 over the years first to last, one row per year with purchases
 // (the year first) when byYear, else one row for the lot.
 ParamQuery sumsQuery(StatisticsGroup group, int first, int last, const QString &filterValue, StatisticsSource source,
@@ -65,20 +99,22 @@ ParamQuery sumsQuery(StatisticsGroup group, int first, int last, const QString &
         if (first != last)
             params << last;
         params << pattern;
-        return {QStringLiteral("select %12sum(t.%1 * s.%2), sum(t.%1) from %3 as t"
+        return {QStringLiteral("select %12sum(%2), sum(t.%1) from %3 as t"
                                " join %4 as m on m.%5 = t.%5 and m.%6 = (select min(m1.%6) from %4 as m1 where m1.%5 = t.%5)"
                                " left join %7 as s on s.%6 = (select min(s1.%6) from %7 as s1 where s1.%8 = m.%9)"
                                " where %10 and m.%11 like ?%13")
-                    .arg(col::Quantity, col::ProfitPerUnit, tbl::MemberYearTotals, tbl::Member, col::MemberName, col::ID,
-                         tbl::Structure, col::StructureName, col::MemberStructure)
+                    .arg(col::Quantity,
+                         profitUnitsSql(QStringLiteral("t.") + col::Quantity, QStringLiteral("s.") + col::ProfitPerUnit),
+                         tbl::MemberYearTotals, tbl::Member, col::MemberName, col::ID, tbl::Structure, col::StructureName,
+                         col::MemberStructure)
                     .arg(years, groupColumn(group), byYear ? QStringLiteral("t.%1, ").arg(col::Year) : QString(),
                          byYear ? QStringLiteral(" group by t.%1").arg(col::Year) : QString()),
                 params};
     }
     const QString year = QStringLiteral("year(%1)").arg(col::PurchaseDate);
     return {QStringLiteral("select %6sum(%1), sum(%2) from %3 where %4 >= ? and %4 < ? and %5 like ?%7")
-                .arg(col::TotalProfit, col::Quantity, view::PurchaseLog, col::PurchaseDate, groupColumn(group),
-                     byYear ? year + QStringLiteral(", ") : QString(),
+                .arg(profitUnitsSql(col::Quantity, col::ProfitPerUnit), col::Quantity, view::PurchaseLog, col::PurchaseDate,
+                     groupColumn(group), byYear ? year + QStringLiteral(", ") : QString(),
                      byYear ? QStringLiteral(" group by ") + year : QString()),
             {purchaseYearRange(first).first, purchaseYearRange(last).end, pattern}};
 }
@@ -107,7 +143,7 @@ QList<YearSums> yearlySeries(clsCurrentDb &db, StatisticsGroup group, const QStr
     for (int r = 0; r < rs->RecordCount(); ++r) {
         const int year = int(rs->valueAt(r, 0).toLongLong());
         if (year >= firstYear && year <= lastYear)
-            series[year - firstYear] = {rs->valueAt(r, 1), rs->valueAt(r, 2)};
+            series[year - firstYear] = sumsOf(rs->valueAt(r, 1), rs->valueAt(r, 2));
     }
     rs->Close();
     return series;
@@ -133,10 +169,8 @@ YearSums sums(clsCurrentDb &db, StatisticsGroup group, int year, const QString &
     const ParamQuery q = totalsQuery(group, year, filterValue, sourceOf(db));
     std::unique_ptr<Recordset> rs = db.OpenRecordset(q.sql, q.params);
     YearSums s;
-    if (rs->RecordCount() > 0 && rs->FieldCount() >= 2) {
-        s.profit = rs->valueAt(0, 0);
-        s.quantity = rs->valueAt(0, 1);
-    }
+    if (rs->RecordCount() > 0 && rs->FieldCount() >= 2)
+        s = sumsOf(rs->valueAt(0, 0), rs->valueAt(0, 1));
     rs->Close();
     return s;
 }
@@ -145,14 +179,18 @@ namespace {
 QString yearText(int year) { return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')); }
 }  // namespace
 
+QString profitText(const YearSums &sums) { return sums.profit ? sums.profit->text() : QString(); }
+
+QString quantityText(const YearSums &sums) { return sums.quantity ? QString::number(*sums.quantity) : QString(); }
+
 QString reportText(StatisticsGroup group, int year, const QString &filterValue, const YearSums &sums)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString text = QStringLiteral("统计年份 ") + yearText(year) + crlf;
     text += filterValue.isEmpty() ? QStringLiteral("统计全部类别 ") : chosenGroupLabel(group) + filterValue;
     text += crlf;
-    text += QStringLiteral("盈利: ") + statisticsValueText(sums.profit) + crlf;
-    text += QStringLiteral("销售数量: ") + statisticsValueText(sums.quantity) + crlf;
+    text += QStringLiteral("盈利: ") + profitText(sums) + crlf;
+    text += QStringLiteral("销售数量: ") + quantityText(sums) + crlf;
     return text;
 }
 
@@ -171,9 +209,8 @@ ReportDocument document(StatisticsGroup group, int year, const QString &filterVa
     doc.inputs = {{QStringLiteral("统计年份"), yearText(year)}, {groupWord, chosen}};
     doc.headings = {groupWord, QStringLiteral("盈利"), QStringLiteral("销售数量")};
     doc.numericColumns = {false, true, true};
-    doc.rows = {{chosen, statisticsValueText(sums.profit), statisticsValueText(sums.quantity)}};
-    doc.totals = {{QStringLiteral("盈利"), statisticsValueText(sums.profit)},
-                  {QStringLiteral("销售数量"), statisticsValueText(sums.quantity)}};
+    doc.rows = {{chosen, profitText(sums), quantityText(sums)}};
+    doc.totals = {{QStringLiteral("盈利"), profitText(sums)}, {QStringLiteral("销售数量"), quantityText(sums)}};
     doc.printed = QDateTime::currentDateTime();
     return doc;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Money.h"
 #include "ParamQuery.h"
 #include "ReportDocument.h"
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace velmora {
 
@@ -48,7 +50,8 @@ inline const QString kUpgradeNotice = QStringLiteral(
     "请管理员运行 velmora-admin upgrade 升级数据库,统计会快很多。");
 
 // The sums of 总利润 and 采购数量 (in that order) over the purchases of year whose group column
-// is like "%" + filterValue + "%". The pattern is bound, so the name cannot change the query, but
+// is like "%" + filterValue + "%", 总利润 as a whole number of ten-thousandths (each purchase's
+// quantity times its profit per unit in those units, so that the sum is exact on both engines). The pattern is bound, so the name cannot change the query, but
 // "%" and "_" in it act as wildcards and the comparison ignores letter case as the database's
 // like does; an empty filterValue takes every purchase whose group is not null. From
 // 成员年度采购 the sums need one row per member and year; from the purchases the year is a range
@@ -56,22 +59,29 @@ inline const QString kUpgradeNotice = QStringLiteral(
 ParamQuery totalsQuery(StatisticsGroup group, int year, const QString &filterValue,
                        StatisticsSource source = StatisticsSource::MemberYearTotals);
 
-// The sums of 总利润 and 采购数量 of totalsQuery, each null when no purchase matches.
+// The sums of 总利润 and 采购数量 of totalsQuery, each nothing when no purchase matches (or none
+// has a profit). Exact: the profit in ten-thousandths of a yuan.
 struct YearSums {
-    QVariant profit;
-    QVariant quantity;
+    std::optional<Money> profit;
+    std::optional<qint64> quantity;
 };
 // Throws DbError.
 YearSums sums(clsCurrentDb &db, StatisticsGroup group, int year, const QString &filterValue);
 
 // The sums of totalsQuery for every year from firstYear to lastYear at once: rows of the year
-// and its two sums, for the years with purchases, in no particular order.
+// and its two sums (the profit in ten-thousandths), for the years with purchases, in no
+// particular order.
 ParamQuery yearlyTotalsQuery(StatisticsGroup group, int firstYear, int lastYear, const QString &filterValue,
                              StatisticsSource source = StatisticsSource::MemberYearTotals);
 // The sums of each year from firstYear to lastYear (index 0 is firstYear), as sums() gives each:
 // null sums for a year without purchases. Empty when lastYear is before firstYear. Throws DbError.
 QList<YearSums> yearlySeries(clsCurrentDb &db, StatisticsGroup group, const QString &filterValue, int firstYear,
                              int lastYear);
+
+// The texts of sums as the reports print them: nothing for no sum, the profit as
+// Money::text(), the quantity as a whole number.
+QString profitText(const YearSums &sums);
+QString quantityText(const YearSums &sums);
 
 // The four lines of "查找" for sums already read.
 QString reportText(StatisticsGroup group, int year, const QString &filterValue, const YearSums &sums);

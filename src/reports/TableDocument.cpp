@@ -1,5 +1,6 @@
 #include "TableDocument.h"
 
+#include "Money.h"
 #include "TableText.h"
 
 namespace velmora {
@@ -30,21 +31,10 @@ QList<ReportInput> tableTotals(const QStringList &headings, int rows, const Cell
         const int c = int(headings.indexOf(name));
         if (c < 0)
             continue;
-        qint64 whole = 0;
-        double fraction = 0;
-        bool fractional = false;
-        for (int r = 0; r < rows; ++r) {
-            const QVariant v = value(r, c);
-            if (v.isNull() || !isNumber(v))
-                continue;
-            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-                fractional = true;
-            fraction += v.toDouble();
-            if (!fractional)
-                whole += v.toLongLong();
-        }
-        totals << ReportInput{name + QStringLiteral("合计"),
-                              fractional ? cellText(fraction) : QString::number(whole)};
+        NumberSum sum;
+        for (int r = 0; r < rows; ++r)
+            sum.add(value(r, c));
+        totals << ReportInput{name + QStringLiteral("合计"), sum.text()};
     }
     return totals;
 }

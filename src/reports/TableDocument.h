@@ -11,8 +11,8 @@ namespace velmora {
 using CellValue = std::function<QVariant(int row, int column)>;
 
 // The count and the sums of a table: "共 N 条", then "总利润合计: 13450" for each of
-// summedColumns the table has (by heading). A sum is a whole number while every value is one, a
-// fraction otherwise; nulls count as nothing and the sum of no rows is 0.
+// summedColumns the table has (by heading). A sum is exact (NumberSum): a whole number while every
+// value is one, an amount of money otherwise; nulls count as nothing and the sum of no rows is 0.
 QList<ReportInput> tableTotals(const QStringList &headings, int rows, const CellValue &value,
                                const QStringList &summedColumns);
 

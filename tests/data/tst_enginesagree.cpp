@@ -75,7 +75,8 @@ private slots:
         addPurchases(db);
         for (const QString &view : {QStringLiteral("v物流Log"), QStringLiteral("v物流成员"), QStringLiteral("v成员评价")})
             db.exec(QStringLiteral("DROP VIEW IF EXISTS \"%1\"").arg(view));
-        const QStringList triggers = db.independentQuery(QStringLiteral("select tgname from pg_trigger where not tgisinternal"))
+        const QStringList triggers = db.independentQuery(QStringLiteral("select tgname from pg_trigger where not tgisinternal"
+                                                                               " and tgrelid = CAST('物流' AS regclass)"))
                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString &trigger : triggers)
             db.exec(QStringLiteral("DROP TRIGGER \"%1\" ON \"物流\"").arg(trigger));
@@ -174,6 +175,40 @@ private slots:
                 read << rs->valueAt(i, rs->fieldIndex(col::StructureName)).toString();
             QCOMPARE(read, entered);
         }
+    }
+
+    // A profit per unit is money: at most four decimal places, refused otherwise by the engine
+    // itself whoever writes it (here another program), and by the program before the save.
+    void moneyColumnRefusesFinerAmounts_data()
+    {
+        QTest::addColumn<double>("profit");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("33.33") << 33.33 << true;
+        QTest::newRow("12.345") << 12.345 << true;
+        QTest::newRow("the least unit") << 0.0001 << true;
+        QTest::newRow("five decimals") << 1.23456 << false;
+        QTest::newRow("10^11") << 1e11 << false;
+    }
+    void moneyColumnRefusesFinerAmounts()
+    {
+        QFETCH(double, profit);
+        QFETCH(bool, stored);
+        TestDb db;
+        const QString text = QString::number(profit, 'g', 17);
+        const QString out = db.independentQuery(QStringLiteral("INSERT INTO 渠道结构 (渠道结构, 每台利润) VALUES ('x', %1)").arg(text));
+        QCOMPARE(db.independentQuery(QStringLiteral("SELECT count(*) FROM 渠道结构")), stored ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!stored)
+            QVERIFY2(out.contains(QStringLiteral("最多有四位小数")), qPrintable(out));
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from 渠道结构"));
+        rs->AddNew();
+        const QString error = errorOf([&] {
+            rs->SetValue(col::ProfitPerUnit, profit);
+            rs->UpdateBatch();
+        });
+        QCOMPARE(error.isEmpty(), stored);
+        if (!stored)
+            QVERIFY2(error.contains(QStringLiteral("“每台利润”是金额")), qPrintable(error));
     }
 
     // Names compare without regard to the letter case of A to Z only, on both engines: "Acme" and

@@ -122,6 +122,14 @@ private slots:
         QTest::newRow("quantity fraction") << qty << QVariant(1.5) << false;
         QTest::newRow("profit 12.5") << profit << QVariant(12.5) << true;
         QTest::newRow("profit text") << profit << QVariant(QStringLiteral("十元")) << false;
+        QTest::newRow("profit 33.33") << profit << QVariant(33.33) << true;
+        QTest::newRow("profit of four decimals") << profit << QVariant(-12.3456) << true;
+        QTest::newRow("profit of the least unit") << profit << QVariant(0.0001) << true;
+        QTest::newRow("profit 0.1 + 0.2, its noise in the 17th digit") << profit << QVariant(0.1 + 0.2) << true;
+        QTest::newRow("profit of fifteen digits") << profit << QVariant(99999999999.9999) << true;
+        QTest::newRow("profit of five decimals") << profit << QVariant(1.00005) << false;
+        QTest::newRow("profit below the least unit") << profit << QVariant(0.00001) << false;
+        QTest::newRow("profit of 10^11") << profit << QVariant(1e11) << false;
         QTest::newRow("level text") << level << QVariant(QStringLiteral("admin")) << false;
         QTest::newRow("date stored form") << date << QVariant(QStringLiteral("2010-03-01 08:05:30")) << true;
         QTest::newRow("date null") << date << QVariant() << true;

@@ -128,6 +128,27 @@ private slots:
         QVERIFY2(check.exitCode == soundCheck(), qPrintable(check.out + check.err));
     }
 
+    // An amount stored before money columns took four decimal places at most: upgrade brings the
+    // rule (new amounts like it are refused) and check names the one there.
+    void amountsOfAnEarlierVersion()
+    {
+        TestDb db;
+        const bool pg = TestDb::onPostgres();
+        for (const schema::Trigger &t : schema::model().triggers)
+            if (t.table == schema::tbl::Structure && schema::existsOn(t.on, engineKind()))
+                db.exec(pg ? QStringLiteral("DROP TRIGGER %1 ON 渠道结构").arg(t.name) : QStringLiteral("DROP TRIGGER ") + t.name);
+        db.exec(QStringLiteral("INSERT INTO 渠道结构 (渠道结构, 每台利润) VALUES ('旧', 0.12345)"));
+        setVersion(db, 1);
+        const ProcessRun upgrade = runAdmin({QStringLiteral("upgrade"), db.path()});
+        QVERIFY2(upgrade.exitCode == 0, qPrintable(upgrade.err));
+        QVERIFY2(upgrade.out.contains(QStringLiteral("1 amount(s) hold more than four decimal places")), qPrintable(upgrade.out));
+        QVERIFY(db.independentQuery(QStringLiteral("INSERT INTO 渠道结构 (渠道结构, 每台利润) VALUES ('新', 0.12345)"))
+                    .contains(QStringLiteral("最多有四位小数")));
+        const ProcessRun check = runAdmin({QStringLiteral("check"), db.path()});
+        QCOMPARE(check.exitCode, 1);
+        QVERIFY2(check.out.contains(QStringLiteral("渠道结构 ID 1: 每台利润 0.12345")), qPrintable(check.out));
+    }
+
     // check says when a database needs an upgrade to today's version.
     void checkNamesAnOlderVersion()
     {

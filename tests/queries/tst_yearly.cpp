@@ -3,6 +3,8 @@
 
 #include "CurrentDb.h"
 #include "DbError.h"
+#include "PurchaseLogQuery.h"
+#include "Recordset.h"
 #include "ScriptedPrompt.h"
 #include "YearlyTotals.h"
 
@@ -36,6 +38,48 @@ void fillLog(StatsDb &db)
     db.purchase(QStringLiteral("x"), 5, QStringLiteral("2010-03-01 08:00:00"));
     db.purchase(QStringLiteral("未登记"), 100, QStringLiteral("2010-03-01 08:00:00"));
 }
+
+// An amount of ten-thousandths as its exact decimal: "9010.8", "12", "-0.0001".
+QString decimalOfUnits(qint64 units)
+{
+    const qint64 whole = units / 10000, part = std::abs(units % 10000);
+    QString text = (units < 0 && whole == 0 ? QStringLiteral("-") : QString()) + QString::number(whole);
+    if (part == 0)
+        return text;
+    QString fraction = QStringLiteral("%1").arg(part, 4, 10, QLatin1Char('0'));
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    return text + QLatin1Char('.') + fraction;
+}
+
+// Profits per unit that are no binary fractions, in ten-thousandths, and many large purchases:
+// the exact sums need every one of fifteen digits.
+struct MoneyChannel {
+    QMap<QString, qint64> profitUnits{{QStringLiteral("甲"), 333300}, {QStringLiteral("乙"), 1000},
+                                      {QStringLiteral("丙"), 123450}, {QStringLiteral("丁"), 1},
+                                      {QStringLiteral("戊"), 77700}};
+    QMap<QString, qint64> profitOf, quantityOf;  // by structure, of 2010
+    QMap<QString, QString> regionOf;              // of each structure's members
+
+    void fill(StatsDb &db)
+    {
+        int m = 0, s = 0;
+        for (auto it = profitUnits.cbegin(); it != profitUnits.cend(); ++it, ++s) {
+            db.structure(it.key(), 10, double(it.value()) / 10000);
+            regionOf[it.key()] = s % 2 ? QStringLiteral("华东") : QStringLiteral("华北");
+            for (int k = 0; k < 6; ++k, ++m) {
+                const QString name = QStringLiteral("m%1").arg(m);
+                db.member(name, it.key(), regionOf[it.key()]);
+                for (int p = 0; p < 20; ++p) {
+                    const qint64 quantity = 1 + (qint64(p + 1) * 2654435761 + qint64(m) * 40503) % 2'000'000'000;
+                    db.purchase(name, quantity, QStringLiteral("2010-%1-15 10:00:00").arg(1 + p % 12, 2, 10, QLatin1Char('0')));
+                    profitOf[it.key()] += quantity * it.value();
+                    quantityOf[it.key()] += quantity;
+                }
+            }
+        }
+    }
+};
 
 QString lines(int year, const QString &groupLine, const QString &profit, const QString &quantity)
 {
@@ -123,6 +167,61 @@ private slots:
         db.exec(QStringLiteral("DROP TABLE 成员年度采购"));
         QCOMPARE(YearlyTotals::report(conn, StatisticsGroup::ByStructure, 2010, QStringLiteral("A")), expectedA);
         QCOMPARE(YearlyTotals::report(conn, StatisticsGroup::ByStructure, 2010, QString()), expectedAll);
+    }
+
+    // Profits are money: the yearly totals print the exact decimal, read from the per-member
+    // sums or from every purchase, for one year or a range of them (年度趋势), by velmora-admin,
+    // and as the purchase log's totals of the same purchases.
+    void profitsAreExactOnEveryPath_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("structures");  // whose purchases the total takes
+        const int s = int(StatisticsGroup::ByStructure);
+        for (const char *one : {"甲", "乙", "丙"})
+            QTest::newRow(one) << s << QString::fromUtf8(one) << QStringList{QString::fromUtf8(one)};
+        QTest::newRow("all structures") << s << "" << QStringList{"甲", "乙", "丙", "丁", "戊"};
+        QTest::newRow("a region") << int(StatisticsGroup::ByRegion) << "华东" << QStringList{"丙", "戊"};
+    }
+    void profitsAreExactOnEveryPath()
+    {
+        QFETCH(int, group);
+        QFETCH(QString, name);
+        QFETCH(QStringList, structures);
+        StatsDb db;
+        MoneyChannel channel;
+        channel.fill(db);
+        qint64 profit = 0, quantity = 0;
+        for (const QString &structure : structures) {
+            profit += channel.profitOf[structure];
+            quantity += channel.quantityOf[structure];
+        }
+        const QString groupLine = name.isEmpty() ? QStringLiteral("统计全部类别 ")
+                                                 : YearlyTotals::chosenGroupLabel(StatisticsGroup(group)) + name;
+        const QString expected = lines(2010, groupLine, decimalOfUnits(profit), QString::number(quantity));
+        clsCurrentDb conn(db.path(), QStringLiteral("yearly-money"));
+        const StatisticsGroup g = StatisticsGroup(group);
+        QCOMPARE(YearlyTotals::report(conn, g, 2010, name), expected);
+        QCOMPARE(YearlyTotals::reportText(g, 2010, name, YearlyTotals::yearlySeries(conn, g, name, 2009, 2011).value(1)), expected);
+        const QStringList scope = name.isEmpty() ? QStringList{QStringLiteral("--all")}
+                                                 : QStringList{g == StatisticsGroup::ByRegion ? QStringLiteral("--region")
+                                                                                              : QStringLiteral("--structure"),
+                                                               name};
+        QCOMPARE(adminReport(QStringList{QStringLiteral("yearly")} + scope + QStringList{QStringLiteral("--year"), QStringLiteral("2010"), db.path()}),
+                 expected);
+        if (!name.isEmpty()) {
+            const PurchaseLogKind kind = g == StatisticsGroup::ByRegion ? PurchaseLogKind::ByRegion : PurchaseLogKind::ByStructure;
+            const PurchaseDays year{QDate(2010, 1, 1), QDate(2010, 12, 31)};
+            const ParamQuery q = PurchaseLogQuery::query(kind, year, name);
+            auto rs = conn.OpenRecordset(q.sql, q.params);
+            const ReportDocument doc = PurchaseLogQuery::document(*rs, kind, year, name);
+            QCOMPARE(doc.totalsLine(), QStringLiteral("共 %1 条    总利润合计: %2    采购数量合计: %3")
+                                           .arg(rs->RecordCount())
+                                           .arg(decimalOfUnits(profit), QString::number(quantity)));
+        }
+        db.exec(QStringLiteral("DROP TABLE 成员年度采购"));
+        QCOMPARE(YearlyTotals::report(conn, g, 2010, name), expected);
+        QCOMPARE(YearlyTotals::reportText(g, 2010, name, YearlyTotals::yearlySeries(conn, g, name, 2009, 2011).value(1)), expected);
     }
 
     void valueText_data()

@@ -404,6 +404,8 @@ QString TestDb::sqlite3(const QString &file, const QString &sql)
     p.start(QStringLiteral("sqlite3"), {file, sql});
     if (!p.waitForFinished(30000))
         fail(QStringLiteral("sqlite3 did not finish"));
+    if (p.exitCode() != 0)
+        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()).trimmed());
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 

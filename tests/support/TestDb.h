@@ -69,7 +69,8 @@ public:
 
     // An independent reader of the fixture's database: the sqlite3 command on the file, or psql
     // on the server. Returns its standard output trimmed: rows on lines, fields joined by "|",
-    // null as an empty field. On PostgreSQL the schema's mixed-case names may be written without
+    // null as an empty field; "<sqlite3 failed: ...>" or "<psql failed: ...>" with the error when
+    // the statement fails. On PostgreSQL the schema's mixed-case names may be written without
     // quotes (ID, UserName); the SQL must otherwise be valid on the engine.
     QString independentQuery(const QString &sql) const;
     // The sqlite3 command on path(); on PostgreSQL the same as independentQuery.
