@@ -88,18 +88,6 @@ bool sameSum(const Share &a, const Share &b)
     return true;
 }
 
-QString wideText(Wide n)
-{
-    const bool negative = n < 0;
-    QString digits;
-    do {
-        const int d = int(n % 10);
-        digits.prepend(QChar(u'0' + (negative ? -d : d)));
-        n /= 10;
-    } while (n != 0);
-    return negative ? QLatin1Char('-') + digits : digits;
-}
-
 // The value of column in change, found without regard to case, or the stored one.
 QVariant valueOf(const PurchaseChange &change, const QString &column, const QVariant &stored)
 {
@@ -152,10 +140,9 @@ std::optional<QString> refusedPurchaseChange(const QSqlDatabase &db, const Purch
             total += after->quantity;
         if (total >= kLeast && total <= kLargest)
             continue;
-        return QStringLiteral("%1成员“%2”%3 年的采购数量合计将是 %4,超出了数据库能保存的范围(%5 至 %6),%7。请检查采购数量。")
+        return QStringLiteral("%1成员“%2”%3 年的采购数量合计将超出数据库能保存的范围(%4 至 %5),%6。请检查采购数量。")
             .arg(change.deleted ? QStringLiteral("删除后") : QStringLiteral("保存后"), affected->member)
             .arg(affected->year)
-            .arg(wideText(total))
             .arg(kLeast)
             .arg(kLargest)
             .arg(change.deleted ? QStringLiteral("未删除任何内容") : QStringLiteral("未保存任何内容"));

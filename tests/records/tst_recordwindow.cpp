@@ -414,20 +414,38 @@ private slots:
         QCOMPARE(fieldText(w.get(), 0), f.db.sqlite3(QStringLiteral("select ID from 渠道结构 where 渠道结构 = '负'")));
     }
 
-    void textRefusedByTheColumnStopsUpdate()
+    // A value the column does not take (no number, an amount of more than four decimal places) is
+    // refused when the box is left for the button, and again by the update itself; a value it
+    // takes is then saved as typed.
+    void valueRefusedByTheColumnStopsUpdate_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("no number") << "abc" << "“每台利润”的值“abc”无效:这里只能填数字。" << "3.5";
+        QTest::newRow("five decimal places")
+            << "12.34567" << "“每台利润”是金额,最多有四位小数,绝对值小于 100000000000,12.34567 不行。未保存任何内容。" << "12.3456";
+    }
+    void valueRefusedByTheColumnStopsUpdate()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QString, taken);
         RecordFixture f;
         addStructures(f.db, {"A"});
         auto w = openWindow<frm渠道结构>();
         click(w.get(), "cmdAdd");
-        replaceText(field(w.get(), ProfitBox), QStringLiteral("abc"));
-        // Refused when the box is left for the button, and again by the update itself.
-        const QString refusal = QStringLiteral("“每台利润”的值“abc”无效:这里只能填数字。");
+        replaceText(field(w.get(), ProfitBox), typed);
         f.expectErrorBox(refusal);
         f.expectErrorBox(refusal);
         click(w.get(), "cmdUpdate");
         QVERIFY(w->isAdding());
+        QCOMPARE(fieldText(w.get(), ProfitBox), typed);
         QCOMPARE(f.db.sqlite3(QStringLiteral("select count(*) from 渠道结构")), QStringLiteral("1"));
+        replaceText(field(w.get(), ProfitBox), taken);
+        click(w.get(), "cmdUpdate");
+        QVERIFY(!w->isAdding());
+        QCOMPARE(f.db.sqlite3(QStringLiteral("select 每台利润 from 渠道结构 order by ID desc limit 1")), taken);
     }
 
     // 删除 removes the current record and moves on: to the next one, or to the new last one; with
