@@ -223,18 +223,19 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
         keySql = QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %1").arg(key, single->source, single->tail);
         rowSql = QStringLiteral("SELECT %1, %2 FROM %3 %4 ORDER BY %1").arg(key, single->selectList, single->source, single->tail);
     } else {
-        // A view of one row per row of a table: its keys are those rows' IDs, in their order, as
-        // a table's (the order an engine reads a view in depends on how it finds the rows: by
-        // structure through the members, by dates through the date index). Without a filter they
-        // are read from the table itself.
+        // A view of one row per row of a table: its keys are those rows' IDs. Without a filter
+        // they are read from the table itself, in the order the view gives them. With one they come
+        // as the engine finds the rows (SQLite: by structure or region through the members, so by
+        // member and date; by dates through the date index): in the order of their IDs the first
+        // could only come once every key was found and sorted, which the window would wait for.
         const QString base = schema::baseTableOfView(single->table);
         if (base.isEmpty())
             return false;
         if (single->tail.isEmpty())
             wholeTable = base;
         keySql = single->tail.isEmpty() ? QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(key, base)
-                                        : QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %1").arg(key, single->source, single->tail);
-        rowSql = QStringLiteral("SELECT %1, %2 FROM %3 %4 ORDER BY %1").arg(key, single->selectList, single->source, single->tail);
+                                        : QStringLiteral("SELECT %1 FROM %2 %3").arg(key, single->source, single->tail);
+        rowSql = QStringLiteral("SELECT %1, %2 FROM %3 %4").arg(key, single->selectList, single->source, single->tail);
     }
     const QString pageSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)").arg(key, single->selectList, single->source);
     const QString rangeSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 BETWEEN ? AND ? ORDER BY %1")

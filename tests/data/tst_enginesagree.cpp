@@ -263,41 +263,6 @@ private slots:
             read << rs->valueAt(i, 0).toString();
         QCOMPARE(read, (QStringList{"_x", "a", "ABC", "Abc", "abd", "É", "é", "Ｍ全角"}));
     }
-
-    // The rows of a log come in the order of their IDs on both engines, by structure, by region
-    // and by dates alike, whatever order the members and dates were entered in.
-    void logRowsComeInTheOrderOfTheirIds_data()
-    {
-        QTest::addColumn<QString>("where");
-        const QString days = QStringLiteral("进货日期 between '2010-01-01 00:00:00' and '2010-01-31 23:59:00'");
-        QTest::newRow("by structure") << "where 结构名称 = '金牌'";
-        QTest::newRow("by structure and days") << "where 结构名称 = '金牌' and " + days;
-        QTest::newRow("by region") << "where 地区 = '华东'";
-        QTest::newRow("by days") << "where " + days;
-        QTest::newRow("every purchase") << "";
-    }
-    void logRowsComeInTheOrderOfTheirIds()
-    {
-        QFETCH(QString, where);
-        TestDb db;
-        db.insert(tbl::Structure, {{col::StructureName, QStringLiteral("金牌")}, {col::ProfitPerUnit, 1}});
-        for (const char *name : {"乙", "甲"})
-            db.insert(tbl::Member, {{col::MemberName, QString::fromUtf8(name)}, {col::MemberStructure, QStringLiteral("金牌")},
-                                    {col::Region, QStringLiteral("华东")}});
-        // Members and dates in another order than the IDs.
-        const std::pair<const char *, const char *> purchases[] = {{"甲", "2010-01-03 00:00:00"}, {"乙", "2010-01-05 00:00:00"},
-                                                                   {"甲", "2010-01-01 00:00:00"}, {"乙", "2010-01-02 00:00:00"},
-                                                                   {"甲", "2010-01-04 00:00:00"}};
-        for (const auto &[name, date] : purchases)
-            db.insert(tbl::Purchase, {{col::Quantity, 1}, {col::MemberName, QString::fromUtf8(name)},
-                                      {col::PurchaseDate, QString::fromLatin1(date)}});
-        auto c = db.connect();
-        auto rs = c->OpenRecordset(QStringLiteral("select ID, 总利润, 采购数量, 进货日期, 结构名称 from v物流Log ") + where);
-        QStringList ids;
-        for (int i = 0; i < rs->RecordCount(); ++i)
-            ids << rs->valueAt(i, rs->fieldIndex(col::ID)).toString();
-        QCOMPARE(ids, (QStringList{"1", "2", "3", "4", "5"}));
-    }
 };
 
 VELMORA_TEST_CLASS(TstEnginesAgree)
