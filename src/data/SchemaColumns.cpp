@@ -38,7 +38,7 @@ constexpr double kMoneyBound = 1e11;
 
 QString moneyRule(const QString &column)
 {
-    return QStringLiteral("“%1”是金额,最多有四位小数,绝对值小于 100000000000").arg(column);
+    return QStringLiteral("“%1”是金额,最多有四位小数,绝对值须小于 100000000000").arg(column);
 }
 
 std::optional<QString> refusedMoney(const QString &column, const QVariant &value)
@@ -56,7 +56,7 @@ std::optional<QString> refusedMoney(const QString &column, const QVariant &value
                       && (point < 0 || digits.size() - point - 1 <= 4);
     if (fits)
         return std::nullopt;
-    return moneyRule(column) + QStringLiteral(",%1 不行。未保存任何内容。").arg(digits);
+    return moneyRule(column) + QStringLiteral(";现在是 %1。请改正后再保存,未保存任何内容。").arg(digits);
 }
 
 QString moneyFitsSql(EngineKind engine, const QString &expr)

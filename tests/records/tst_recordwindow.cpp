@@ -424,7 +424,7 @@ private slots:
         QTest::addColumn<QString>("taken");
         QTest::newRow("no number") << "abc" << "“每台利润”的值“abc”无效:这里只能填数字。" << "3.5";
         QTest::newRow("five decimal places")
-            << "12.34567" << "“每台利润”是金额,最多有四位小数,绝对值小于 100000000000,12.34567 不行。未保存任何内容。" << "12.3456";
+            << "12.34567" << "“每台利润”是金额,最多有四位小数,绝对值须小于 100000000000;现在是 12.34567。请改正后再保存,未保存任何内容。" << "12.3456";
     }
     void valueRefusedByTheColumnStopsUpdate()
     {
