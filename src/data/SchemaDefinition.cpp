@@ -178,9 +178,13 @@ QList<Index> indexes()
 // A write of another SQLite program may replace a purchase: INSERT OR REPLACE of an ID that is
 // there, UPDATE OR REPLACE of an ID onto another. SQLite deletes the purchase replaced without
 // its delete trigger (unless recursive_triggers is on), so its sums cannot simply be taken away.
-// Instead, the trigger before the write marks the member and year of the purchase that holds the
-// ID (in 成员年度待算), and the trigger after it counts those again from the purchases. A mark
-// whose purchase stays (OR IGNORE) only costs a count that finds the same sums.
+// Instead, the trigger before each row's write marks the member and year of the purchase that
+// holds the ID (in 成员年度待算, whose marks of an earlier row it drops first). After the write,
+// when nothing is marked (every ordinary write) the sums change by the row alone; when something
+// is, the marked members and years and the row's own are counted again from the purchases. The
+// two triggers after the write exclude each other whatever order SQLite runs them in, since
+// neither changes the marks the other tests. A mark whose purchase stays (OR IGNORE) only costs
+// a count that finds the same sums.
 QList<Trigger> memberYearTriggers()
 {
     const sqldialect::Engine &sqlite = sqldialect::sqliteEngine();
@@ -209,19 +213,25 @@ QList<Trigger> memberYearTriggers()
                                .arg(year("OLD"), counted("OLD"));
     // The purchase that holds the ID the row is written with, when there is one and it is another.
     const auto markHolder = [&](const QString &other) {
-        return QStringLiteral(" INSERT INTO 成员年度待算 (成员名称, 年)"
+        return QStringLiteral(" DELETE FROM 成员年度待算;"
+                              " INSERT INTO 成员年度待算 (成员名称, 年)"
                               "  SELECT p.成员名称, %1 FROM 物流 AS p WHERE p.ID = NEW.ID%2 AND %3;")
             .arg(year("p"), other, counted("p"));
+    };
+    const auto mark = [&](const char *row) {
+        return QStringLiteral(" INSERT INTO 成员年度待算 (成员名称, 年) SELECT %1.成员名称, %2 WHERE %3;")
+            .arg(QLatin1String(row), year(row), counted(row));
     };
     const QString countMarked =
         QStringLiteral(" DELETE FROM 成员年度采购 WHERE (年, 成员名称) IN (SELECT 年, 成员名称 FROM 成员年度待算);"
                        " INSERT INTO 成员年度采购 (成员名称, 年, 采购数量, 有数量笔数, 笔数)"
                        "  SELECT d.成员名称, d.年, sum(l.采购数量), count(l.采购数量), count(*)"
                        "  FROM (SELECT DISTINCT 成员名称, 年 FROM 成员年度待算) AS d"
-                       "  JOIN 物流 AS l ON l.成员名称 = d.成员名称 AND l.进货日期 >= %1 AND l.进货日期 < %2"
-                       "  GROUP BY d.成员名称, d.年;"
-                       " DELETE FROM 成员年度待算;")
+                       "  CROSS JOIN 物流 AS l ON l.成员名称 = d.成员名称 AND l.进货日期 >= %1 AND l.进货日期 < %2"
+                       "  GROUP BY d.成员名称, d.年;")
             .arg(sqlite.yearStartSql(QStringLiteral("d.年")), sqlite.yearStartSql(QStringLiteral("d.年 + 1")));
+    const QString marked = QStringLiteral("EXISTS (SELECT 1 FROM 成员年度待算)");
+    const QString nothingMarked = QStringLiteral("NOT ") + marked;
 
     // On PostgreSQL one function for every row change; concurrent writers of one member and year
     // meet in the upsert.
@@ -251,20 +261,24 @@ QList<Trigger> memberYearTriggers()
         " END ");
 
     QList<Trigger> t;
-    const auto onSqlite = [&t](const char *name, const char *events, const QString &body, int since) {
-        t << Trigger{QString::fromUtf8(name), tbl::Purchase, QString::fromUtf8(events), body, tbl::MemberYearTotals,
+    const auto onSqlite = [&t](const char *name, const char *events, const QString &body, const QString &when, int since) {
+        t << Trigger{QString::fromUtf8(name), tbl::Purchase, QString::fromUtf8(events), body, when, tbl::MemberYearTotals,
                      false, false, On::Sqlite, since};
     };
-    onSqlite("物流_成员年度_插入前", "BEFORE INSERT", markHolder(QString()), 2);
-    onSqlite("物流_成员年度_插入", "AFTER INSERT", add + countMarked, 2);
-    onSqlite("物流_成员年度_修改前", "BEFORE UPDATE OF ID", markHolder(QStringLiteral(" AND NEW.ID IS NOT OLD.ID")), 2);
-    onSqlite("物流_成员年度_修改", "AFTER UPDATE OF 采购数量, 成员名称, 进货日期, ID", remove + add + countMarked, 2);
-    onSqlite("物流_成员年度_删除", "AFTER DELETE", remove, 1);
+    const char *changes = "AFTER UPDATE OF 采购数量, 成员名称, 进货日期, ID";
+    onSqlite("物流_成员年度_插入前", "BEFORE INSERT", markHolder(QString()), QString(), 2);
+    onSqlite("物流_成员年度_插入", "AFTER INSERT", add, nothingMarked, 2);
+    onSqlite("物流_成员年度_插入重算", "AFTER INSERT", mark("NEW") + countMarked, marked, 2);
+    onSqlite("物流_成员年度_修改前", "BEFORE UPDATE", markHolder(QStringLiteral(" AND NEW.ID IS NOT OLD.ID")), QString(), 2);
+    onSqlite("物流_成员年度_修改", changes, remove + add, nothingMarked, 2);
+    onSqlite("物流_成员年度_修改重算", changes, mark("OLD") + mark("NEW") + countMarked, marked, 2);
+    onSqlite("物流_成员年度_删除", "AFTER DELETE", remove, QString(), 1);
     t << Trigger{QStringLiteral("物流_成员年度"), tbl::Purchase,
-                 QStringLiteral("AFTER INSERT OR DELETE OR UPDATE OF \"采购数量\", \"成员名称\", \"进货日期\""), postgres, tbl::MemberYearTotals};
+                 QStringLiteral("AFTER INSERT OR DELETE OR UPDATE OF \"采购数量\", \"成员名称\", \"进货日期\""), postgres, {},
+                 tbl::MemberYearTotals};
     // TRUNCATE deletes without row triggers.
     t << Trigger{QStringLiteral("物流_成员年度_清空"), tbl::Purchase, QStringLiteral("AFTER TRUNCATE"),
-                 QStringLiteral(" BEGIN DELETE FROM \"成员年度采购\"; RETURN NULL; END "), tbl::MemberYearTotals, true};
+                 QStringLiteral(" BEGIN DELETE FROM \"成员年度采购\"; RETURN NULL; END "), {}, tbl::MemberYearTotals, true};
     for (qsizetype i = t.size() - 2; i < t.size(); ++i)
         t[i].on = On::Postgres;
     return t;
@@ -282,15 +296,16 @@ QList<Trigger> moneyTriggers(const QList<Table> &tables)
             const QString refused = QStringLiteral("NEW.%1 IS NOT NULL AND NOT %2").arg(c.name, moneyFitsSql(EngineKind::Sqlite, QStringLiteral("NEW.") + c.name));
             const QString sqlite = QStringLiteral(" SELECT RAISE(ABORT, '%1') WHERE %2;").arg(moneyRule(c.name), refused);
             const QString name = QStringLiteral("%1_%2_金额").arg(t.name, c.name);
-            out << Trigger{name + QStringLiteral("_插入"), t.name, QStringLiteral("BEFORE INSERT"), sqlite, {}, false, false, On::Sqlite, 2};
-            out << Trigger{name + QStringLiteral("_修改"), t.name, QStringLiteral("BEFORE UPDATE OF %1").arg(c.name), sqlite, {},
+            out << Trigger{name + QStringLiteral("_插入"), t.name, QStringLiteral("BEFORE INSERT"), sqlite, {}, {}, false, false,
+                           On::Sqlite, 2};
+            out << Trigger{name + QStringLiteral("_修改"), t.name, QStringLiteral("BEFORE UPDATE OF %1").arg(c.name), sqlite, {}, {},
                            false, false, On::Sqlite, 2};
             const QString column = QStringLiteral("NEW.\"%1\"").arg(c.name);
             const QString postgres = QStringLiteral(" BEGIN IF %1 IS NOT NULL AND NOT %2 THEN RAISE EXCEPTION '%3'"
                                                     " USING ERRCODE = 'check_violation'; END IF; RETURN NEW; END ")
                                          .arg(column, moneyFitsSql(EngineKind::Postgres, column), moneyRule(c.name));
-            out << Trigger{name, t.name, QStringLiteral("BEFORE INSERT OR UPDATE OF \"%1\"").arg(c.name), postgres, {}, false,
-                           false, On::Postgres, 2};
+            out << Trigger{name, t.name, QStringLiteral("BEFORE INSERT OR UPDATE OF \"%1\"").arg(c.name), postgres, {}, {},
+                           false, false, On::Postgres, 2};
         }
     }
     return out;

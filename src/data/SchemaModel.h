@@ -79,6 +79,8 @@ struct Trigger {
     QString table;
     QString events;  // "AFTER INSERT", "AFTER UPDATE OF 采购数量, 成员名称", ...
     QString body;
+    // SQLite: the condition under which the trigger runs for a row (WHEN), or empty: always.
+    QString when;
     // The table whose rows the trigger keeps in step with its own table's (成员年度采购), or empty.
     QString keeps;
     bool perStatement = false;  // PostgreSQL: FOR EACH STATEMENT (TRUNCATE) instead of each row

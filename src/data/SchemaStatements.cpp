@@ -118,7 +118,8 @@ QString dropIndex(const Index &i) { return QStringLiteral("DROP INDEX IF EXISTS 
 QStringList createTrigger(EngineKind engine, const Trigger &t, const Context &context)
 {
     if (engine == EngineKind::Sqlite)
-        return {QStringLiteral("CREATE TRIGGER %1 %2 ON %3 BEGIN%4 END").arg(t.name, t.events, t.table, t.body)};
+        return {QStringLiteral("CREATE TRIGGER %1 %2 ON %3%4 BEGIN%5 END")
+                    .arg(t.name, t.events, t.table, t.when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + t.when, t.body)};
     QString attributes;
     if (t.securityDefiner)
         attributes = QStringLiteral(" SECURITY DEFINER SET search_path = pg_catalog, %1").arg(quoteIdentifier(context.schemaName));

@@ -1,6 +1,7 @@
 #include "CurrentDb.h"
 #include "Recordset.h"
 #include "Schema.h"
+#include "SchemaModel.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
 #include "TestRegistry.h"
@@ -181,6 +182,10 @@ private slots:
                                                                  << "乙|2011|4|1|1";
         QTest::newRow("UPDATE OR REPLACE of an ID and a quantity")
             << "UPDATE OR REPLACE 物流 SET ID = 2, 采购数量 = 9 WHERE ID = 1" << "甲|2010|9|1|1";
+        QTest::newRow("one statement replacing both purchases and adding one")
+            << "INSERT OR REPLACE INTO 物流 (ID, 采购数量, 成员名称, 进货日期) VALUES (1, 7, '乙', '2011-05-05 00:00:00'),"
+               " (3, 2, '乙', '2011-06-06 00:00:00'), (2, 1, '甲', '2010-01-01 00:00:00')"
+            << "甲|2010|1|1|1\n乙|2011|9|2|2";
         QTest::newRow("INSERT OR IGNORE of an ID that is there")
             << "INSERT OR IGNORE INTO 物流 (ID, 采购数量, 成员名称, 进货日期) VALUES (1, 7, '乙', '2011-05-05 00:00:00')"
             << unchanged;
@@ -335,12 +340,13 @@ private slots:
         TestDb db;
         fillNames(db);
         const bool pg = TestDb::onPostgres();
-        db.exec(pg ? QStringLiteral("DROP TRIGGER \"物流_成员年度\" ON 物流") : QStringLiteral("DROP TRIGGER 物流_成员年度_插入"));
-        if (!pg) {
-            db.exec(QStringLiteral("DROP TRIGGER 物流_成员年度_修改"));
-            db.exec(QStringLiteral("DROP TRIGGER 物流_成员年度_删除"));
-        }
+        for (const schema::Trigger &t : schema::model().triggers)
+            if (t.keeps == schema::tbl::MemberYearTotals
+                && schema::existsOn(t.on, pg ? schema::EngineKind::Postgres : schema::EngineKind::Sqlite))
+                db.exec(pg ? QStringLiteral("DROP TRIGGER \"%1\" ON 物流").arg(t.name) : QStringLiteral("DROP TRIGGER ") + t.name);
         db.exec(QStringLiteral("DROP TABLE 成员年度采购"));
+        if (!pg)
+            db.exec(QStringLiteral("DROP TABLE 成员年度待算"));
         db.exec(QStringLiteral("DROP VIEW v物流Log"));
         db.exec(oldViews(pg).first().replace(QStringLiteral("old_log"), pg ? QStringLiteral("\"v物流Log\"") : QStringLiteral("v物流Log")));
         db.exec(QStringLiteral("DROP INDEX 成员_地区"));
