@@ -44,21 +44,6 @@ void runAll(const QSqlDatabase &db, const QStringList &statements)
         run(db, sql);
 }
 
-// What the statements of db need to know of it: its schema (asked of the server only when a
-// definer function needs it) and the names of its level roles.
-ddl::Context contextOf(const QSqlDatabase &db, const RoleNames &roles)
-{
-    ddl::Context context{QString(), roles};
-    const bool definers = std::any_of(model().triggers.begin(), model().triggers.end(),
-                                      [](const Trigger &t) { return t.securityDefiner; });
-    if (definers && sqldialect::engineOf(db).kind() == EngineKind::Postgres) {
-        QSqlQuery q = run(db, QStringLiteral("SELECT current_schema()"));
-        if (q.next())
-            context.schemaName = q.value(0).toString();
-    }
-    return context;
-}
-
 bool has(const QSqlDatabase &db, const char *kind, const QString &name)
 {
     return sqldialect::engineOf(db).hasSchemaObject(db, QString::fromLatin1(kind), name);
@@ -142,12 +127,11 @@ void wholeNumberColumnsOnServer(QSqlDatabase &db, QStringList &done)
 
 }  // namespace
 
-QStringList statements(const QSqlDatabase &db, const RoleNames &roles)
+QStringList statements(const QSqlDatabase &db)
 {
     const sqldialect::Engine &engine = sqldialect::engineOf(db);
     const EngineKind kind = engine.kind();
     const Model &m = model();
-    const ddl::Context context = contextOf(db, roles);
     QStringList s;
     for (const Routine &r : m.routines)
         if (existsOn(r.on, kind))
@@ -162,19 +146,16 @@ QStringList statements(const QSqlDatabase &db, const RoleNames &roles)
             s << ddl::createIndex(kind, i);
     for (const Trigger &t : m.triggers)
         if (existsOn(t.on, kind))
-            s << ddl::createTrigger(kind, t, context);
-    for (const Right &r : m.rights)
-        if (const QString sql = ddl::right(kind, r, context); !sql.isEmpty())
-            s << sql;
+            s << ddl::createTrigger(kind, t);
     s << ddl::stampVersion(kind, m.version);
     return s;
 }
 
-void create(QSqlDatabase &db, const RoleNames &roles)
+void create(QSqlDatabase &db)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库没有打开,无法建立数据表"));
-    const QStringList all = statements(db, roles);  // throws for an engine Velmora does not use
+    const QStringList all = statements(db);  // throws for an engine Velmora does not use
     WriteTransaction tx(db);
     tx.begin();
     for (const QString &sql : all) {
@@ -221,7 +202,7 @@ bool hasMemberYearTotals(const QSqlDatabase &db)
     return true;
 }
 
-QStringList upgrade(QSqlDatabase &db, const RoleNames &roles)
+QStringList upgrade(QSqlDatabase &db)
 {
     const sqldialect::Engine &engine = sqldialect::engineOf(db);
     const EngineKind kind = engine.kind();
@@ -239,7 +220,6 @@ QStringList upgrade(QSqlDatabase &db, const RoleNames &roles)
     // far as they are there: they are looked at, not assumed.
     const int known = std::max(from, 1);
     const auto changed = [known](int since) { return since > known; };
-    const ddl::Context context = contextOf(db, roles);
     QStringList done;
     bool refill = false;
     bool tableMade = false;
@@ -295,24 +275,12 @@ QStringList upgrade(QSqlDatabase &db, const RoleNames &roles)
             continue;
         if (there)
             run(db, ddl::dropTrigger(kind, t));
-        runAll(db, ddl::createTrigger(kind, t, context));
+        runAll(db, ddl::createTrigger(kind, t));
         if (keepsMemberYearTotals(t))
             refill = true;
         else
             done << QStringLiteral("trigger %1 made").arg(t.name);
     }
-    bool rightsGiven = false;
-    for (const Right &r : m.rights) {
-        if (r.since <= from)
-            continue;
-        if (const QString sql = ddl::right(kind, r, context); !sql.isEmpty()) {
-            run(db, sql);
-            rightsGiven = true;
-        }
-    }
-    if (rightsGiven)
-        done << QStringLiteral("rights given as today's schema gives them");
-
     if (refill) {
         const qint64 rows = fillMemberYearTotals(db);
         done << (tableMade ? QStringLiteral("table %1 (each member's purchases of each year) and its triggers created, "
@@ -350,10 +318,9 @@ void suspendMemberYearTotals(QSqlDatabase &db)
 void resumeMemberYearTotals(QSqlDatabase &db)
 {
     const EngineKind kind = sqldialect::engineOf(db).kind();
-    const ddl::Context context = contextOf(db, {});
     for (const Trigger &t : model().triggers)
         if (keepsMemberYearTotals(t) && existsOn(t.on, kind))
-            runAll(db, ddl::createTrigger(kind, t, context));
+            runAll(db, ddl::createTrigger(kind, t));
     fillMemberYearTotals(db);
 }
 

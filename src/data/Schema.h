@@ -81,13 +81,6 @@ bool isDateColumn(const QString &column);
 constexpr int kMaxNameLength = 255;
 bool isNameColumn(const QString &column);
 
-// The names a server database gives the grantees of the schema's rights: the group roles of the
-// user levels (empty: those rights are not given).
-struct RoleNames {
-    QString level1;
-    QString level2;
-};
-
 // The columns that hold an amount of money (每台利润): at most four decimal places, less than
 // 10^11 either way, so that sums of it are exact in ten-thousandths.
 bool isMoneyColumn(const QString &column);
@@ -106,12 +99,12 @@ QStringList unfitAmounts(const QSqlDatabase &db);
 
 // The statements that create the schema on db's engine (SQLite or PostgreSQL), in order, the
 // schema version's stamp last. Generated from the schema's entries (SchemaModel.h).
-QStringList statements(const QSqlDatabase &db, const RoleNames &roles = {});
+QStringList statements(const QSqlDatabase &db);
 
 // Creates every table, view, index and trigger in db (on PostgreSQL also citext, year() and
 // month()) and stamps the schema version, statement by statement in one transaction.
 // Throws DbError when a statement fails (nothing is then left behind).
-void create(QSqlDatabase &db, const RoleNames &roles = {});
+void create(QSqlDatabase &db);
 
 // True when db holds Velmora's tables.
 bool hasVelmoraTables(QSqlDatabase &db);
@@ -134,7 +127,7 @@ bool hasMemberYearTotals(const QSqlDatabase &db);
 // again as today's. Then the version is stamped. Returns what was done, one line each; empty when
 // the database was up to date. Throws DbError (nothing is changed), also for a database of a
 // newer version than kSchemaVersion.
-QStringList upgrade(QSqlDatabase &db, const RoleNames &roles = {});
+QStringList upgrade(QSqlDatabase &db);
 
 // For loading many purchases at once: suspend drops the triggers of 成员年度采购, resume creates
 // them again and refills the table from every purchase. Run both in the loading transaction.

@@ -263,7 +263,7 @@ QList<Trigger> memberYearTriggers()
     QList<Trigger> t;
     const auto onSqlite = [&t](const char *name, const char *events, const QString &body, const QString &when, int since) {
         t << Trigger{QString::fromUtf8(name), tbl::Purchase, QString::fromUtf8(events), body, when, tbl::MemberYearTotals,
-                     false, false, On::Sqlite, since};
+                     false, On::Sqlite, since};
     };
     const char *changes = "AFTER UPDATE OF 采购数量, 成员名称, 进货日期, ID";
     onSqlite("物流_成员年度_插入前", "BEFORE INSERT", markHolder(QString()), QString(), 2);
@@ -296,16 +296,16 @@ QList<Trigger> moneyTriggers(const QList<Table> &tables)
             const QString refused = QStringLiteral("NEW.%1 IS NOT NULL AND NOT %2").arg(c.name, moneyFitsSql(EngineKind::Sqlite, QStringLiteral("NEW.") + c.name));
             const QString sqlite = QStringLiteral(" SELECT RAISE(ABORT, '%1') WHERE %2;").arg(moneyRule(c.name), refused);
             const QString name = QStringLiteral("%1_%2_金额").arg(t.name, c.name);
-            out << Trigger{name + QStringLiteral("_插入"), t.name, QStringLiteral("BEFORE INSERT"), sqlite, {}, {}, false, false,
-                           On::Sqlite, 2};
+            out << Trigger{name + QStringLiteral("_插入"), t.name, QStringLiteral("BEFORE INSERT"), sqlite, {}, {}, false, On::Sqlite,
+                           2};
             out << Trigger{name + QStringLiteral("_修改"), t.name, QStringLiteral("BEFORE UPDATE OF %1").arg(c.name), sqlite, {}, {},
-                           false, false, On::Sqlite, 2};
+                           false, On::Sqlite, 2};
             const QString column = QStringLiteral("NEW.\"%1\"").arg(c.name);
             const QString postgres = QStringLiteral(" BEGIN IF %1 IS NOT NULL AND NOT %2 THEN RAISE EXCEPTION '%3'"
                                                     " USING ERRCODE = 'check_violation'; END IF; RETURN NEW; END ")
                                          .arg(column, moneyFitsSql(EngineKind::Postgres, column), moneyRule(c.name));
             out << Trigger{name, t.name, QStringLiteral("BEFORE INSERT OR UPDATE OF \"%1\"").arg(c.name), postgres, {}, {},
-                           false, false, On::Postgres, 2};
+                           false, On::Postgres, 2};
         }
     }
     return out;

@@ -10,9 +10,11 @@
 
 namespace velmora::schema {
 
-// The schema as data: every table, column, index, view, trigger, routine and right of a Velmora
-// database, each declared once. Each engine's statements are generated from these entries (see
-// statements() and upgrade() in Schema.h), so that the two engines cannot drift apart.
+// The schema as data: every table, column, index, view, trigger and routine of a Velmora database,
+// each declared once. Each engine's statements are generated from these entries (see statements()
+// and upgrade() in Schema.h), so that the two engines cannot drift apart. The rights of a server
+// database's logins are entries of their own (serverrights::velmoraObjects()), given by create()
+// and upgrade() too.
 //
 // Every entry has the schema version that introduced it or last changed its definition (since):
 // upgrading a database of an older version makes each such entry anew.
@@ -84,9 +86,6 @@ struct Trigger {
     // The table whose rows the trigger keeps in step with its own table's (成员年度采购), or empty.
     QString keeps;
     bool perStatement = false;  // PostgreSQL: FOR EACH STATEMENT (TRUNCATE) instead of each row
-    // PostgreSQL: the function runs with the rights of the schema's owner, with the search path
-    // fixed to the database's schema.
-    bool securityDefiner = false;
     On on = On::Both;
     int since = 1;
 };
@@ -102,21 +101,6 @@ struct Routine {
     int since = 1;
 };
 
-// Who a right is given to (PostgreSQL): everybody, or the logins of a user level.
-enum class Grantee { Public, Level1, Level2 };
-
-// A right on an object of the schema (PostgreSQL; a file has none: anyone who may write it may
-// change it). revoke: the privileges are taken away instead.
-struct Right {
-    enum class ObjectKind { Table, Sequence, Function };
-    ObjectKind objectKind;
-    QString object;  // a table's name, a table's ID sequence (by its table) or a function's signature
-    QStringList privileges;
-    Grantee grantee;
-    bool revoke = false;
-    int since = 1;
-};
-
 struct Model {
     int version = 0;  // the schema version the entries describe
     QList<Routine> routines;
@@ -124,7 +108,6 @@ struct Model {
     QList<View> views;
     QList<Index> indexes;
     QList<Trigger> triggers;
-    QList<Right> rights;
 
     const Table *table(const QString &name) const;
 };

@@ -72,16 +72,6 @@ QString postgresColumn(const Column &c)
     return quoteIdentifier(c.name) + QLatin1Char(' ') + type + (c.notNull ? QStringLiteral(" NOT NULL") : QString());
 }
 
-QString granteeName(const Right &r, const Context &context)
-{
-    switch (r.grantee) {
-    case Grantee::Public: return QStringLiteral("PUBLIC");
-    case Grantee::Level1: return context.roles.level1.isEmpty() ? QString() : quoteIdentifier(context.roles.level1);
-    case Grantee::Level2: return context.roles.level2.isEmpty() ? QString() : quoteIdentifier(context.roles.level2);
-    }
-    return QString();
-}
-
 }  // namespace
 
 QString createTable(EngineKind engine, const Table &t)
@@ -115,16 +105,13 @@ QString createIndex(EngineKind engine, const Index &i)
 
 QString dropIndex(const Index &i) { return QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoteIdentifier(i.name)); }
 
-QStringList createTrigger(EngineKind engine, const Trigger &t, const Context &context)
+QStringList createTrigger(EngineKind engine, const Trigger &t)
 {
     if (engine == EngineKind::Sqlite)
         return {QStringLiteral("CREATE TRIGGER %1 %2 ON %3%4 BEGIN%5 END")
                     .arg(t.name, t.events, t.table, t.when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + t.when, t.body)};
-    QString attributes;
-    if (t.securityDefiner)
-        attributes = QStringLiteral(" SECURITY DEFINER SET search_path = pg_catalog, %1").arg(quoteIdentifier(context.schemaName));
-    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql%2 AS $body$%3$body$")
-                .arg(quoteIdentifier(t.name), attributes, t.body),
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$%2$body$")
+                .arg(quoteIdentifier(t.name), t.body),
             QStringLiteral("CREATE TRIGGER %1 %2 ON %3 FOR EACH %4 EXECUTE FUNCTION %1()")
                 .arg(quoteIdentifier(t.name), t.events, quoteIdentifier(t.table),
                      t.perStatement ? QStringLiteral("STATEMENT") : QStringLiteral("ROW"))};
@@ -135,22 +122,6 @@ QString dropTrigger(EngineKind engine, const Trigger &t)
     if (engine == EngineKind::Sqlite)
         return QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoteIdentifier(t.name));
     return QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(quoteIdentifier(t.name), quoteIdentifier(t.table));
-}
-
-QString right(EngineKind engine, const Right &r, const Context &context)
-{
-    const QString grantee = granteeName(r, context);
-    if (engine != EngineKind::Postgres || grantee.isEmpty())
-        return QString();
-    QString object;
-    switch (r.objectKind) {
-    case Right::ObjectKind::Table: object = QStringLiteral("TABLE ") + quoteIdentifier(r.object); break;
-    // The sequence an identity column makes is named after its table and column.
-    case Right::ObjectKind::Sequence: object = QStringLiteral("SEQUENCE ") + quoteIdentifier(r.object + QStringLiteral("_ID_seq")); break;
-    case Right::ObjectKind::Function: object = QStringLiteral("FUNCTION ") + r.object; break;
-    }
-    return r.revoke ? QStringLiteral("REVOKE %1 ON %2 FROM %3").arg(r.privileges.join(QStringLiteral(", ")), object, grantee)
-                    : QStringLiteral("GRANT %1 ON %2 TO %3").arg(r.privileges.join(QStringLiteral(", ")), object, grantee);
 }
 
 QStringList stampVersion(EngineKind engine, int version)

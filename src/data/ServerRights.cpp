@@ -285,6 +285,8 @@ const QList<ProtectedObject> &velmoraObjects()
         {Kind::Table, tbl::Region, Access::WriteAndDelete, Access::Write},
         // Written by the triggers on 物流 alone.
         {Kind::Table, tbl::MemberYearTotals, Access::Read, Access::Read},
+        // Written by velmora-admin alone; read by the backup and the check.
+        {Kind::Table, tbl::SchemaVersion, Access::Read, Access::Read},
         // Names and levels only on a server (the server keeps the passwords); read by the backup.
         {Kind::Table, tbl::User, Access::Read, Access::Read},
         {Kind::View, view::PurchaseLog, Access::Read, Access::Read},

@@ -199,7 +199,8 @@ private slots:
         QCOMPARE(db.independentQuery(QStringLiteral(
                      "SELECT string_agg(proname || ' ' || prosecdef || ' ' || array_to_string(proconfig, ','), '; ' ORDER BY proname)"
                      " FROM pg_proc WHERE pronamespace = 'public'::regnamespace AND prorettype = 'trigger'::regtype")),
-                 QStringLiteral("物流_成员年度 true search_path=pg_catalog, public, pg_temp; "
+                 QStringLiteral("渠道结构_每台利润_金额 true search_path=pg_catalog, public, pg_temp; "
+                                "物流_成员年度 true search_path=pg_catalog, public, pg_temp; "
                                 "物流_成员年度_清空 true search_path=pg_catalog, public, pg_temp"));
         // A search_path of the user's own changes nothing the triggers do.
         QVERIFY(q.exec(QStringLiteral("SET search_path = pg_temp, public")));
