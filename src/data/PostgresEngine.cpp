@@ -317,7 +317,7 @@ std::optional<QString> PostgresEngine::knownCause(const QSqlError &error) const
     if (code == QLatin1String("42501"))
         return QStringLiteral("数据库服务器拒绝了这项操作:你的登录名没有这个权限。");
     if (code == QLatin1String("22003"))
-        return QStringLiteral("数值超出了数据库能保存的范围(一个成员一年的采购数量合计最多 9223372036854775807)。");
+        return QStringLiteral("数值超出了数据库能保存或计算的范围(整数最多 9223372036854775807)。");
     if (code == QLatin1String("25006"))
         return QStringLiteral("数据库服务器只允许读取(只读事务或备用服务器),无法写入。");
     return std::nullopt;

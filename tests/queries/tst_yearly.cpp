@@ -224,6 +224,23 @@ private slots:
         QCOMPARE(YearlyTotals::reportText(g, 2010, name, YearlyTotals::yearlySeries(conn, g, name, 2009, 2011).value(1)), expected);
     }
 
+    // A sum beyond what the exact units hold is an error, on both paths and engines, never a
+    // rounded number.
+    void sumsBeyondTheRangeAreAnError()
+    {
+        StatsDb db;
+        db.structure(QStringLiteral("A"), 10, 99999999999.9999);
+        db.member(QStringLiteral("a1"), QStringLiteral("A"));
+        db.purchase(QStringLiteral("a1"), 1'000'000'000'000, QStringLiteral("2010-03-01 08:00:00"));
+        clsCurrentDb conn(db.path(), QStringLiteral("yearly-beyond"));
+        for (int path = 0; path < 2; ++path) {
+            if (path == 1)
+                db.exec(QStringLiteral("DROP TABLE 成员年度采购"));
+            const QString error = errorOf([&] { YearlyTotals::report(conn, StatisticsGroup::ByStructure, 2010, QString()); });
+            QVERIFY2(error.contains(QStringLiteral("范围")), qPrintable(error));
+        }
+    }
+
     void valueText_data()
     {
         QTest::addColumn<QVariant>("value");
