@@ -1,5 +1,6 @@
 #include "CurrentDb.h"
 
+#include "ChangeHistory.h"
 #include "Common.h"
 #include "DbError.h"
 #include "Engine.h"
@@ -26,6 +27,12 @@ bool locationExists(const QString &location)
     if (sqldialect::isServerAddress(location))
         return sqldialect::parseServerAddress(location).has_value();
     return QFileInfo(location).isFile();
+}
+
+QString &authorOfChanges()
+{
+    static QString author;
+    return author;
 }
 
 std::function<QString()> &databaseLocator()
@@ -96,6 +103,13 @@ void clsCurrentDb::Class_Initialize()
         }
         d->open = true;
         d->failure.clear();
+        if (!authorOfChanges().isEmpty()) {
+            QSqlDatabase db = QSqlDatabase::database(d->connectionName, false);
+            if (!history::recordAs(db, authorOfChanges())) {
+                Class_Terminate();
+                d->failure = QStringLiteral("无法打开%1: 无法在连接上登记用户,变更记录会记错人").arg(sqldialect::describeLocation(d->location));
+            }
+        }
     } catch (const std::exception &e) {
         d->failure = QStringLiteral("无法打开%1: %2").arg(sqldialect::describeLocation(d->location), QString::fromUtf8(e.what()));
     } catch (...) {
@@ -197,6 +211,17 @@ void CloseDatabase()
 {
     sharedInstance().reset();
 }
+
+void setChangeAuthor(const QString &author)
+{
+    authorOfChanges() = author;
+    if (sharedInstance() && sharedInstance()->isOpen()) {
+        QSqlDatabase db = sharedInstance()->connection();
+        history::recordAs(db, author);
+    }
+}
+
+QString changeAuthor() { return authorOfChanges(); }
 
 QString LocateDatabase()
 {

@@ -68,6 +68,13 @@ clsCurrentDb &gDb();
 // Releases the shared instance; the next gDb() locates and opens the database again.
 void CloseDatabase();
 
+// The user whose writes the connections of clsCurrentDb are recorded as in the change history
+// (the program: the user who logged in), given to the shared instance's open connection at once
+// and to every connection opened later. Empty (as at start): the writes are recorded as another
+// program's. The window thread only.
+void setChangeAuthor(const QString &author);
+QString changeAuthor();
+
 // Finds the database without asking: Data.mdb beside the executable, else the remembered location
 // (the setting DataBaseFilePath) when it exists. A location is a file path or a server address
 // "postgresql://user@host:port/dbname"; an address "exists" when it parses. Empty when there is

@@ -184,6 +184,26 @@ public:
     // they compare alike. Throws DbError when the catalogue cannot be read.
     virtual std::optional<QString> localeUnlikeFiles(const QSqlDatabase &db) const = 0;
 
+    // --- The change history (ChangeHistory.h)
+
+    // Makes the history record the writes of db's connection as author's: SQLite registers
+    // velmora_user() on the connection and a temporary trigger that puts its result into each
+    // change the connection's writes record (another program's stay "(其他程序)"); a server
+    // records the connection's login, so nothing is done there. False when that fails; true
+    // without doing anything on a database without the history.
+    virtual bool recordChangesAs(QSqlDatabase &db, const QString &author) const = 0;
+    // Marks the connection's writes, until the end of its transaction (or until marked 0 again),
+    // as the undo of change (SQLite: through velmora_undoing(); PostgreSQL: the transaction's
+    // setting velmora.undo, which the server's triggers check against the login's rights).
+    // Throws DbError.
+    virtual void markUndo(QSqlDatabase &db, qint64 change) const = 0;
+    // A text column read as its stored bytes (SQLite: CAST(column AS BLOB); PostgreSQL: the text,
+    // which holds valid UTF-8 only).
+    virtual QString storedBytesSql(const QString &column) const = 0;
+    // The parameter that writes exactTextValue(text) into a text column byte for byte (SQLite:
+    // CAST(? AS TEXT) of the bytes; PostgreSQL: ?).
+    virtual QString exactTextParameter() const = 0;
+
     // --- Backup
 
     // Where the backup of location made at now goes.

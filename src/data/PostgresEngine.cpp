@@ -210,6 +210,15 @@ QString PostgresEngine::inIdOrder(const QString &sql, const QString &selectList,
     return orderedById(sql, selectList, tableHasId);
 }
 
+void PostgresEngine::markUndo(QSqlDatabase &db, qint64 change) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT set_config('velmora.undo', ?, true)"));
+    q.addBindValue(change == 0 ? QString() : QString::number(change));
+    if (!q.exec())
+        throw DbError(describeWriteError(q.lastError()));
+}
+
 QVariant PostgresEngine::toDriver(const QVariant &value) const
 {
     if (value.isNull())

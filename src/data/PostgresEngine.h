@@ -46,6 +46,11 @@ public:
     QString entryOrderColumn() const override { return QStringLiteral("ctid"); }
     QString inIdOrder(const QString &sql, const QString &selectList, bool tableHasId) const override;
 
+    bool recordChangesAs(QSqlDatabase &, const QString &) const override { return true; }
+    void markUndo(QSqlDatabase &db, qint64 change) const override;
+    QString storedBytesSql(const QString &column) const override { return column; }
+    QString exactTextParameter() const override { return QStringLiteral("?"); }
+
     QVariant toDriver(const QVariant &value) const override;
     QVariant fromDriver(const QVariant &value, int fieldType) const override;
     void prepareForReading(QSqlQuery &q) const override { q.setNumericalPrecisionPolicy(QSql::HighPrecision); }

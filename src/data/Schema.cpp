@@ -60,6 +60,9 @@ bool hasRoutine(const QSqlDatabase &db, const Routine &r)
 }
 
 bool keepsMemberYearTotals(const Trigger &t) { return t.keeps == tbl::MemberYearTotals; }
+bool recordsChanges(const Trigger &t) { return t.keeps == tbl::History; }
+// The change history's own objects, which upgrade names together.
+bool ofHistory(const QString &table) { return table == tbl::History || table == tbl::HistoryPending; }
 
 // The per-member-per-year sums as a full scan of 物流 finds them, grouped as the table's key
 // compares names.
@@ -223,6 +226,7 @@ QStringList upgrade(QSqlDatabase &db)
     QStringList done;
     bool refill = false;
     bool tableMade = false;
+    int historyObjects = 0;
 
     if (from == 0 && kind == EngineKind::Postgres)
         wholeNumberColumnsOnServer(db, done);
@@ -238,9 +242,11 @@ QStringList upgrade(QSqlDatabase &db)
             continue;
         if (t.required)
             throw DbError(QStringLiteral("数据库缺少数据表 %1,不能升级").arg(t.name));
-        run(db, ddl::createTable(kind, t));
+        runAll(db, ddl::createTable(kind, t));
         if (memberYearTables(kind).contains(t.name))
             refill = tableMade = true;
+        else if (ofHistory(t.name))
+            ++historyObjects;
         else if (t.name != tbl::SchemaVersion)
             done << QStringLiteral("table %1 created").arg(t.name);
     }
@@ -265,6 +271,10 @@ QStringList upgrade(QSqlDatabase &db)
         if (there)
             run(db, ddl::dropIndex(i));
         run(db, ddl::createIndex(kind, i));
+        if (ofHistory(i.table)) {
+            ++historyObjects;
+            continue;
+        }
         done << (there ? QStringLiteral("index %1 built again with today's definition") : QStringLiteral("index %1 built")).arg(i.name);
     }
     for (const Trigger &t : m.triggers) {
@@ -278,9 +288,16 @@ QStringList upgrade(QSqlDatabase &db)
         runAll(db, ddl::createTrigger(kind, t));
         if (keepsMemberYearTotals(t))
             refill = true;
+        else if (recordsChanges(t))
+            ++historyObjects;
         else
             done << QStringLiteral("trigger %1 made").arg(t.name);
     }
+    if (historyObjects > 0)
+        done << QStringLiteral("change history %1 made (its table, indexes and the triggers that record every change of %2: "
+                               "%3 objects); changes are recorded from now on")
+                    .arg(tbl::History, recordedTables().join(QStringLiteral(", ")))
+                    .arg(historyObjects);
     if (refill) {
         const qint64 rows = fillMemberYearTotals(db);
         done << (tableMade ? QStringLiteral("table %1 (each member's purchases of each year) and its triggers created, "
@@ -305,6 +322,43 @@ QStringList upgrade(QSqlDatabase &db)
     }
     tx.commit();
     return done;
+}
+
+const QStringList &recordedTables()
+{
+    static const QStringList tables{tbl::Structure, tbl::Member, tbl::Purchase, tbl::Evaluation, tbl::Region};
+    return tables;
+}
+
+bool hasChangeHistory(const QSqlDatabase &db)
+{
+    const EngineKind kind = sqldialect::engineOf(db).kind();
+    if (!has(db, "TABLE", tbl::History))
+        return false;
+    for (const Trigger &t : model().triggers)
+        if (recordsChanges(t) && existsOn(t.on, kind) && !has(db, "TRIGGER", t.name))
+            return false;
+    return true;
+}
+
+void suspendChangeHistory(QSqlDatabase &db)
+{
+    const EngineKind kind = sqldialect::engineOf(db).kind();
+    if (!has(db, "TABLE", tbl::History))
+        return;
+    for (const Trigger &t : model().triggers)
+        if (recordsChanges(t) && existsOn(t.on, kind))
+            run(db, ddl::dropTrigger(kind, t));
+}
+
+void resumeChangeHistory(QSqlDatabase &db)
+{
+    const EngineKind kind = sqldialect::engineOf(db).kind();
+    if (!has(db, "TABLE", tbl::History))
+        return;
+    for (const Trigger &t : model().triggers)
+        if (recordsChanges(t) && existsOn(t.on, kind))
+            runAll(db, ddl::createTrigger(kind, t));
 }
 
 void suspendMemberYearTotals(QSqlDatabase &db)

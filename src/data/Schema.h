@@ -26,6 +26,11 @@ inline const QString MemberYearTotals = QStringLiteral("成员年度采购");
 inline const QString MemberYearPending = QStringLiteral("成员年度待算");
 // The schema version of a server database (a file keeps it in its header).
 inline const QString SchemaVersion = QStringLiteral("数据库版本");
+// Every change of the channel tables, written by their triggers (see ChangeHistory.h).
+inline const QString History = QStringLiteral("变更记录");
+// SQLite: the rows another program's INSERT OR REPLACE is about to replace, until the insert has
+// recorded them as deleted; empty between writes.
+inline const QString HistoryPending = QStringLiteral("变更待记");
 // The tables every Velmora database has, also one made by an earlier version.
 const QStringList &required();
 }  // namespace tbl
@@ -59,12 +64,23 @@ inline const QString Year = QStringLiteral("年");
 inline const QString QuantityRows = QStringLiteral("有数量笔数");  // in 成员年度采购
 inline const QString Rows = QStringLiteral("笔数");                // in 成员年度采购
 inline const QString Version = QStringLiteral("版本");             // in 数据库版本
+// In 变更记录: the change's number (ID), when and by whom, the table and the row's ID, the action,
+// the values before and after, the change it undid, and a note.
+inline const QString ChangeTime = QStringLiteral("时间");
+inline const QString ChangeUser = QStringLiteral("用户");
+inline const QString ChangeTable = QStringLiteral("表名");
+inline const QString ChangeRow = QStringLiteral("行ID");
+inline const QString ChangeAction = QStringLiteral("操作");
+inline const QString OldValues = QStringLiteral("旧值");
+inline const QString NewValues = QStringLiteral("新值");
+inline const QString UndoneChange = QStringLiteral("撤销");
+inline const QString ChangeNote = QStringLiteral("说明");
 }  // namespace col
 
 // The schema version this program makes and upgrades to. A database keeps the version of its
 // schema (SQLite: PRAGMA user_version; PostgreSQL: the one row of 数据库版本); 0 means one made
 // before versions were kept.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // For a view with exactly one row per row of a table, whose column ID is that row's ID
 // (v物流Log, v成员评价): the table; empty for any other name.
@@ -133,6 +149,17 @@ QStringList upgrade(QSqlDatabase &db);
 // them again and refills the table from every purchase. Run both in the loading transaction.
 void suspendMemberYearTotals(QSqlDatabase &db);
 void resumeMemberYearTotals(QSqlDatabase &db);
+
+// For loading many rows at once: suspend drops the triggers that record every change of the
+// channel tables, resume creates them again (the loader records what it loaded, one row per
+// table: ChangeHistory.h). Run both in the loading transaction; nothing happens on a database
+// without the change history.
+void suspendChangeHistory(QSqlDatabase &db);
+void resumeChangeHistory(QSqlDatabase &db);
+// True when db has the change history (变更记录 and its triggers on every channel table).
+bool hasChangeHistory(const QSqlDatabase &db);
+// The channel tables whose every change is recorded.
+const QStringList &recordedTables();
 
 // PostgreSQL: the statements that remove everything the schema made in a database (after a
 // failed creation), citext aside (other databases may use it).

@@ -8,7 +8,8 @@ namespace velmora::schema {
 bool isDateColumn(const QString &column)
 {
     return column.compare(col::PurchaseDate, Qt::CaseInsensitive) == 0
-        || column.compare(col::EvaluationDate, Qt::CaseInsensitive) == 0;
+        || column.compare(col::EvaluationDate, Qt::CaseInsensitive) == 0
+        || column.compare(col::ChangeTime, Qt::CaseInsensitive) == 0;
 }
 
 bool isNameColumn(const QString &column)

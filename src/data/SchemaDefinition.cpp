@@ -2,6 +2,7 @@
 
 #include "Schema.h"
 #include "SchemaModel.h"
+#include "HistorySchema.h"
 
 namespace velmora::schema {
 namespace {
@@ -319,7 +320,9 @@ Model makeModel()
     m.tables = tables();
     m.views = views();
     m.indexes = indexes();
-    m.triggers = memberYearTriggers() + moneyTriggers(m.tables);
+    m.tables += history::tables();
+    m.indexes += history::indexes();
+    m.triggers = memberYearTriggers() + moneyTriggers(m.tables) + history::triggers(m.tables);
     return m;
 }
 

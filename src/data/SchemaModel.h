@@ -55,6 +55,8 @@ struct Table {
     bool required = false;
     On on = On::Both;
     int since = 1;
+    // PostgreSQL: statements made with the table, right after it (its row security).
+    QStringList postgresAfterCreate{};
 };
 
 struct Index {
@@ -88,6 +90,8 @@ struct Trigger {
     bool perStatement = false;  // PostgreSQL: FOR EACH STATEMENT (TRUNCATE) instead of each row
     On on = On::Both;
     int since = 1;
+    // PostgreSQL: settings the function runs with ("extra_float_digits = 3").
+    QStringList postgresSettings{};
 };
 
 // What else a schema is made of on one engine: an extension, a domain, an SQL function.

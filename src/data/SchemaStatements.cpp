@@ -74,7 +74,7 @@ QString postgresColumn(const Column &c)
 
 }  // namespace
 
-QString createTable(EngineKind engine, const Table &t)
+QStringList createTable(EngineKind engine, const Table &t)
 {
     QStringList parts;
     for (const Column &c : t.columns)
@@ -84,7 +84,10 @@ QString createTable(EngineKind engine, const Table &t)
     QString sql = QStringLiteral("CREATE TABLE %1 ( %2)").arg(name(engine, t.name), parts.join(QStringLiteral(", ")));
     if (engine == EngineKind::Sqlite)
         sql += t.primaryKey.isEmpty() ? QStringLiteral(" STRICT") : QStringLiteral(" STRICT, WITHOUT ROWID");
-    return sql;
+    QStringList out{sql};
+    if (engine == EngineKind::Postgres)
+        out << t.postgresAfterCreate;
+    return out;
 }
 
 QString createView(const sqldialect::Engine &engine, const View &v)
@@ -110,8 +113,11 @@ QStringList createTrigger(EngineKind engine, const Trigger &t)
     if (engine == EngineKind::Sqlite)
         return {QStringLiteral("CREATE TRIGGER %1 %2 ON %3%4 BEGIN%5 END")
                     .arg(t.name, t.events, t.table, t.when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + t.when, t.body)};
-    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$%2$body$")
-                .arg(quoteIdentifier(t.name), t.body),
+    QString attributes;
+    for (const QString &setting : t.postgresSettings)
+        attributes += QStringLiteral(" SET ") + setting;
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql%2 AS $body$%3$body$")
+                .arg(quoteIdentifier(t.name), attributes, t.body),
             QStringLiteral("CREATE TRIGGER %1 %2 ON %3 FOR EACH %4 EXECUTE FUNCTION %1()")
                 .arg(quoteIdentifier(t.name), t.events, quoteIdentifier(t.table),
                      t.perStatement ? QStringLiteral("STATEMENT") : QStringLiteral("ROW"))};

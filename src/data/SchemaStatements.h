@@ -9,7 +9,8 @@
 // The statements of one engine made from the schema's entries (used by Schema.cpp).
 namespace velmora::schema::ddl {
 
-QString createTable(EngineKind engine, const Table &t);
+// The CREATE TABLE, then (PostgreSQL) the statements made with the table.
+QStringList createTable(EngineKind engine, const Table &t);
 QString createView(const sqldialect::Engine &engine, const View &v);
 QString dropView(const View &v);
 QString createIndex(EngineKind engine, const Index &i);

@@ -2,6 +2,7 @@
 
 #include "OwnerOnlyFiles.h"
 
+#include "ChangeHistory.h"
 #include "DateValue.h"
 #include "DbError.h"
 #include "Schema.h"
@@ -14,6 +15,8 @@
 #include <QSqlDriver>
 #include <QUrl>
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include <sqlite3.h>
 
@@ -259,6 +262,102 @@ bool SqliteEngine::registerFunctions(QSqlDatabase &db) const
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     return sqlite3_create_function_v2(h, "year", 1, flags, nullptr, sqlYear, nullptr, nullptr, nullptr) == SQLITE_OK
         && sqlite3_create_function_v2(h, "month", 1, flags, nullptr, sqlMonth, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+namespace {
+
+// The author and the undo mark of each connection that records its writes as a user's, by its
+// handle. The entry goes when SQLite drops the connection's velmora_user() (at its close).
+struct ChangeAuthor {
+    QByteArray user;
+    qint64 undoing = 0;
+};
+std::mutex &authorsMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::unordered_map<sqlite3 *, ChangeAuthor> &authors()
+{
+    static std::unordered_map<sqlite3 *, ChangeAuthor> map;
+    return map;
+}
+
+void sqlChangeUser(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    std::lock_guard lock(authorsMutex());
+    const auto it = authors().find(sqlite3_context_db_handle(ctx));
+    if (it == authors().end())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_text(ctx, it->second.user.constData(), int(it->second.user.size()), SQLITE_TRANSIENT);
+}
+
+void sqlUndoing(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    std::lock_guard lock(authorsMutex());
+    const auto it = authors().find(sqlite3_context_db_handle(ctx));
+    if (it == authors().end() || it->second.undoing == 0)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_int64(ctx, it->second.undoing);
+}
+
+void forgetAuthor(void *handle)
+{
+    std::lock_guard lock(authorsMutex());
+    authors().erase(static_cast<sqlite3 *>(handle));
+}
+
+}  // namespace
+
+bool SqliteEngine::recordChangesAs(QSqlDatabase &db, const QString &author) const
+{
+    sqlite3 *h = handleOf(db);
+    if (!h)
+        return false;
+    if (!hasSchemaObject(db, QStringLiteral("TABLE"), schema::tbl::History))
+        return true;
+    bool known = false;
+    {
+        std::lock_guard lock(authorsMutex());
+        auto it = authors().find(h);
+        known = it != authors().end();
+        if (known)
+            it->second.user = author.toUtf8();
+    }
+    if (!known) {
+        {
+            std::lock_guard lock(authorsMutex());
+            authors()[h] = ChangeAuthor{author.toUtf8(), 0};
+        }
+        if (sqlite3_create_function_v2(h, "velmora_undoing", 0, SQLITE_UTF8, nullptr, sqlUndoing, nullptr, nullptr, nullptr)
+                != SQLITE_OK
+            || sqlite3_create_function_v2(h, "velmora_user", 0, SQLITE_UTF8, h, sqlChangeUser, nullptr, nullptr, forgetAuthor)
+                   != SQLITE_OK) {
+            forgetAuthor(h);
+            return false;
+        }
+    }
+    // Another program's writes keep the user its triggers give; this connection's get its own.
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral(
+        "CREATE TEMP TRIGGER IF NOT EXISTS 变更记录_本连接 AFTER INSERT ON main.变更记录 WHEN NEW.用户 = '%1'"
+        " BEGIN UPDATE 变更记录 SET 用户 = velmora_user(), 撤销 = coalesce(NEW.撤销, velmora_undoing()) WHERE ID = NEW.ID; END")
+                      .arg(history::kOtherProgram));
+}
+
+void SqliteEngine::markUndo(QSqlDatabase &db, qint64 change) const
+{
+    sqlite3 *h = handleOf(db);
+    std::lock_guard lock(authorsMutex());
+    const auto it = h ? authors().find(h) : authors().end();
+    if (it == authors().end()) {
+        if (change != 0)
+            throw DbError(QStringLiteral("这个连接没有登记用户,撤销无法记入变更记录。"));
+        return;
+    }
+    it->second.undoing = change;
 }
 
 std::unique_ptr<RowReader> SqliteEngine::startFastReader(const QSqlDatabase &db, const QString &sql,

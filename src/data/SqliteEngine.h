@@ -36,6 +36,11 @@ public:
     QString entryOrderColumn() const override { return QStringLiteral("rowid"); }
     QString inIdOrder(const QString &sql, const QString &selectList, bool tableHasId) const override;
 
+    bool recordChangesAs(QSqlDatabase &db, const QString &author) const override;
+    void markUndo(QSqlDatabase &db, qint64 change) const override;
+    QString storedBytesSql(const QString &column) const override { return QStringLiteral("CAST(%1 AS BLOB)").arg(column); }
+    QString exactTextParameter() const override { return QStringLiteral("CAST(? AS TEXT)"); }
+
     QVariant toDriver(const QVariant &value) const override;
     QVariant fromDriver(const QVariant &value, int) const override { return value; }
     void prepareForReading(QSqlQuery &) const override {}
