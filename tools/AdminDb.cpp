@@ -1,5 +1,6 @@
 #include "AdminDb.h"
 
+#include "ChangeHistory.h"
 #include "DbError.h"
 #include "ServerAddress.h"
 #include "SqlDialect.h"
@@ -54,7 +55,15 @@ AdminDb AdminDb::openExisting(const QString &path)
     const QString name = nextConnectionName();
     if (auto reason = sqldialect::open(path, name))
         throw DbError(QStringLiteral("cannot open %1: %2").arg(sqldialect::withoutPassword(path), *reason));
-    return AdminDb(QSqlDatabase::database(name, false), name);
+    AdminDb admin(QSqlDatabase::database(name, false), name);
+    admin.recordChangesAsTool();
+    return admin;
+}
+
+void AdminDb::recordChangesAsTool()
+{
+    if (!history::recordAs(db_, kToolAuthor))
+        throw DbError(QStringLiteral("cannot record the tool's changes in the change history"));
 }
 
 const sqldialect::Engine &AdminDb::engine() const { return sqldialect::engineOf(db_); }

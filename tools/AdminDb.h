@@ -8,6 +8,9 @@
 
 namespace velmora::admin {
 
+// Who the change history names for the tool's writes to a file.
+inline const QString kToolAuthor = QStringLiteral("(velmora-admin)");
+
 // An open connection of the tool, removed again when the object goes.
 class AdminDb {
 public:
@@ -20,6 +23,9 @@ public:
     static AdminDb openExisting(const QString &path);
 
     const sqldialect::Engine &engine() const;
+    // Makes the change history record this connection's writes as the tool's (on a file; a
+    // server records the login). openExisting does it; a new database, once it has its schema.
+    void recordChangesAsTool();
     // Undoes createNew after a failure: removes the file, or drops what was created on the server.
     void discardNew(const QString &path);
 

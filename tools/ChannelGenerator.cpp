@@ -2,7 +2,9 @@
 
 #include "AdminDb.h"
 #include "DbError.h"
+#include "ChangeHistory.h"
 #include "Schema.h"
+#include "SqlDialect.h"
 #include "WriteTransaction.h"
 
 #include <QDate>
@@ -198,6 +200,8 @@ void generateChannel(QSqlDatabase &db, const ChannelSize &size)
     tx.begin();
     // The per-member-per-year table is filled once at the end rather than by a trigger per row.
     schema::suspendMemberYearTotals(db);
+    if (!size.history)
+        schema::suspendChangeHistory(db);
 
     {
         Inserter add(db, QStringLiteral("INSERT INTO 渠道结构 (渠道结构, 每台利润, 年销售底线, 简介) VALUES (?, ?, ?, ?)"));
@@ -291,6 +295,18 @@ void generateChannel(QSqlDatabase &db, const ChannelSize &size)
             add.run({members[member].name, storedMoment(first, moment), rnd.pick(words(Remarks))});
     }
     schema::resumeMemberYearTotals(db);
+    if (!size.history) {
+        for (const QString &table : schema::recordedTables()) {
+            QSqlQuery count(db);
+            if (!sqldialect::execute(db, count, QStringLiteral("SELECT count(*) FROM %1").arg(table), {}) || !count.next())
+                throw DbError(count.lastError().text());
+            const qint64 rows = count.value(0).toLongLong();
+            count.finish();
+            if (rows > 0)
+                history::recordLoad(db, table, QStringLiteral("生成 %1 行").arg(rows));
+        }
+        schema::resumeChangeHistory(db);
+    }
     tx.commit();
 }
 

@@ -16,6 +16,9 @@ struct ChannelSize {
     // The share of members, in percent, who order a hundred times less often than others of
     // their structure: they fall below their yearly floor and make the elimination list.
     int dormantPercent = 0;
+    // Every generated row a change of its own in the change history (as the rows' triggers record
+    // them one by one); without it each table's rows are one change, as an import's are.
+    bool history = false;
 };
 
 // The small channel of "init --demo": 2008 to 2010, so the forms' default dates in 2009 show data.

@@ -69,6 +69,7 @@ public:
         if (createdHere_) {
             try {
                 schema::create(db_->db());
+                db_->recordChangesAsTool();
             } catch (...) {
                 discard();
                 throw;

@@ -7,6 +7,7 @@
 #include "DbError.h"
 #include "ExitStatus.h"
 #include "ExportCommand.h"
+#include "HistoryCommand.h"
 #include "ImportCommand.h"
 #include "PasswordInput.h"
 #include "Passwords.h"
@@ -50,9 +51,10 @@ const char kUsage[] =
     "      (CREATEROLE); its password comes from libpq's password file (~/.pgpass or\n"
     "      PGPASSFILE), never from the address.\n"
     "  Every other command takes such an address where it takes a PATH or DB.\n"
-    "  velmora-admin generate --members N --purchases M --years Y [--seed S] [--dormant P] PATH\n"
+    "  velmora-admin generate --members N --purchases M --years Y [--seed S] [--dormant P] [--history] PATH\n"
     "      Creates a new database like init, filled with a generated channel of that size;\n"
-    "      P percent of the members order rarely (they make the elimination list).\n"
+    "      P percent of the members order rarely (they make the elimination list). The change\n"
+    "      history gets one change per table (\"生成 N 行\"), or with --history one per row.\n"
     "  velmora-admin user add NAME --level N DB\n"
     "  velmora-admin user passwd NAME DB\n"
     "      The password is read from the terminal without echo (twice), or as one line of\n"
@@ -76,6 +78,7 @@ int usage(const QString &problem = {})
     std::fputs(kUpgradeUsage, stderr);
     std::fputs(kCheckUsage, stderr);
     std::fputs(kRepairUsage, stderr);
+    std::fputs(kHistoryUsage, stderr);
     return kExitUsage;
 }
 
@@ -207,6 +210,7 @@ int createDatabase(const QString &path, const std::optional<ChannelSize> &channe
         AdminDb admin = AdminDb::createNew(path);
         try {
             schema::create(admin.db());
+            admin.recordChangesAsTool();
             const users::Outcome o = users::add(admin.db(), firstUser, 1, password);
             if (!o.ok()) {
                 QString why = problemText(o, firstUser, isServer(admin));
@@ -258,7 +262,7 @@ int cmdGenerate(const QStringList &args)
 {
     const QStringList valued{QStringLiteral("--members"), QStringLiteral("--purchases"), QStringLiteral("--years"),
                              QStringLiteral("--seed"), QStringLiteral("--evaluations"), QStringLiteral("--dormant")};
-    const Arguments a = Arguments::parse(args, valued, {});
+    const Arguments a = Arguments::parse(args, valued, {QStringLiteral("--history")});
     expectWords(a, 1, "generate takes one PATH");
     ChannelSize size;
     size.members = int(a.number(QStringLiteral("--members"), 1, 10'000'000));
@@ -267,6 +271,7 @@ int cmdGenerate(const QStringList &args)
     size.seed = quint64(a.number(QStringLiteral("--seed"), 0, std::numeric_limits<qint64>::max(), 1));
     size.evaluations = int(a.number(QStringLiteral("--evaluations"), 0, 100'000'000, qint64(size.members) * 2));
     size.dormantPercent = int(a.number(QStringLiteral("--dormant"), 0, 100, 0));
+    size.history = a.flags.contains(QStringLiteral("--history"));
     return createDatabase(a.words[0], size);
 }
 
@@ -437,6 +442,7 @@ int run(const QStringList &args)
         std::fputs(kUpgradeUsage, stdout);
         std::fputs(kCheckUsage, stdout);
         std::fputs(kRepairUsage, stdout);
+        std::fputs(kHistoryUsage, stdout);
         return kExitOk;
     }
     try {
@@ -458,6 +464,10 @@ int run(const QStringList &args)
             return runCompareCommand(args.mid(1));
         if (command == QLatin1String("repair"))
             return runRepairCommand(args.mid(1));
+        if (command == QLatin1String("history"))
+            return runHistoryCommand(args.mid(1));
+        if (command == QLatin1String("undo"))
+            return runUndoCommand(args.mid(1));
         if (command == QLatin1String("user")) {
             if (args.size() < 2)
                 return usage(QStringLiteral("user needs add, passwd, level, list or rehash"));

@@ -14,7 +14,7 @@ const QHash<QString, QString> &mixedCaseNames()
     static const QHash<QString, QString> names = [] {
         QHash<QString, QString> h;
         for (const QString &n : {schema::tbl::User, schema::col::ID, schema::col::UserName, schema::col::Password,
-                                 schema::col::UserLevel, schema::view::PurchaseLog})
+                                 schema::col::UserLevel, schema::view::PurchaseLog, schema::col::ChangeRow})
             h.insert(n.toLower(), n);
         return h;
     }();

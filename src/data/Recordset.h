@@ -26,8 +26,9 @@ class SetRows;
 // time when they are looked at. Membership is fixed when the keys are read: rows others add later
 // come only with Requery, and a row another user deleted since then stays in its place and reads
 // as deleted (isRowDeleted; its values are null, and a save or delete of it is refused as a
-// conflict). A row shows the values it had when its page was fetched. Every other set reads all
-// its rows when it opens.
+// conflict). A row shows the values it had when its page was fetched. A query of a table that
+// ends with "order by ID desc" is a keyset too, its keys read newest first. Every other set reads
+// all its rows when it opens.
 //
 // RecordCount, the moves and ValueAt behave as if every key were known: when one is needed that is
 // not read yet, they wait for the worker. Windows use knownCount(), the cached*() reads and the

@@ -119,6 +119,19 @@ bool plainFilter(const QString &tail)
     return where.match(tail).hasMatch() && !ordering.match(tail).hasMatch();
 }
 
+// A query that asks for its rows newest first ("... order by ID desc" at its end): *filter is
+// the rest of its tail.
+bool newestFirst(const QString &tail, QString *filter)
+{
+    static const QRegularExpression last(QStringLiteral(R"(\s*\border\s+by\s+"?ID"?\s+desc\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = last.match(tail);
+    if (!m.hasMatch())
+        return false;
+    *filter = tail.left(m.capturedStart()).trimmed();
+    return true;
+}
+
 }  // namespace
 
 RecordsetStorage::RecordsetStorage() = default;
@@ -203,8 +216,15 @@ void RecordsetStorage::load(const QSqlDatabase &db)
 
 bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
 {
-    const std::optional<SingleTableQuery> single = parseSingleTable(sql);
-    if (!single || !plainFilter(single->tail))
+    std::optional<SingleTableQuery> single = parseSingleTable(sql);
+    if (!single)
+        return false;
+    // A table's rows may come newest first: the keys are then read in descending order.
+    QString filter;
+    const bool descending = newestFirst(single->tail, &filter);
+    if (descending)
+        single->tail = filter;
+    if (!plainFilter(single->tail))
         return false;
     static const QRegularExpression distinct(QStringLiteral(R"(\bdistinct\b)"), QRegularExpression::CaseInsensitiveOption);
     if (single->selectList.contains(QLatin1Char('(')) || single->selectList.contains(QLatin1Char('?'))
@@ -216,13 +236,16 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     QString keySql, rowSql;
     QString wholeTable;  // the table whose every ID, in order, is a key: without a filter
     if (!tableCols.isEmpty()) {
-        if (single->tail.isEmpty())
+        if (single->tail.isEmpty() && !descending)
             wholeTable = single->table;
         if (std::none_of(tableCols.begin(), tableCols.end(), [](const sqldialect::TableColumn &c) { return isIdColumn(c.name); }))
             return false;
-        keySql = QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %1").arg(key, single->source, single->tail);
-        rowSql = QStringLiteral("SELECT %1, %2 FROM %3 %4 ORDER BY %1").arg(key, single->selectList, single->source, single->tail);
+        const QString order = descending ? QStringLiteral(" DESC") : QString();
+        keySql = QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %1%4").arg(key, single->source, single->tail, order);
+        rowSql = QStringLiteral("SELECT %1, %2 FROM %3 %4 ORDER BY %1%5").arg(key, single->selectList, single->source, single->tail, order);
     } else {
+        if (descending)
+            return false;
         // A view of one row per row of a table: its keys are those rows' IDs. Without a filter
         // they are read from the table itself, in the order the view gives them. With one they come
         // as the engine finds the rows (SQLite: by structure or region through the members, so by

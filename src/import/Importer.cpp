@@ -6,6 +6,7 @@
 #include "Schema.h"
 #include "SqlDialect.h"
 #include "WriteTransaction.h"
+#include "ChangeHistory.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -213,12 +214,18 @@ public:
         refuseChannelData();
         WriteTransaction tx(db_);
         tx.begin();
+        // The change history gets one change per table, not one per row.
+        schema::suspendChangeHistory(db_);
         for (TablePlan &t : tables_)
             importTable(t, tx);
         if (!result_.badRows.isEmpty() && !options_.skipBadRows) {
             tx.rollback();
             return result_;
         }
+        for (const TableCount &count : result_.counts)
+            if (count.imported > 0 && schema::recordedTables().contains(count.table))
+                history::recordLoad(db_, count.table, QStringLiteral("导入 %1 行").arg(count.imported));
+        schema::resumeChangeHistory(db_);
         for (const TablePlan &t : tables_)
             if (t.columns.size() > 0 && sameName(t.columns.first().name, schema::col::ID))
                 if (auto why = sqldialect::engineOf(db_).continueIdsAfterLargest(db_, t.target))
