@@ -224,7 +224,7 @@ private slots:
         db.exec(QStringLiteral("PRAGMA user_version = 1"));
         const ProcessRun upgrade = runAdmin({QStringLiteral("upgrade"), db.path()});
         QVERIFY2(upgrade.exitCode == 0, qPrintable(upgrade.err));
-        QVERIFY2(upgrade.out.contains(QStringLiteral("schema version 2 recorded (it was 1)")), qPrintable(upgrade.out));
+        QVERIFY2(upgrade.out.contains(QStringLiteral("schema version %1 recorded (it was 1)").arg(schema::kSchemaVersion)), qPrintable(upgrade.out));
         db.sqlite3(QStringLiteral("INSERT OR REPLACE INTO 物流 (ID, 采购数量, 成员名称, 进货日期) VALUES (1, 7, '乙', '2011-05-05 00:00:00')"));
         QCOMPARE(totalsRows(db), QStringLiteral("乙|2011|7|1|1"));
     }
