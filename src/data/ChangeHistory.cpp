@@ -419,6 +419,8 @@ bool recordAs(QSqlDatabase &db, const QString &author)
     return sqldialect::engineOf(db).recordChangesAs(db, author);
 }
 
+QString authorOf(const QSqlDatabase &db) { return sqldialect::engineOf(db).changeAuthor(db); }
+
 UndoOutcome undo(QSqlDatabase &db, qint64 id, const Undoer &undoer)
 {
     const sqldialect::Engine &engine = sqldialect::engineOf(db);

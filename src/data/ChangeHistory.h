@@ -85,6 +85,9 @@ QString describe(const Change &c);
 // fails. On a database without the history it does nothing.
 bool recordAs(QSqlDatabase &db, const QString &author);
 
+// Whom the history names for the writes of db's connection (see recordAs). Throws DbError.
+QString authorOf(const QSqlDatabase &db);
+
 // Who undoes: the user and what the level allows. On a server the server checks it again.
 struct Undoer {
     QString user;

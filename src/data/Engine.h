@@ -192,6 +192,9 @@ public:
     // records the connection's login, so nothing is done there. False when that fails; true
     // without doing anything on a database without the history.
     virtual bool recordChangesAs(QSqlDatabase &db, const QString &author) const = 0;
+    // Whom the history names for the writes of db's connection: the author given (SQLite; another
+    // program's "(其他程序)" when none was), or the login (PostgreSQL). Throws DbError.
+    virtual QString changeAuthor(const QSqlDatabase &db) const = 0;
     // Marks the connection's writes, until the end of its transaction (or until marked 0 again),
     // as the undo of change (SQLite: through velmora_undoing(); PostgreSQL: the transaction's
     // setting velmora.undo, which the server's triggers check against the login's rights).

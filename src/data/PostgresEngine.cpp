@@ -210,6 +210,14 @@ QString PostgresEngine::inIdOrder(const QString &sql, const QString &selectList,
     return orderedById(sql, selectList, tableHasId);
 }
 
+QString PostgresEngine::changeAuthor(const QSqlDatabase &db) const
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT CAST(session_user AS text)")) || !q.next())
+        throw DbError(describeReadError(q.lastError()));
+    return q.value(0).toString();
+}
+
 void PostgresEngine::markUndo(QSqlDatabase &db, qint64 change) const
 {
     QSqlQuery q(db);

@@ -47,6 +47,7 @@ public:
     QString inIdOrder(const QString &sql, const QString &selectList, bool tableHasId) const override;
 
     bool recordChangesAs(QSqlDatabase &, const QString &) const override { return true; }
+    QString changeAuthor(const QSqlDatabase &db) const override;
     void markUndo(QSqlDatabase &db, qint64 change) const override;
     QString storedBytesSql(const QString &column) const override { return column; }
     QString exactTextParameter() const override { return QStringLiteral("?"); }

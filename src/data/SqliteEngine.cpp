@@ -347,6 +347,14 @@ bool SqliteEngine::recordChangesAs(QSqlDatabase &db, const QString &author) cons
                       .arg(history::kOtherProgram));
 }
 
+QString SqliteEngine::changeAuthor(const QSqlDatabase &db) const
+{
+    sqlite3 *h = handleOf(const_cast<QSqlDatabase &>(db));
+    std::lock_guard lock(authorsMutex());
+    const auto it = h ? authors().find(h) : authors().end();
+    return it == authors().end() ? history::kOtherProgram : QString::fromUtf8(it->second.user);
+}
+
 void SqliteEngine::markUndo(QSqlDatabase &db, qint64 change) const
 {
     sqlite3 *h = handleOf(db);

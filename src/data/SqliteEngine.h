@@ -37,6 +37,7 @@ public:
     QString inIdOrder(const QString &sql, const QString &selectList, bool tableHasId) const override;
 
     bool recordChangesAs(QSqlDatabase &db, const QString &author) const override;
+    QString changeAuthor(const QSqlDatabase &db) const override;
     void markUndo(QSqlDatabase &db, qint64 change) const override;
     QString storedBytesSql(const QString &column) const override { return QStringLiteral("CAST(%1 AS BLOB)").arg(column); }
     QString exactTextParameter() const override { return QStringLiteral("CAST(? AS TEXT)"); }

@@ -1,5 +1,6 @@
 #include "RecordHandler.h"
 
+#include "ChangeHistory.h"
 #include "Common.h"
 #include "CurrentDb.h"
 #include "DataGrid.h"
@@ -10,6 +11,7 @@
 #include "Recordset.h"
 #include "Schema.h"
 #include "ValueText.h"
+#include "SingleTableQuery.h"
 #include "UiCommon.h"
 #include "usrBar.h"
 
@@ -56,6 +58,8 @@ void RecordHandler::setRecordset(std::unique_ptr<Recordset> rs)
 
 bool RecordHandler::open(const QString &query)
 {
+    if (const auto single = parseSingleTable(query))
+        table_ = single->table;
     std::unique_ptr<Recordset> rs;
     if (!perform({[&] {
             WaitCursor busy;  // gone before an error box
@@ -331,6 +335,42 @@ void RecordHandler::remove()
                  if (set().AtEOF())
                      set().MoveLast();
              }});
+}
+
+bool RecordHandler::undoLastChange()
+{
+    if (isAdding_ || isEditing_ || !rs_ || rs_->hasPendingChange())
+        return false;
+    for (const FieldBinding *b : bindings_->bindings())
+        if (b->hasUncommittedEdit())
+            return false;
+    std::optional<history::UndoOutcome> outcome;
+    const auto failure = attempt({[&] {
+        QSqlDatabase db = gDb().connection();
+        const QString user = history::authorOf(db);
+        if (!schema::hasChangeHistory(db)) {
+            outcome = history::UndoOutcome{false, QStringLiteral("这个数据库还没有变更记录,无法撤销。请管理员用 velmora-admin upgrade 升级数据库。"), {}, {}};
+            return;
+        }
+        const std::optional<qint64> last = history::lastUndoable(db, table_, user);
+        if (!last) {
+            outcome = history::UndoOutcome{false, QStringLiteral("%1中没有你可以撤销的变更。").arg(table_), {}, {}};
+            return;
+        }
+        WaitCursor busy;
+        outcome = history::undo(db, *last, {user, usrBar::userMayDelete(gUserLevel)});
+    }});
+    if (failure) {
+        report(*failure);
+        return true;
+    }
+    ShowMessage(outcome->message, MsgStyle::Information);
+    if (outcome->done) {
+        refresh();
+        if (outcome->row)
+            attempt({[&] { moveToRecord(QVariant(*outcome->row)); }});
+    }
+    return true;
 }
 
 void RecordHandler::refresh()

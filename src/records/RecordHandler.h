@@ -56,6 +56,11 @@ public:
     // Writes value into column of the current record, as a choice in a pick list or date picker
     // does; a failure is ignored.
     void writeChoice(const QString &column, const QVariant &value);
+    // Ctrl+Z while browsing with nothing pending: undoes the user's last change of the window's
+    // table in the change history (one not undone yet), says what was undone or why nothing was,
+    // and shows the table as it is then, on the row undone. False (the key is left to the box that
+    // has the focus) while adding or editing or with a change or typed text pending.
+    bool undoLastChange();
     // Writes a change still pending, the text of every box included. A new record into which
     // nothing was entered is dropped, not saved; one that lacks a required value asks whether to
     // save it (Yes saves it, No drops it, Cancel keeps it pending). A change refused as a conflict
@@ -128,6 +133,7 @@ private:
     BindingSet *bindings_;
     DataGrid *grid_;
     std::unique_ptr<Recordset> rs_;
+    QString table_;  // the table the window's query reads
     bool isAdding_ = false;
     bool isEditing_ = false;
     std::optional<qint64> savedBookmark_;

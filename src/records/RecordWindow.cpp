@@ -10,6 +10,7 @@
 #include "UiCommon.h"
 #include "usrCombo.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -171,8 +172,21 @@ QWidget *RecordWindow::firstField() const
     return nullptr;
 }
 
+bool RecordWindow::eventFilter(QObject *watched, QEvent *e)
+{
+    // Ctrl+Z anywhere in the window undoes the user's last change of its table, unless the box
+    // with the focus has its own text to undo.
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->matches(QKeySequence::Undo)) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && (w == this || isAncestorOf(w)) && handler_->undoLastChange())
+            return true;
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
 void RecordWindow::load()
 {
+    qApp->installEventFilter(this);
     FillMdiClient(this);
     // The whole table is read here: a large one takes a moment.
     if (!handler_->open(spec_.query))

@@ -132,6 +132,7 @@ LoginResult checkLogin(const QString &userName, const QString &typedPassword)
         }
         const QVariant level = rs->Value(col::UserLevel);
         result.userLevel = level.isNull() ? QString() : level.toString();
+        result.userName = rs->Value(col::UserName).toString();
         result.kind = LoginResult::Kind::Success;
         rs->Close();
     } catch (const DbError &e) {

@@ -13,6 +13,7 @@ struct LoginResult {
     enum class Kind { Success, Failure, Refused, DatabaseError };
     Kind kind = Kind::Failure;
     QString userLevel;    // on success: the level as text ("" for a null level)
+    QString userName;     // on success: the name as stored (the change history names the user so)
     QString description;  // on a refusal or a database error
 };
 

@@ -5,6 +5,7 @@
 #include "StatisticsForms.h"
 #include "HelpForms.h"
 #include "UserAdminForm.h"
+#include "HistoryForm.h"
 #include "frmUser.h"
 
 namespace velmora {
@@ -14,7 +15,8 @@ MenuFormTable menuForms()
     MenuFormTable forms;
     forms.insert(QStringLiteral("mnu_UserSetting"),
                  {FormKind::MdiChild, [](QWidget *parent) { return createForm<frmUser>(parent); }});
-    for (const MenuFormTable &part : {recordMenuForms(), searchMenuForms(), statisticsMenuForms(), helpMenuForms(), userAdminMenuForms()})
+    for (const MenuFormTable &part : {recordMenuForms(), searchMenuForms(), statisticsMenuForms(), helpMenuForms(),
+                                      userAdminMenuForms(), historyMenuForms()})
         for (auto it = part.begin(); it != part.end(); ++it)
             forms.insert(it.key(), it.value());
     return forms;

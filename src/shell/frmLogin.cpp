@@ -169,6 +169,8 @@ void frmLogin::Login()
         gLoginOk = true;
         gUserName = name;
         gUserLevel = result.userLevel;
+        // The changes the program writes from now on are recorded as this user's.
+        setChangeAuthor(result.userName.isEmpty() ? name : result.userName);
         close();
         return;
     }

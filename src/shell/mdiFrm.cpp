@@ -40,6 +40,7 @@ const std::vector<MenuSpec> &menuTree()
         {"mnu_SysTem", "系统管理(&F)",
          {{"mnu_UserSetting", "操作用户密码修改(&U)"},
           {"用户管理", "用户管理(&M)"},
+          {"操作记录", "操作记录(&H)"},
           {"数据备份", "数据备份"},
           {"mnu_LoginAgain", "重新登陆(&R)"},
           {"mnu_Exit", "退出系统(&X)"}}},

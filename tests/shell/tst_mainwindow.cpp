@@ -65,7 +65,8 @@ private slots:
                 seen << QStringLiteral("  ") + item->objectName() + QLatin1Char('=') + item->text();
         }
         const QStringList expected{
-            "mnu_SysTem=系统管理(&F)", "  mnu_UserSetting=操作用户密码修改(&U)", "  用户管理=用户管理(&M)", "  数据备份=数据备份",
+            "mnu_SysTem=系统管理(&F)", "  mnu_UserSetting=操作用户密码修改(&U)", "  用户管理=用户管理(&M)", "  操作记录=操作记录(&H)",
+            "  数据备份=数据备份",
             "  mnu_LoginAgain=重新登陆(&R)", "  mnu_Exit=退出系统(&X)",
             "mnuAdd=渠道结构管理(&A)", "  mnu_AddFolder=渠道结构数据录入(&M)...", "  地区管理=地区数据录入(&R)...",
             "渠道成员=渠道成员", "  渠道成员管理=渠道成员管理", "  渠道成员查询=渠道成员查询", "  成员淘汰统计=成员淘汰统计",
@@ -97,7 +98,7 @@ private slots:
         const QStringList commands{"数据备份", "mnu_LoginAgain", "mnu_Exit"};
         const QStringList withForms{"mnu_UserSetting", "用户管理", "mnu_AddFolder", "地区管理", "渠道成员管理", "渠道成员查询", "成员淘汰统计",
                                     "成员进货", "物流", "资金流", "信息流", "渠道利润统计", "渠道成员销售量统计",
-                                    "成员评价管理", "成员评价查询", "淘汰预警", "年度趋势", "mnu_Guide", "mnu_About"};
+                                    "成员评价管理", "成员评价查询", "淘汰预警", "年度趋势", "mnu_Guide", "mnu_About", "操作记录"};
         QStringList items;
         for (QAction *top : frame.menuBar()->actions())
             for (QAction *item : top->menu()->actions()) {
