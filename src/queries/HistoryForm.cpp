@@ -139,16 +139,20 @@ frm操作记录::frm操作记录(QWidget *parent) : QDialog(parent)
         setLoadFailed();
         return;
     }
-    // The user's own changes only, for a user who may not see everyone's.
+    // The user's own changes only, for a user who may not see everyone's: their name stands where
+    // the list of users would.
+    user_->setText(QString());
     if (available && !seesEveryone()) {
         try {
-            user_->setText(history::authorOf(gDb().connection()));
+            ownName_ = history::authorOf(gDb().connection());
         } catch (const DbError &e) {
             ShowErrorBox(e.description());
             setLoadFailed();
             return;
         }
-        user_->setEnabled(false);
+        user_->hide();
+        QLabel *own = queryform::label(QStringLiteral("lblOwnUser"), ownName_, 3120, 180, this);
+        own->setToolTip(QStringLiteral("只显示你自己的变更"));
     }
     if (!available) {
         ShowMessage(QStringLiteral("这个数据库还没有变更记录。请管理员用 velmora-admin upgrade 升级数据库,"
@@ -172,7 +176,7 @@ void frm操作记录::onQuery()
         filter.table = table_->currentText();
         inputs << ReportInput{QStringLiteral("数据表"), filter.table};
     }
-    filter.user = user_->Text().trimmed();
+    filter.user = seesEveryone() ? user_->Text().trimmed() : ownName_;
     if (!filter.user.isEmpty())
         inputs << ReportInput{QStringLiteral("用户"), filter.user};
     if (action_->currentIndex() > 0) {

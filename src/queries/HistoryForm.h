@@ -62,6 +62,7 @@ private:
     std::unique_ptr<GridResult> result_;
     ResultGridTools *tools_;
     QList<ReportInput> shownInputs_;
+    QString ownName_;  // the user whose changes alone are shown, or empty for everyone's
 };
 
 // The menu item "操作记录" of 系统管理.

@@ -331,6 +331,22 @@ private slots:
         QCOMPARE(chosen({{}, {}, {}, QDate(2012, 1, 1), {}}), QList<qint64>{});
     }
 
+    // The window's set of changes is a keyset read newest first, unfiltered or filtered.
+    void changesAreAKeysetNewestFirst()
+    {
+        TestDb db;
+        db.addNumberedPurchases(5);
+        std::unique_ptr<clsCurrentDb> cur = db.connect();
+        for (const history::Filter &f : {history::Filter{}, history::Filter{QStringLiteral("物流"), {}, {}, {}, {}}}) {
+            const history::Query q = history::changesQuery(f, history::shownColumns().join(QStringLiteral(", ")));
+            auto rs = cur->OpenRecordset(q.sql, q.params);
+            QVERIFY(rs->isKeyset());
+            QCOMPARE(rs->RecordCount(), 5);
+            QCOMPARE(rs->valueAt(0, rs->fieldIndex(QStringLiteral("行ID"))).toInt(), 5);
+            QCOMPARE(rs->valueAt(4, rs->fieldIndex(QStringLiteral("行ID"))).toInt(), 1);
+        }
+    }
+
     // The times follow the changes: a change is never recorded before the one before it, also
     // when the clock says otherwise.
     void timesNeverGoBack()

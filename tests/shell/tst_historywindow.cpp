@@ -131,6 +131,9 @@ private slots:
         useModal(frame, QStringLiteral("操作记录"), [&](QDialog *w) {
             auto *h = dynamic_cast<frm操作记录 *>(w);
             QVERIFY(h);
+            // At first every change, the newest first.
+            QCOMPARE(gridColumn(h->grid(), QStringLiteral("操作")).first(), QStringLiteral("删除"));
+            QCOMPARE(gridColumn(h->grid(), QStringLiteral("操作")).size(), 5);
             chooseByKeys(h->tableBox(), QStringLiteral("物流"));
             replaceText(h->userBox(), QStringLiteral("李经理"));
             chooseByKeys(h->actionBox(), QStringLiteral("删除"));
