@@ -35,11 +35,18 @@ SQLITE = shutil.which("sqlite3") or "/usr/bin/sqlite3"
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Every set has members who rarely order (--dormant), so the elimination list is never empty.
+# The 1m set records every generated row in the change history (a change per row, as the triggers
+# record them), so that 操作记录 reads a million changes and the other windows run beside them; the
+# 10m set records each table's rows as one change, as an import does.
 FULL_SETS = {
-    "1m": dict(members=10_000, purchases=1_000_000, years=3, seed=9, dormant=5),
+    "1m": dict(members=10_000, purchases=1_000_000, years=3, seed=9, dormant=5, history=True),
     "10m": dict(members=50_000, purchases=10_000_000, years=10, seed=9, dormant=5),
 }
-SMOKE_SETS = {"1m": dict(members=60, purchases=3000, years=3, seed=9, dormant=20)}
+SMOKE_SETS = {"1m": dict(members=60, purchases=3000, years=3, seed=9, dormant=20, history=True)}
+# Purchases another program deletes once a set with history is made: the changes 操作记录 finds
+# among the others by table, user, action and day.
+DELETED_PURCHASES = (101, 5_001, 50_001)
+SAVES = 40  # saves of one purchase in a run of the save bench
 YEAR = 2009  # the second of the generated years, which start in 2008
 FIRST_PAGE = 50  # rows of the count-and-first-page reference: more than any grid shows at once
 
@@ -149,9 +156,10 @@ def ensure_set(bindir, datadir, name, size):
     os.makedirs(datadir, exist_ok=True)
     base = os.path.join(datadir, f"channel-{name}")
     db, stamp, secret = base + ".db", base + ".args", base + ".password"
-    wanted = " ".join(f"--{k} {v}" for k, v in size.items())
+    wanted = " ".join(f"--{k}" if v is True else f"--{k} {v}" for k, v in size.items())
     digest = hashlib.sha1()
-    for source in ("tools/ChannelGenerator.cpp", "src/data/Schema.cpp"):
+    for source in ("tools/ChannelGenerator.cpp", "src/data/Schema.cpp", "src/data/SchemaDefinition.cpp",
+                   "src/data/HistorySchema.cpp"):
         path = os.path.join(HERE, "..", source)
         if os.path.exists(path):
             digest.update(open(path, "rb").read())
@@ -166,6 +174,9 @@ def ensure_set(bindir, datadir, name, size):
     m = re.search(r"admin password: (\S+)", res.stdout)
     if not m:
         raise Failure("velmora-admin generate printed no password")
+    if size.get("history"):
+        ids = ", ".join(str(i) for i in DELETED_PURCHASES)
+        subprocess.run([SQLITE, db, f"delete from 物流 where ID in ({ids})"], check=True)
     with open(secret, "w") as f:
         f.write(m.group(1) + "\n")
     with open(stamp, "w") as f:
@@ -364,6 +375,58 @@ def set_operations(bindir, set_name, db, tmp, gui_env):
             [("order by in sqlite3", reference_cli(
                 f"select 总利润, 每台利润, 采购数量, 进货日期, 结构名称 from v物流Log order by {column}"), None)],
             verify_sort, dict()))
+
+    changes = int(sqlite_rows(db, "select count(*) from 变更记录")[0][0])
+    shown = "ID, 时间, 用户, 表名, 行ID, 操作, 撤销, 说明, 旧值, 新值"
+    ops.append(Operation(
+        set_name, f"open 操作记录: every change, the newest first, {changes:,} changes",
+        program("open", "操作记录", "frm操作记录", "dgChanges"),
+        [count_and_page("select count(*) from 变更记录", f"select {shown} from 变更记录 order by ID desc")],
+        verify_sums("变更记录", ["ID"]), window_targets))
+    deleted = sqlite_rows(db, "select 用户, substr(时间, 1, 10), count(*) from 变更记录"
+                              " where 表名 = '物流' and 操作 = '删除' group by 1, 2 order by 3 desc limit 1")
+    if deleted:
+        user, day, found = deleted[0]
+        chosen = (f"表名 = '物流' and 用户 = {quoted(user)} and 操作 = '删除'"
+                  f" and 时间 >= '{day} 00:00:00' and 时间 < date('{day}', '+1 day')")
+        ops.append(Operation(
+            set_name, f"操作记录, 查询 of one day's deletions of 物流 by {user}: {found} of {changes:,} changes",
+            program("changes", "物流", user, "删除", day),
+            [count_and_page(f"select count(*) from 变更记录 where {chosen}",
+                            f"select {shown} from 变更记录 where {chosen} order by ID desc")],
+            verify_sums(f"变更记录 where {chosen}", ["ID"]), window_targets))
+
+    # A save costs what the change history adds to it: the same saves in two copies of the set,
+    # one without the triggers that record the changes.
+    copies = {}
+    for kind in ("history", "plain"):
+        path = os.path.join(os.path.dirname(os.path.abspath(db)), f"work-save-{kind}-{set_name}.db")
+        subprocess.run([SQLITE, db, f".backup '{path}'"], check=True)
+        if kind == "plain":
+            drops = sqlite_rows(path, "select 'DROP TRIGGER ' || name || ';' from sqlite_master"
+                                      " where type = 'trigger' and name like '%变更%'")
+            subprocess.run([SQLITE, path, " ".join(d[0] for d in drops)], check=True)
+        save_folder = os.path.join(tmp, f"save-{kind}-{set_name}")
+        os.makedirs(save_folder, exist_ok=True)
+        os.symlink(path, os.path.join(save_folder, "Data.mdb"))
+        copies[kind] = (path, save_folder)
+
+    def save_in(kind):
+        def go():
+            res = run([ui, copies[kind][1], "save", str(SAVES)], env=gui_env)
+            return res, res.ms("time_ms")
+        return go
+
+    def verify_saves(p, refs):
+        same("saves", p.keys["saves"], str(SAVES))
+        recorded = int(sqlite_rows(copies["history"][0], "select count(*) from 变更记录 where 操作 = '修改'")[0][0])
+        if recorded < SAVES:
+            raise Failure(f"the saves recorded {recorded} changes, not {SAVES}")
+    ops.append(Operation(
+        set_name, f"save a purchase in 成员进货 (采购数量, as 更新 saves it; median of {SAVES}), recorded in the history",
+        save_in("history"),
+        [("the same saves without the change history", save_in("plain"), None)],
+        verify_saves, dict(ratio=1.3)))
 
     export_sql = ("select 总利润, 每台利润, 采购数量, 进货日期, 结构名称 from v物流Log"
                   f" where 进货日期 between '{YEAR}-01-01 00:00:00' and '{YEAR}-12-31 23:59:00'")
@@ -611,6 +674,9 @@ def main():
             server.wait()
         shutil.rmtree(tmp, ignore_errors=True)
         shutil.rmtree(gui_env["XDG_RUNTIME_DIR"], ignore_errors=True)
+        for name in os.listdir(args.data):
+            if name.startswith("work-save-"):
+                os.remove(os.path.join(args.data, name))
 
 
 if __name__ == "__main__":

@@ -19,6 +19,10 @@
 //                                written; reports whether progress was shown meanwhile
 //   sort COLUMN                  a click on COLUMN's heading in 资金流 showing the whole log, until
 //                                the rows are shown sorted; reports the first and last value shown
+//   changes TABLE USER ACTION DAY  操作记录 opened, TABLE, USER, ACTION and DAY (YYYY-MM-DD) chosen,
+//                                查询 timed until the grid shows the first page of those changes
+//   save N                       in 成员进货, N saves of the current purchase's 采购数量 (one up,
+//                                one down, as 更新 saves a change); time_ms is the median save
 //
 // Reports key=value lines: time_ms (click to result), complete_ms where it applies, blocked_ms
 // (the longest the window thread did not run, less the timer's 10 ms), peak_rss_kb, and a digest
@@ -54,6 +58,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -490,6 +495,52 @@ int main(int argc, char **argv)
                             finish(b.probe);
                         });
                 });
+            });
+        } else if (action == QLatin1String("changes") && args.size() == 6) {
+            const QString window = QStringLiteral("frm操作记录");
+            const auto grid = [window] { return childOf<DataGrid>(window, QStringLiteral("dgChanges")); };
+            const QString table = args[2], user = args[3], kind = args[4];
+            const QDate day = QDate::fromString(args[5], Qt::ISODate);
+            b.openMenu(QStringLiteral("操作记录"));
+            b.waiter.waitFor([grid] { return firstPageShown(grid()); }, [&, grid, window, table, user, kind, day] {
+                childOf<QComboBox>(window, QStringLiteral("cboTable"))->setCurrentText(table);
+                childOf<usrCombo>(window, QStringLiteral("cboUser"))->comboBox()->setEditText(user);
+                childOf<QComboBox>(window, QStringLiteral("cboAction"))->setCurrentText(kind);
+                childOf<QAbstractButton>(window, QStringLiteral("chkDays"))->setChecked(true);
+                childOf<DatePicker>(window, QStringLiteral("DTPicker1"))->setValue(day);
+                childOf<DatePicker>(window, QStringLiteral("DTPicker2"))->setValue(day);
+                auto *resets = new int(0);
+                QObject::connect(grid()->model(), &QAbstractItemModel::modelReset, [resets] { ++*resets; });
+                b.startClock();
+                b.click(windowNamed(window)->findChild<QAbstractButton *>(QStringLiteral("cmdQuery")));
+                b.waiter.waitFor([grid, resets] { return *resets > 0 && firstPageShown(grid()); }, [&, grid] {
+                    b.mark("time_ms");
+                    b.waiter.waitFor([grid] { return complete(grid()); }, [&, grid] {
+                        b.mark("complete_ms");
+                        reportSet(grid()->recordset(), {QStringLiteral("ID")});
+                        finish(b.probe);
+                    });
+                });
+            });
+        } else if (action == QLatin1String("save") && args.size() == 3) {
+            const int saves = args[2].toInt();
+            b.openMenu(QStringLiteral("成员进货"));
+            b.waiter.waitFor([=] { return firstPageShown(purchasesGrid()); }, [&, saves] {
+                Recordset *rs = purchasesGrid()->recordset();
+                std::vector<double> ms;
+                b.probe.start();
+                for (int i = 0; i < saves; ++i) {
+                    const qint64 quantity = rs->Value(QStringLiteral("采购数量")).toLongLong();
+                    QElapsedTimer t;
+                    t.start();
+                    rs->SetValue(QStringLiteral("采购数量"), quantity + (i % 2 == 0 ? 1 : -1));
+                    rs->UpdateBatch();
+                    ms.push_back(double(t.nsecsElapsed()) / 1e6);
+                }
+                std::sort(ms.begin(), ms.end());
+                report("time_ms", QString::number(ms[ms.size() / 2], 'f', 3));
+                report("saves", saves);
+                finish(b.probe);
             });
         } else {
             fail(QStringLiteral("unknown action or arguments"));
