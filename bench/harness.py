@@ -392,8 +392,9 @@ def set_operations(bindir, set_name, db, tmp, gui_env):
         ops.append(Operation(
             set_name, f"操作记录, 查询 of one day's deletions of 物流 by {user}: {found} of {changes:,} changes",
             program("changes", "物流", user, "删除", day),
-            [count_and_page(f"select count(*) from 变更记录 where {chosen}",
-                            f"select {shown} from 变更记录 where {chosen} order by ID desc")],
+            [("first page in sqlite3 through the index of users",
+              reference_cli(f"select {shown} from 变更记录 indexed by 变更记录_用户 where {chosen}"
+                            f" order by ID desc limit {FIRST_PAGE}"), None)],
             verify_sums(f"变更记录 where {chosen}", ["ID"]), window_targets))
 
     # A save costs what the change history adds to it: the same saves in two copies of the set,

@@ -102,7 +102,7 @@ int list(const QStringList &args)
     AdminDb admin = AdminDb::openExisting(location);
     QSqlDatabase &db = admin.db();
     const sqldialect::Engine &engine = admin.engine();
-    if (!schema::hasChangeHistory(db))
+    if (!history::isKept(db))
         throw DbError(QStringLiteral("the database has no change history yet; velmora-admin upgrade adds it"));
     const QStringList names = history::shownColumns();
     QStringList selected;
@@ -164,7 +164,7 @@ int runUndoCommand(const QStringList &args)
     if (!ok || id <= 0)
         return usage(QStringLiteral("CHANGE-ID is the number of a change, not %1").arg(args[0]));
     AdminDb admin = AdminDb::openExisting(args[1]);
-    if (!schema::hasChangeHistory(admin.db()))
+    if (!history::isKept(admin.db()))
         throw DbError(QStringLiteral("the database has no change history yet; velmora-admin upgrade adds it"));
     const history::UndoOutcome outcome = history::undo(admin.db(), id, {kToolAuthor, true});
     if (!outcome.done) {

@@ -395,6 +395,11 @@ QList<ValuePair> sideBySide(const Values &before, const Values &after)
     return out;
 }
 
+bool isKept(const QSqlDatabase &db)
+{
+    return sqldialect::engineOf(db).hasSchemaObject(db, QStringLiteral("TABLE"), schema::tbl::History);
+}
+
 std::optional<Change> readChange(const QSqlDatabase &db, qint64 id)
 {
     const sqldialect::Engine &engine = sqldialect::engineOf(db);
@@ -643,11 +648,16 @@ Query changesQuery(const Filter &filter, const QString &columns)
 {
     QStringList where;
     Query out;
+    // One index serves the choice, without statistics to go by: a user's changes (each user's
+    // changes are a part of all), else a table's, else the range of numbers of the days. Another
+    // column's condition is written so that no index serves it (the table names are compared as
+    // the triggers write them, exactly).
+    const bool byUser = !filter.user.isEmpty();
     if (!filter.table.isEmpty()) {
-        where << QStringLiteral("表名 = ?");
+        where << (byUser ? QStringLiteral("(表名 || '') = ?") : QStringLiteral("表名 = ?"));
         out.params << filter.table;
     }
-    if (!filter.user.isEmpty()) {
+    if (byUser) {
         where << QStringLiteral("用户 = ?");
         out.params << filter.user;
     }

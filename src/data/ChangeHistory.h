@@ -74,6 +74,10 @@ struct Change {
     std::optional<qint64> undid;
     QString note;
 };
+// True when db keeps the change history (a database of an earlier version does not until
+// velmora-admin upgrade adds it). One look at the catalogue; throws DbError.
+bool isKept(const QSqlDatabase &db);
+
 // The change numbered id as the connection may see it (on a server, a level-2 login sees only its
 // own), or nothing. Throws DbError.
 std::optional<Change> readChange(const QSqlDatabase &db, qint64 id);

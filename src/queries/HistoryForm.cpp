@@ -133,7 +133,7 @@ frm操作记录::frm操作记录(QWidget *parent) : QDialog(parent)
 
     bool available = false;
     try {
-        available = schema::hasChangeHistory(gDb().connection());
+        available = history::isKept(gDb().connection());
     } catch (const DbError &e) {
         ShowErrorBox(e.description());
         setLoadFailed();

@@ -348,7 +348,7 @@ bool RecordHandler::undoLastChange()
     const auto failure = attempt({[&] {
         QSqlDatabase db = gDb().connection();
         const QString user = history::authorOf(db);
-        if (!schema::hasChangeHistory(db)) {
+        if (!history::isKept(db)) {
             outcome = history::UndoOutcome{false, QStringLiteral("这个数据库还没有变更记录,无法撤销。请管理员用 velmora-admin upgrade 升级数据库。"), {}, {}};
             return;
         }
