@@ -196,6 +196,46 @@ private slots:
         QVERIFY2(undoRow.endsWith(QStringLiteral("|%1").arg(change)), qPrintable(undoRow));
     }
 
+    // 地区 has no ID: its row is its name. An add, an edit and a delete of a region are undone;
+    // a later change naming the region is in the way.
+    void regionChangesAreUndone()
+    {
+        TestDb db;
+        const ScopedAuthor author(kUser);
+        std::unique_ptr<clsCurrentDb> cur = db.connect();
+        QSqlDatabase c = cur->connection();
+        const auto regions = [&] { return db.independentQuery(QStringLiteral("SELECT 地区 FROM 地区 ORDER BY 地区")); };
+        db.exec(QStringLiteral("INSERT INTO 地区 (地区) VALUES ('华东'), ('华南')"));
+        db.exec(QStringLiteral("UPDATE 地区 SET 地区 = '华北' WHERE 地区 = '华南'"));
+        const qint64 edit = lastChange(db);
+        db.exec(QStringLiteral("DELETE FROM 地区 WHERE 地区 = '华东'"));
+        const qint64 deletion = lastChange(db);
+        QCOMPARE(regions(), QStringLiteral("华北"));
+        QVERIFY(history::undo(c, deletion, levelOne()).done);
+        QCOMPARE(regions(), QStringLiteral("华东\n华北"));
+        QVERIFY(history::undo(c, edit, levelOne()).done);
+        QCOMPARE(regions(), QStringLiteral("华东\n华南"));
+        db.exec(QStringLiteral("UPDATE 地区 SET 地区 = '西南' WHERE 地区 = '华南'"));
+        const history::UndoOutcome blocked = history::undo(c, edit - 1, levelOne());  // the add of 华南
+        QVERIFY2(!blocked.done && blocked.message.contains(QStringLiteral("又改了这条记录")), qPrintable(blocked.message));
+        QCOMPARE(regions(), QStringLiteral("华东\n西南"));
+    }
+
+    // On a server TRUNCATE fires no row trigger: the rows it removes are recorded all the same.
+    void truncateIsRecorded()
+    {
+        if (!TestDb::onPostgres())
+            QSKIP("TRUNCATE is the server's");
+        TestDb db;
+        db.exec(QStringLiteral("INSERT INTO 成员评价 (成员名称, 评价信息) VALUES ('甲', '好'), ('乙', NULL)"));
+        const qint64 start = lastChange(db);
+        db.independentQuery(QStringLiteral("TRUNCATE 成员评价"));
+        QCOMPARE(historySeen(db, start),
+                 QStringLiteral("%1|成员评价|1|删除|{\"成员名称\":\"甲\",\"日期\":null,\"评价信息\":\"好\"}||\n"
+                                "%1|成员评价|2|删除|{\"成员名称\":\"乙\",\"日期\":null,\"评价信息\":null}||")
+                     .arg(otherUser(db)));
+    }
+
     // Text that is no UTF-8, written by another SQLite program, comes back byte for byte.
     void undoKeepsBytesThatAreNoUtf8()
     {
