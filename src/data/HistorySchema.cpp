@@ -299,5 +299,4 @@ QList<Trigger> triggers(const QList<Table> &all)
     return out;
 }
 
-
 }  // namespace velmora::schema::history

@@ -287,6 +287,9 @@ const QList<ProtectedObject> &velmoraObjects()
         {Kind::Table, tbl::MemberYearTotals, Access::Read, Access::Read},
         // Written by velmora-admin alone; read by the backup and the check.
         {Kind::Table, tbl::SchemaVersion, Access::Read, Access::Read},
+        // Written by the triggers of the channel tables alone; its row security shows a login
+        // that may not delete only its own changes.
+        {Kind::Table, tbl::History, Access::Read, Access::Read},
         // Names and levels only on a server (the server keeps the passwords); read by the backup.
         {Kind::Table, tbl::User, Access::Read, Access::Read},
         {Kind::View, view::PurchaseLog, Access::Read, Access::Read},

@@ -33,14 +33,13 @@ QString historySeen(const TestDb &db, qint64 after = 0)
 
 qint64 lastChange(TestDb &db) { return db.scalar(QStringLiteral("SELECT coalesce(max(ID), 0) FROM 变更记录")).toLongLong(); }
 
-// The program's user on a server is the connection's login; on a file the one it registered.
-QString programUser(TestDb &db)
-{
-    return TestDb::onPostgres() ? db.scalar(QStringLiteral("SELECT CAST(session_user AS text)")).toString() : kUser;
-}
+// The program's user on a server is its login (the fixture's user of level 1); in a file the one
+// it registered.
+QString programUser(TestDb &db) { return TestDb::onPostgres() ? db.loginUser() : kUser; }
 
-// What another program's writes are recorded as: on a server its login, which is the fixture's.
-QString otherUser(TestDb &db) { return TestDb::onPostgres() ? programUser(db) : history::kOtherProgram; }
+// What another program's writes are recorded as: on a server its login (the raw connection's and
+// psql's, the owner's).
+QString otherUser(TestDb &) { return TestDb::onPostgres() ? TestDb::ownerName() : history::kOtherProgram; }
 
 // A purchase row's values byte for byte, as the independent reader sees them.
 QString purchaseBytes(const TestDb &db, qint64 id)

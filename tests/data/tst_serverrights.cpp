@@ -2,6 +2,7 @@
 // not through the program (which refuses what it may not do before the server is asked); and the
 // user commands of velmora-admin on a server, the upgrade of a server database of today included.
 
+#include "ChangeHistory.h"
 #include "CurrentDb.h"
 #include "DbError.h"
 #include "Passwords.h"
@@ -120,6 +121,15 @@ private slots:
         row("empty the statistics' table", QStringLiteral("DELETE FROM \"成员年度采购\""), true, true);
         row("truncate the purchases", QStringLiteral("TRUNCATE \"物流\""), true, true);
         row("list the users", QStringLiteral("SELECT * FROM velmora_users()"), false, true);
+        row("add a change to the history",
+            QStringLiteral("INSERT INTO \"变更记录\" (\"时间\", \"用户\", \"表名\", \"操作\") VALUES (now(), 'x', '物流', '删除')"), true, true);
+        row("rewrite the history", QStringLiteral("UPDATE \"变更记录\" SET \"用户\" = 'x'"), true, true);
+        row("delete the history", QStringLiteral("DELETE FROM \"变更记录\""), true, true);
+        row("truncate the history", QStringLiteral("TRUNCATE \"变更记录\""), true, true);
+        row("replace a trigger of the history",
+            QStringLiteral("CREATE OR REPLACE FUNCTION \"物流_变更记录\"() RETURNS trigger LANGUAGE plpgsql AS"
+                           " $$ BEGIN RETURN NULL; END $$"),
+            true, true);
         row("take rights of its own", QStringLiteral("ALTER ROLE CURRENT_USER CREATEROLE"), true, true);
     }
     void loginsAreRefused()
@@ -142,6 +152,46 @@ private slots:
             QCOMPARE(code, refused[level] ? QStringLiteral("42501") : QString());
         }
         QCOMPARE(db.independentQuery(QStringLiteral("SELECT count(*) FROM 物流")), QStringLiteral("3"));
+    }
+
+    // The change history on a server: a login of level 2 reads only its own changes (the table's
+    // row security) and undoes only its own edits; the server refuses an undo of another user's
+    // change and of an add (a delete) whatever the program lets through. Level 1 reads every change.
+    void historyOfLevelTwoIsItsOwn()
+    {
+        TestDb db;
+        addChannel(db);
+        const qint64 othersChange = db.scalar(QStringLiteral("SELECT max(ID) FROM 变更记录")).toLongLong();
+        const QString two = db.addUser(QStringLiteral("two"), QStringLiteral("pw-two"), 2);
+        Login level2(db, two, QStringLiteral("pw-two"));
+        QSqlDatabase c = level2.db();
+        QCOMPARE(level2.refusalOf(QStringLiteral("UPDATE \"物流\" SET \"采购数量\" = 6 WHERE \"ID\" = 1")), QString());
+        const qint64 ownEdit = db.scalar(QStringLiteral("SELECT max(ID) FROM 变更记录")).toLongLong();
+        const auto seen = [](QSqlDatabase on) {
+            QSqlQuery q(on);
+            return q.exec(QStringLiteral("SELECT count(*) FROM \"变更记录\"")) && q.next() ? q.value(0).toInt() : -1;
+        };
+        QCOMPARE(seen(c), 1);
+        {
+            Login level1(db, db.loginUser(), db.loginPassword());
+            QCOMPARE(seen(level1.db()), int(ownEdit));
+        }
+        const history::Undoer asTwo{two, false};
+        const history::UndoOutcome hidden = history::undo(c, othersChange, asTwo);
+        QVERIFY2(!hidden.done && hidden.message.contains(QStringLiteral("没有第")), qPrintable(hidden.message));
+        // The mark of an undo of another user's change, set by hand, is refused by the triggers.
+        QVERIFY(c.transaction());
+        QCOMPARE(level2.refusalOf(QStringLiteral("SELECT set_config('velmora.undo', '%1', true)").arg(othersChange)), QString());
+        QCOMPARE(level2.refusalOf(QStringLiteral("UPDATE \"物流\" SET \"采购数量\" = 5 WHERE \"ID\" = 1")), QStringLiteral("42501"));
+        c.rollback();
+        const history::UndoOutcome own = history::undo(c, ownEdit, asTwo);
+        QVERIFY2(own.done, qPrintable(own.message));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT 采购数量 FROM 物流 WHERE ID = 1")).toInt(), 5);
+        QCOMPARE(level2.refusalOf(QStringLiteral("INSERT INTO \"物流\" (\"采购数量\") VALUES (1)")), QString());
+        const qint64 ownAdd = db.scalar(QStringLiteral("SELECT max(ID) FROM 变更记录 WHERE 操作 = '新增'")).toLongLong();
+        QVERIFY(!errorOf([&] { history::undo(c, ownAdd, {two, true}); }).isEmpty());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM 物流")).toInt(), 4);
+        QCOMPARE(schema::compareMemberYearTotals(db.raw()).count, 0);
     }
 
     // A login's own level cannot be raised through the user functions, and the owner, who is
@@ -196,12 +246,16 @@ private slots:
             " UNION ALL SELECT 'the database' FROM pg_database d, aclexplode(coalesce(d.datacl, acldefault('d', d.datdba))) a"
             "  WHERE d.datname = current_database() AND a.grantee = 0) AS r"));
         QCOMPARE(publicRights, QString());
+        // Every trigger function (the statistics', the change history's) runs so.
         QCOMPARE(db.independentQuery(QStringLiteral(
-                     "SELECT string_agg(proname || ' ' || prosecdef || ' ' || array_to_string(proconfig, ','), '; ' ORDER BY proname)"
-                     " FROM pg_proc WHERE pronamespace = 'public'::regnamespace AND prorettype = 'trigger'::regtype")),
-                 QStringLiteral("渠道结构_每台利润_金额 true search_path=pg_catalog, public, pg_temp; "
-                                "物流_成员年度 true search_path=pg_catalog, public, pg_temp; "
-                                "物流_成员年度_清空 true search_path=pg_catalog, public, pg_temp"));
+                     "SELECT string_agg(proname, ', ' ORDER BY proname) FROM pg_proc"
+                     " WHERE pronamespace = 'public'::regnamespace AND prorettype = 'trigger'::regtype"
+                     " AND NOT (prosecdef AND 'search_path=pg_catalog, public, pg_temp' = ANY (proconfig))")),
+                 QString());
+        QCOMPARE(db.independentQuery(QStringLiteral(
+                     "SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace AND prorettype = 'trigger'::regtype"
+                     " AND proname IN ('渠道结构_每台利润_金额', '物流_成员年度', '物流_成员年度_清空', '物流_变更记录', '地区_变更记录')")),
+                 QStringLiteral("5"));
         // A search_path of the user's own changes nothing the triggers do.
         QVERIFY(q.exec(QStringLiteral("SET search_path = pg_temp, public")));
         QVERIFY(q.exec(QStringLiteral("INSERT INTO \"物流\" (\"采购数量\", \"成员名称\", \"进货日期\") VALUES (3, 'x', '2012-01-01')")));

@@ -6,6 +6,7 @@
 #include "LoginGlobals.h"
 #include "Recordset.h"
 #include "Schema.h"
+#include "ServerLogin.h"
 #include "ScriptedPrompt.h"
 #include "StatisticsForms.h"
 #include "TestDb.h"
@@ -32,14 +33,21 @@ using namespace velmora::testing;
 
 namespace {
 
-// The program as a user who logged in: the globals of the login, and the user the history names.
-void logIn(const QString &name)
+// The program as a user of level 1 who logged in, as the login leaves it: the globals, the user
+// the history names in a file, on a server the user's own login. Returns the name the history
+// gives the user.
+QString logIn(TestDb &db, const QString &name)
 {
     CloseDatabase();
+    const QString password = QStringLiteral("pw-") + QString::number(qHash(name));
+    const QString login = db.addUser(name, password, 1);
+    if (TestDb::onPostgres())
+        sqldialect::setServerLogin(login, password);
     gLoginOk = true;
-    gUserName = name;
+    gUserName = login;
     gUserLevel = QStringLiteral("1");
-    setChangeAuthor(name);
+    setChangeAuthor(login);
+    return login;
 }
 
 struct LoggedOut {
@@ -50,6 +58,8 @@ struct LoggedOut {
         gUserName.clear();
         gUserLevel.clear();
         setChangeAuthor(QString());
+        if (TestDb::onPostgres())
+            sqldialect::clearServerLogin();
     }
 };
 
@@ -102,8 +112,6 @@ private slots:
 
     void findADeletedPurchaseAndUndoIt()
     {
-        if (TestDb::onPostgres())
-            QSKIP("the server names the login, and the fixture's program logs in as one login for every user");
         TestDb db;
         LoggedOut out;
         ScopedScriptedPrompt prompt;
@@ -113,7 +121,7 @@ private slots:
                                " (7, '张三', '2009-07-01 10:00:00')"));
 
         // 李经理 deletes the second purchase in 成员进货.
-        logIn(QStringLiteral("李经理"));
+        const QString manager = logIn(db, QStringLiteral("李经理"));
         {
             mdiFrm frame;
             frame.show();
@@ -125,17 +133,17 @@ private slots:
         QCOMPARE(db.independentQuery(QStringLiteral("SELECT count(*) FROM 物流")), QStringLiteral("1"));
 
         // 王会计 finds it among today's deletions of 物流 by 李经理 and undoes it.
-        logIn(QStringLiteral("王会计"));
+        const QString accountant = logIn(db, QStringLiteral("王会计"));
         mdiFrm frame;
         frame.show();
         useModal(frame, QStringLiteral("操作记录"), [&](QDialog *w) {
             auto *h = dynamic_cast<frm操作记录 *>(w);
             QVERIFY(h);
-            // At first every change, the newest first.
+            // At first every change, the newest first: the five rows made for the test, the delete.
             QCOMPARE(gridColumn(h->grid(), QStringLiteral("操作")).first(), QStringLiteral("删除"));
             QCOMPARE(gridColumn(h->grid(), QStringLiteral("操作")).size(), 5);
             chooseByKeys(h->tableBox(), QStringLiteral("物流"));
-            replaceText(h->userBox(), QStringLiteral("李经理"));
+            replaceText(h->userBox(), manager);
             chooseByKeys(h->actionBox(), QStringLiteral("删除"));
             h->daysBox()->setFocus(Qt::TabFocusReason);
             QTest::keyClick(h->daysBox(), Qt::Key_Space);
@@ -144,7 +152,7 @@ private slots:
             QTest::mouseClick(h->queryButton(), Qt::LeftButton);
             QCOMPARE(gridColumn(h->grid(), QStringLiteral("操作")), QStringList{QStringLiteral("删除")});
             QCOMPARE(gridColumn(h->grid(), QStringLiteral("行ID")), QStringList{QStringLiteral("2")});
-            QCOMPARE(gridColumn(h->grid(), QStringLiteral("用户")), QStringList{QStringLiteral("李经理")});
+            QCOMPARE(gridColumn(h->grid(), QStringLiteral("用户")), QStringList{manager});
             // The values side by side: every column of the deleted row before, none after.
             QTableWidget *values = h->valuesTable();
             QCOMPARE(values->rowCount(), 3);
@@ -159,9 +167,9 @@ private slots:
             QTest::keyClick(h->undoButton(), Qt::Key_Space);
             // The undo is a change of its own, 王会计's, that names the one it undid.
             chooseByKeys(h->actionBox(), QStringLiteral("新增"));
-            replaceText(h->userBox(), QStringLiteral("王会计"));
+            replaceText(h->userBox(), accountant);
             QTest::mouseClick(h->queryButton(), Qt::LeftButton);
-            QCOMPARE(gridColumn(h->grid(), QStringLiteral("用户")), QStringList{QStringLiteral("王会计")});
+            QCOMPARE(gridColumn(h->grid(), QStringLiteral("用户")), QStringList{accountant});
             QCOMPARE(gridColumn(h->grid(), QStringLiteral("撤销")).size(), 1);
             QVERIFY(!gridColumn(h->grid(), QStringLiteral("撤销")).first().isEmpty());
         });
@@ -176,6 +184,8 @@ private slots:
         useModal(frame, QStringLiteral("渠道利润统计"), [](QDialog *w) {
             auto *tj = dynamic_cast<frmTJ *>(w);
             QVERIFY(tj);
+            tj->DTPicker1()->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(tj->DTPicker1(), QStringLiteral("2009"));
             QTest::mouseClick(tj->cmdFind(), Qt::LeftButton);
             QTRY_VERIFY2(tj->Text1()->Text().contains(QStringLiteral("销售数量: 12")), qPrintable(tj->Text1()->Text()));
             QVERIFY2(tj->Text1()->Text().contains(QStringLiteral("盈利: 120")), qPrintable(tj->Text1()->Text()));
