@@ -147,7 +147,9 @@ bool backupServerDatabase(const QString &address, const QString &target, QString
     int code = 0;
     QByteArray out, err;
     // An argument list, no shell: the address and the file name reach pg_dump as they are.
-    const bool started = runTool(dumpTool, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+    // Row security limits what a login reads of the change history: without this pg_dump refuses
+    // to dump a table whose rows a policy would choose.
+    const bool started = runTool(dumpTool, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--enable-row-security"),
                                             QStringLiteral("--file=") + partName, QStringLiteral("--dbname=") + a->uri()},
                                  &code, &out, &err, environment);
     passwordFile.remove();
