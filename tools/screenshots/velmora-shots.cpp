@@ -8,6 +8,7 @@
 // The warning list is shown on a fixed day (1 July 2011) for which purchases of the first half of
 // 2011 are added to the demo channel, so the pictures come out the same on every run.
 
+#include "ChangeHistory.h"
 #include "CurrentDb.h"
 #include "DataGrid.h"
 #include "DatePicker.h"
@@ -18,6 +19,8 @@
 #include "UserAdminForm.h"
 #include "UiCommon.h"
 #include "HelpForms.h"
+#include "HistoryForm.h"
+#include "Recordset.h"
 #include "RecordForms.h"
 #include "frmEliminationWarning.h"
 #include "frmMemberInfo.h"
@@ -170,6 +173,34 @@ int main(int argc, char **argv)
                 }
             });
             QTest::mouseClick(structures.findChild<QPushButton *>(QStringLiteral("cmdUpdate")), Qt::LeftButton);
+        }
+
+        // 操作记录: changes by two users, a deletion and its undo among them; their times are set to
+        // minutes of 1 July 2011, so that the picture is the same on every run.
+        {
+            const auto as = [](const QString &user, const QString &sql) {
+                setChangeAuthor(user);
+                gDb().ExeSql(sql);
+            };
+            as(QStringLiteral("李经理"), QStringLiteral("update 物流 set 采购数量 = 采购数量 + 10 where ID = 12"));
+            as(QStringLiteral("李经理"), QStringLiteral("delete from 物流 where ID = 30"));
+            const QVariant deletion = QueryScalar(QStringLiteral("select max(ID) from 变更记录"));
+            as(QStringLiteral("王会计"), QStringLiteral("update 成员 set 电话 = '0571-88886666' where ID = 4"));
+            as(QStringLiteral("王会计"), QStringLiteral("insert into 地区 (地区) values ('西北')"));
+            setChangeAuthor(QStringLiteral("admin"));
+            QSqlDatabase c = gDb().connection();
+            if (!history::undo(c, deletion.toLongLong(), {QStringLiteral("admin"), true}).done)
+                throw DbError(QStringLiteral("the deletion could not be undone"));
+            gDb().ExeSql(QStringLiteral("update 变更记录 set 时间 = strftime('%Y-%m-%d %H:%M:%S', '2011-07-01 08:00:00', '+' || (ID * 3) || ' minutes')"));
+            setChangeAuthor(QString());
+            frm操作记录 changes;
+            changes.fromPicker()->setValue(QDate(2011, 7, 1));
+            changes.toPicker()->setValue(QDate(2011, 7, 1));
+            open(&changes);
+            Recordset *rs = changes.grid()->recordset();
+            rs->RecordCount();
+            rs->moveTo(rs->indexOfId(deletion));
+            ok &= save(&changes, out.filePath(QStringLiteral("history.png")));
         }
 
         frmAbout about;
