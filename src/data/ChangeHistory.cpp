@@ -400,6 +400,12 @@ bool isKept(const QSqlDatabase &db)
     return sqldialect::engineOf(db).hasSchemaObject(db, QStringLiteral("TABLE"), schema::tbl::History);
 }
 
+QString notKeptText()
+{
+    return QStringLiteral("这个数据库还没有变更记录,无法查看或撤销变更。请管理员用 velmora-admin upgrade 升级数据库,"
+                          "之后的每一次修改都会记入操作记录。");
+}
+
 std::optional<Change> readChange(const QSqlDatabase &db, qint64 id)
 {
     const sqldialect::Engine &engine = sqldialect::engineOf(db);

@@ -77,6 +77,8 @@ struct Change {
 // True when db keeps the change history (a database of an earlier version does not until
 // velmora-admin upgrade adds it). One look at the catalogue; throws DbError.
 bool isKept(const QSqlDatabase &db);
+// What the windows say when the database keeps no history.
+QString notKeptText();
 
 // The change numbered id as the connection may see it (on a server, a level-2 login sees only its
 // own), or nothing. Throws DbError.

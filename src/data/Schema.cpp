@@ -341,40 +341,36 @@ bool hasChangeHistory(const QSqlDatabase &db)
     return true;
 }
 
-void suspendChangeHistory(QSqlDatabase &db)
+namespace {
+
+// Drops, or makes again, the triggers of db's engine that keep table.
+void setTriggersKeeping(const QSqlDatabase &db, const QString &table, bool made)
 {
     const EngineKind kind = sqldialect::engineOf(db).kind();
-    if (!has(db, "TABLE", tbl::History))
-        return;
     for (const Trigger &t : model().triggers)
-        if (recordsChanges(t) && existsOn(t.on, kind))
-            run(db, ddl::dropTrigger(kind, t));
+        if (t.keeps == table && existsOn(t.on, kind))
+            runAll(db, made ? ddl::createTrigger(kind, t) : QStringList{ddl::dropTrigger(kind, t)});
+}
+
+}  // namespace
+
+void suspendChangeHistory(QSqlDatabase &db)
+{
+    if (has(db, "TABLE", tbl::History))
+        setTriggersKeeping(db, tbl::History, false);
 }
 
 void resumeChangeHistory(QSqlDatabase &db)
 {
-    const EngineKind kind = sqldialect::engineOf(db).kind();
-    if (!has(db, "TABLE", tbl::History))
-        return;
-    for (const Trigger &t : model().triggers)
-        if (recordsChanges(t) && existsOn(t.on, kind))
-            runAll(db, ddl::createTrigger(kind, t));
+    if (has(db, "TABLE", tbl::History))
+        setTriggersKeeping(db, tbl::History, true);
 }
 
-void suspendMemberYearTotals(QSqlDatabase &db)
-{
-    const EngineKind kind = sqldialect::engineOf(db).kind();
-    for (const Trigger &t : model().triggers)
-        if (keepsMemberYearTotals(t) && existsOn(t.on, kind))
-            run(db, ddl::dropTrigger(kind, t));
-}
+void suspendMemberYearTotals(QSqlDatabase &db) { setTriggersKeeping(db, tbl::MemberYearTotals, false); }
 
 void resumeMemberYearTotals(QSqlDatabase &db)
 {
-    const EngineKind kind = sqldialect::engineOf(db).kind();
-    for (const Trigger &t : model().triggers)
-        if (keepsMemberYearTotals(t) && existsOn(t.on, kind))
-            runAll(db, ddl::createTrigger(kind, t));
+    setTriggersKeeping(db, tbl::MemberYearTotals, true);
     fillMemberYearTotals(db);
 }
 

@@ -131,9 +131,15 @@ frm操作记录::frm操作记录(QWidget *parent) : QDialog(parent)
     connect(undo_, &QPushButton::clicked, this, &frm操作记录::onUndo);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
 
-    bool available = false;
     try {
-        available = history::isKept(gDb().connection());
+        QSqlDatabase db = gDb().connection();
+        if (!history::isKept(db)) {
+            ShowMessage(history::notKeptText(), MsgStyle::Information);
+            setLoadFailed();
+            return;
+        }
+        if (!seesEveryone())
+            ownName_ = history::authorOf(db);
     } catch (const DbError &e) {
         ShowErrorBox(e.description());
         setLoadFailed();
@@ -142,24 +148,10 @@ frm操作记录::frm操作记录(QWidget *parent) : QDialog(parent)
     // The user's own changes only, for a user who may not see everyone's: their name stands where
     // the list of users would.
     user_->setText(QString());
-    if (available && !seesEveryone()) {
-        try {
-            ownName_ = history::authorOf(gDb().connection());
-        } catch (const DbError &e) {
-            ShowErrorBox(e.description());
-            setLoadFailed();
-            return;
-        }
+    if (!ownName_.isEmpty()) {
         user_->hide();
         QLabel *own = queryform::label(QStringLiteral("lblOwnUser"), ownName_, 3120, 180, this);
         own->setToolTip(QStringLiteral("只显示你自己的变更"));
-    }
-    if (!available) {
-        ShowMessage(QStringLiteral("这个数据库还没有变更记录。请管理员用 velmora-admin upgrade 升级数据库,"
-                                   "之后的每一次修改都会记入操作记录。"),
-                    MsgStyle::Information);
-        setLoadFailed();
-        return;
     }
     onQuery();
 }

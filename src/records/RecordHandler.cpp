@@ -349,7 +349,7 @@ bool RecordHandler::undoLastChange()
         QSqlDatabase db = gDb().connection();
         const QString user = history::authorOf(db);
         if (!history::isKept(db)) {
-            outcome = history::UndoOutcome{false, QStringLiteral("这个数据库还没有变更记录,无法撤销。请管理员用 velmora-admin upgrade 升级数据库。"), {}, {}};
+            outcome = history::UndoOutcome{false, history::notKeptText(), {}, {}};
             return;
         }
         const std::optional<qint64> last = history::lastUndoable(db, table_, user);
