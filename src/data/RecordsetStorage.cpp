@@ -321,9 +321,10 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     cancelled = false;
     loadError.clear();
     // The keys read here are kept when they are the first of a whole table (the loader reads the
-    // IDs after them), so the first page needs nothing from the loader; else the loader reads
-    // every key again, in one reading of the query.
-    const bool keepFirst = finished || !wholeTable.isEmpty();
+    // IDs after them), or the first of a set read newest first (the loader reads those below
+    // them), so the first page needs nothing from the loader; else the loader reads every key
+    // again, in one reading of the query.
+    const bool keepFirst = finished || !wholeTable.isEmpty() || descending;
     if (keepFirst) {
         for (const qint64 k : first) {
             keys.append(k);
@@ -332,10 +333,22 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     }
     complete = finished;
     if (!finished) {
-        loader_ = wholeTable.isEmpty()
-            ? std::make_unique<KeyLoader>(location, keySql, params, wakeFromLoader)
-            : std::make_unique<KeyLoader>(location, wholeTable, qint64(first.size()), first.empty() ? 0 : first.back(),
-                                          wakeFromLoader);
+        if (descending && !first.empty()) {
+            static const QRegularExpression where(QStringLiteral(R"(^where\s+)"), QRegularExpression::CaseInsensitiveOption);
+            QString condition = single->tail;
+            condition.remove(where);
+            const QString below = QStringLiteral("SELECT %1 FROM %2 WHERE %3%1 < ? ORDER BY %1 DESC")
+                                      .arg(key, single->source,
+                                           condition.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(condition));
+            QVariantList binds = params;
+            binds << first.back();
+            loader_ = std::make_unique<KeyLoader>(location, below, binds, wakeFromLoader);
+        } else {
+            loader_ = wholeTable.isEmpty()
+                ? std::make_unique<KeyLoader>(location, keySql, params, wakeFromLoader)
+                : std::make_unique<KeyLoader>(location, wholeTable, qint64(first.size()), first.empty() ? 0 : first.back(),
+                                              wakeFromLoader);
+        }
     }
     // A row is written by its ID: a set whose query leaves the ID out could only name a row by
     // its values, and would change another row alike when this one was deleted meanwhile.

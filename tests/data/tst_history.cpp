@@ -370,19 +370,22 @@ private slots:
         QCOMPARE(chosen({{}, {}, {}, QDate(2012, 1, 1), {}}), QList<qint64>{});
     }
 
-    // The window's set of changes is a keyset read newest first, unfiltered or filtered.
+    // The window's set of changes is a keyset read newest first, unfiltered or filtered, also
+    // when more keys come than the window thread reads (the loader goes on below them).
     void changesAreAKeysetNewestFirst()
     {
         TestDb db;
-        db.addNumberedPurchases(5);
+        const int changes = 9000;
+        db.addNumberedPurchases(changes);
         std::unique_ptr<clsCurrentDb> cur = db.connect();
         for (const history::Filter &f : {history::Filter{}, history::Filter{QStringLiteral("物流"), {}, {}, {}, {}}}) {
             const history::Query q = history::changesQuery(f, history::shownColumns().join(QStringLiteral(", ")));
             auto rs = cur->OpenRecordset(q.sql, q.params);
             QVERIFY(rs->isKeyset());
-            QCOMPARE(rs->RecordCount(), 5);
-            QCOMPARE(rs->valueAt(0, rs->fieldIndex(QStringLiteral("行ID"))).toInt(), 5);
-            QCOMPARE(rs->valueAt(4, rs->fieldIndex(QStringLiteral("行ID"))).toInt(), 1);
+            QCOMPARE(rs->RecordCount(), changes);
+            const int row = rs->fieldIndex(QStringLiteral("行ID"));
+            for (const int i : {0, 3999, 4000, 4001, changes - 1})
+                QCOMPARE(rs->valueAt(i, row).toInt(), changes - i);
         }
     }
 
