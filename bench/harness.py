@@ -46,7 +46,7 @@ SMOKE_SETS = {"1m": dict(members=60, purchases=3000, years=3, seed=9, dormant=20
 # Purchases another program deletes once a set with history is made: the changes 操作记录 finds
 # among the others by table, user, action and day.
 DELETED_PURCHASES = (101, 5_001, 50_001)
-SAVES = 40  # saves of one purchase in a run of the save bench
+SAVES = 200  # saves of one purchase in a run of the save bench
 YEAR = 2009  # the second of the generated years, which start in 2008
 FIRST_PAGE = 50  # rows of the count-and-first-page reference: more than any grid shows at once
 
