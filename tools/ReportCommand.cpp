@@ -21,11 +21,6 @@
 #include <optional>
 #include <variant>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace velmora::admin {
 
 const char kReportUsage[] =
@@ -168,10 +163,6 @@ int runReportCommand(const QStringList &args)
         out(QStringLiteral("Wrote %1.\n").arg(r.pdf));
         return kExitOk;
     }
-#ifdef _WIN32
-    // The report's CR LF line ends go out as they are, not doubled by a text-mode stream.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     const QByteArray bytes = text.toUtf8();
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
         || std::fflush(stdout) != 0) {

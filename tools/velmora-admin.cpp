@@ -4,6 +4,7 @@
 #include "AdminOutput.h"
 #include "ChannelGenerator.h"
 #include "CheckCommand.h"
+#include "Console.h"
 #include "DbError.h"
 #include "ExitStatus.h"
 #include "ExportCommand.h"
@@ -498,6 +499,7 @@ int run(const QStringList &args)
 
 int main(int argc, char **argv)
 {
+    velmora::platform::prepareConsole();
     QCoreApplication app(argc, argv);
     return run(app.arguments().mid(1));
 }

@@ -1,6 +1,7 @@
 #include "SortedRowsModel.h"
 
-#include <QCollator>
+#include "PinyinCollation.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <algorithm>
@@ -36,13 +37,6 @@ int compareKeys(const SortKey &a, const SortKey &b)
 qint64 dateKey(const QDate &date, const QTime &time)
 {
     return date.toJulianDay() * qint64(86400000) + (time.isValid() ? time.msecsSinceStartOfDay() : 0);
-}
-
-QCollator chineseCollator()
-{
-    QCollator c{QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China)};
-    c.setNumericMode(true);
-    return c;
 }
 
 // The collation gives a character that has several readings its most common one (长 zhang,
@@ -269,7 +263,7 @@ std::vector<int> SortedRowsModel::orderOfValues(int rows, const std::function<QV
     if (!texts.isEmpty()) {
         // Each distinct text gets its rank in the collation; texts the collation holds equal
         // share one, so their rows keep the model's order.
-        const QCollator collator = chineseCollator();
+        const platform::PinyinCollator collator;
         QStringList readings;
         readings.reserve(texts.size());
         for (const QString &t : std::as_const(texts))

@@ -1,6 +1,7 @@
 #include "UiCommon.h"
 
 #include "Common.h"
+#include "DesktopLook.h"
 #include "Prompt.h"
 
 #include <QApplication>
@@ -298,19 +299,10 @@ void initUi()
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);
 
-    // 宋体 and Verdana are not on Linux; without help Han characters take Japanese glyph shapes.
-    const QStringList cjkSans{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                              QStringLiteral("WenQuanYi Micro Hei")};
-    const QStringList cjkSerif{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
-    for (const char *face : {"宋体", "SimSun", "新宋体", "NSimSun"})
-        QFont::insertSubstitutions(QString::fromUtf8(face), cjkSerif);
-    for (const char *face : {"黑体", "SimHei", "微软雅黑", "Microsoft YaHei", "MS Sans Serif"})
-        QFont::insertSubstitutions(QString::fromUtf8(face), cjkSans);
-    QFont::insertSubstitutions(QStringLiteral("Verdana"), {QStringLiteral("DejaVu Sans")});
-
-    QFont font(QStringLiteral("Noto Sans CJK SC"), 9);
-    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
-    QApplication::setFont(font);
+    // The faces the forms name (宋体, Verdana) and their stand-ins, and the style of the desk.
+    QApplication::setFont(platform::desktopFont());
+    if (const QString style = platform::desktopStyle(); !style.isEmpty())
+        QApplication::setStyle(style);
 }
 
 }  // namespace velmora

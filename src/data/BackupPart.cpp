@@ -1,26 +1,13 @@
 #include "BackupPart.h"
 
 #include "OwnerOnlyFiles.h"
+#include "FileAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <filesystem>
-#include <system_error>
+#include <QTemporaryFile>
 
 namespace velmora {
-namespace {
-
-std::filesystem::path fsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-}  // namespace
 
 bool failWith(QString *error, const QString &reason)
 {
@@ -44,25 +31,33 @@ bool BackupPart::create(const QString &target, QString *error)
 {
     const QFileInfo dest(target);
     target_ = target;
-    file_.setFileTemplate(dest.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
-    if (!file_.open())
+    // The temporary file only finds a free name: it goes at once, since its handle stays open
+    // until then, and Windows cannot rename a file that is open.
+    QTemporaryFile file(dest.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
+    if (!file.open())
         return failWith(error, QStringLiteral("无法在文件夹 %1 中建立文件 (%2)")
-                                   .arg(QDir::toNativeSeparators(dest.absolutePath()), file_.errorString()));
-    name_ = file_.fileName();
-    file_.close();
+                                   .arg(QDir::toNativeSeparators(dest.absolutePath()), file.errorString()));
+    file.setAutoRemove(false);
+    name_ = file.fileName();
     if (!makeOwnerOnly(name_))
         return failWith(error, QStringLiteral("无法让 %1 只能由自己读写").arg(QDir::toNativeSeparators(target)));
     return true;
 }
 
+BackupPart::~BackupPart()
+{
+    if (!name_.isEmpty())
+        QFile::remove(name_);
+}
+
+
+
 bool BackupPart::replaceTarget(QString *error)
 {
-    std::error_code ec;
-    std::filesystem::rename(fsPath(name_), fsPath(QFileInfo(target_).absoluteFilePath()), ec);
-    if (ec)
-        return failWith(error, QStringLiteral("无法写入 %1 (%2)")
-                                   .arg(QDir::toNativeSeparators(target_), QString::fromLocal8Bit(ec.message())));
-    file_.setAutoRemove(false);
+    QString why;
+    if (!platform::replaceFile(name_, QFileInfo(target_).absoluteFilePath(), &why))
+        return failWith(error, QStringLiteral("无法写入 %1 (%2)").arg(QDir::toNativeSeparators(target_), why));
+    name_.clear();
     return true;
 }
 

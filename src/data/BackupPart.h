@@ -2,7 +2,6 @@
 
 #include <QFileDevice>
 #include <QString>
-#include <QTemporaryFile>
 #include <optional>
 
 namespace velmora {
@@ -16,6 +15,11 @@ bool failWith(QString *error, const QString &reason);
 // whatever the database's own permissions.
 class BackupPart {
 public:
+    BackupPart() = default;
+    ~BackupPart();
+    BackupPart(const BackupPart &) = delete;
+    BackupPart &operator=(const BackupPart &) = delete;
+
     // Why target cannot be replaced by a file (its folder is missing, it is a folder), or nothing.
     static std::optional<QString> checkTarget(const QString &target);
 
@@ -27,8 +31,7 @@ public:
 
 private:
     QString target_;
-    QString name_;
-    QTemporaryFile file_;
+    QString name_;  // the part, until it replaced the target
 };
 
 }  // namespace velmora

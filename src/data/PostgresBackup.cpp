@@ -3,6 +3,7 @@
 #include "OwnerOnlyFiles.h"
 #include "PostgresEngine.h"
 #include "ServerLogin.h"
+#include "ServerClient.h"
 #include "Settings.h"
 
 #include <QCoreApplication>
@@ -117,10 +118,10 @@ bool backupServerDatabase(const QString &address, const QString &target, QString
         return failWith(error, why);
     if (a->hasPassword)
         return failWith(error, QStringLiteral("服务器地址中不能写密码,密码只从 libpq 的密码文件读取"));
-    const QString dumpTool = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
-    const QString listTool = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
+    const QString dumpTool = platform::findServerTool(QStringLiteral("pg_dump"));
+    const QString listTool = platform::findServerTool(QStringLiteral("pg_restore"));
     if (dumpTool.isEmpty() || listTool.isEmpty())
-        return failWith(error, QStringLiteral("找不到 PostgreSQL 的备份程序 pg_dump / pg_restore,请安装 postgresql-client"));
+        return failWith(error, platform::serverToolsMissing());
 
     if (auto reason = BackupPart::checkTarget(target))
         return failWith(error, *reason);

@@ -1,5 +1,7 @@
 #include "ServerAddress.h"
 
+#include "ServerClient.h"
+
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
@@ -55,6 +57,11 @@ std::optional<ServerAddress> parseServerAddress(const QString &location, QString
         static const QStringList sslModes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
                                           QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
         if (key == QLatin1String("sslmode") && sslModes.contains(value)) {
+            if (auto reason = platform::sslModeRefusal(value)) {
+                if (why)
+                    *why = *reason;
+                return std::nullopt;
+            }
             a.options << QStringLiteral("sslmode=") + value;
         } else if (key == QLatin1String("connect_timeout") && !value.isEmpty() && value.size() <= 4
                    && std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; })) {

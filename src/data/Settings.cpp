@@ -1,5 +1,8 @@
 #include "Settings.h"
 
+#include "CodePage936.h"
+#include "UserFolders.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,9 +11,6 @@
 #include <QList>
 #include <QLockFile>
 #include <QSaveFile>
-#include <QStandardPaths>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QThread>
 
 namespace velmora {
@@ -32,16 +32,6 @@ QString withOneTrailingSlash(QString folder)
 }
 
 const QString kFileName = QStringLiteral("UserDefault.ini");
-
-// The folder the package installs the programs into (set by the build; empty when unknown).
-QString installedBinFolder()
-{
-#ifdef VELMORA_INSTALL_BINDIR
-    return QStringLiteral(VELMORA_INSTALL_BINDIR);
-#else
-    return QString();
-#endif
-}
 
 QString canonicalFolder(const QString &folder)
 {
@@ -144,8 +134,8 @@ QString chooseSettingsFile(const QString &appFolder, bool appFolderWritable, con
 QString SettingsFilePath()
 {
     const QString folder = AppFolder();
-    return chooseSettingsFile(folder, QFileInfo(folder).isWritable(), installedBinFolder(),
-                              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    return chooseSettingsFile(folder, platform::folderIsWritable(folder), platform::installedProgramFolder(),
+                              platform::userConfigFolder());
 }
 
 QString UserFilesFolder()
@@ -184,17 +174,13 @@ namespace IniFile {
 
 QByteArray encodeGbk(const QString &text)
 {
-    QStringEncoder whole("GBK", QStringConverter::Flag::Stateless);
-    QByteArray out = whole(text);
-    if (!whole.hasError())
-        return out;
+    if (auto whole = platform::encodeCp936(text))
+        return *whole;
     // Character by character, so that only what GBK cannot hold turns into "?".
-    out.clear();
+    QByteArray out;
     for (qsizetype i = 0; i < text.size();) {
         qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        QStringEncoder one("GBK", QStringConverter::Flag::Stateless);
-        QByteArray bytes = one(text.mid(i, len));
-        out += one.hasError() ? QByteArray("?") : bytes;
+        out += platform::encodeCp936(text.mid(i, len)).value_or(QByteArray("?"));
         i += len;
     }
     return out;
@@ -222,11 +208,7 @@ std::optional<QString> decodeGbk(const QByteArray &bytes)
 {
     if (!isWellFormedGbk(bytes))
         return std::nullopt;
-    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return platform::decodeCp936(bytes);
 }
 
 std::optional<QString> read(const QString &path, const QString &section, const QString &key)

@@ -2,6 +2,7 @@
 
 #include "Common.h"
 #include "DbError.h"
+#include "OpenWithProgram.h"
 #include "Prompt.h"
 #include "Recordset.h"
 #include "SetRows.h"
@@ -11,13 +12,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
-
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QWidget>
-#include <QUrl>
 
 namespace velmora {
 namespace {
@@ -28,10 +26,7 @@ SpreadsheetOpener &opener()
     return instance;
 }
 
-bool openWithDesktop(const QString &path)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+bool openWithDesktop(const QString &path) { return platform::openWithItsProgram(path); }
 
 const QString kSaveAs = QStringLiteral("另存为…");
 const QString kShowFolder = QStringLiteral("打开所在文件夹");

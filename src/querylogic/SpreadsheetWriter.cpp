@@ -1,6 +1,7 @@
 #include "SpreadsheetWriter.h"
 
 #include "DbError.h"
+#include "FileAccess.h"
 #include "Recordset.h"
 #include "SetRows.h"
 
@@ -36,7 +37,11 @@ public:
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
-        const QByteArray file = QFile::encodeName(path);
+        // libxlsxwriter opens its files with the narrow fopen; its temporary files go beside the
+        // workbook (a private folder), not where the C library would put them (Windows: C:\).
+        const QByteArray file = platform::narrowFileName(path);
+        const QByteArray folder = platform::narrowFileName(QFileInfo(path).absolutePath());
+        options.tmpdir = const_cast<char *>(folder.constData());
         wb_ = workbook_new_opt(file.constData(), &options);
         if (!wb_)
             fail(QStringLiteral("无法建立工作簿"));
@@ -246,18 +251,16 @@ QString exportFolder()
 {
     static QString folder;
     static uint owner = 0;
-    constexpr QFile::Permissions kPrivate = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
-                                            | QFile::WriteUser | QFile::ExeUser;
     if (!folder.isEmpty()) {
         const QFileInfo info(folder);
-        if (info.isDir() && !info.isSymLink() && info.ownerId() == owner && info.permissions() == kPrivate)
+        if (info.isDir() && !info.isSymLink() && info.ownerId() == owner && platform::isOwnersOnly(folder))
             return folder;
     }
     QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("velmora-export-XXXXXX")));
     if (!dir.isValid())
         throw DbError(QStringLiteral("无法在临时文件夹 %1 中建立导出文件夹:%2")
                           .arg(QDir::toNativeSeparators(QDir::tempPath()), dir.errorString()));
-    if (!QFile::setPermissions(dir.path(), kPrivate))
+    if (!platform::restrictToOwner(dir.path()))
         throw DbError(QStringLiteral("无法设置导出文件夹 %1 的权限").arg(QDir::toNativeSeparators(dir.path())));
     dir.setAutoRemove(false);  // the spreadsheet program opens the files after the export
     folder = dir.path();

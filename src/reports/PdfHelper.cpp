@@ -1,8 +1,8 @@
 #include "PdfHelper.h"
 
+#include "HelperProgram.h"
 #include "ReportDocument.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,7 +11,7 @@ namespace velmora {
 
 QString pdfHelperPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmora-print"));
+    return platform::siblingProgram(QStringLiteral("velmora-print"));
 }
 
 QString writePdfThroughHelper(const ReportDocument &doc, const QString &path, const QString &helper)
@@ -20,9 +20,7 @@ QString writePdfThroughHelper(const ReportDocument &doc, const QString &path, co
     if (!QFileInfo(program).isExecutable())
         return QStringLiteral("找不到生成 PDF 的程序 %1").arg(QDir::toNativeSeparators(program));
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(platform::printHelperEnvironment());
     p.start(program, {QStringLiteral("--pdf"), path});
     if (!p.waitForStarted(30000))
         return QStringLiteral("无法启动 %1:%2").arg(QDir::toNativeSeparators(program), p.errorString());

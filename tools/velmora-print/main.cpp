@@ -5,6 +5,7 @@
 //
 //   velmora-print --pdf OUT.pdf < document.json
 
+#include "Console.h"
 #include "ReportDocument.h"
 #include "ReportPainter.h"
 
@@ -24,6 +25,7 @@ void err(const QString &text) { std::fputs(("velmora-print: " + text + "\n").toU
 
 int main(int argc, char **argv)
 {
+    velmora::platform::prepareConsole();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

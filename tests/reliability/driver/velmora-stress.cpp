@@ -16,6 +16,7 @@
 //   velmora-stress backup-once DB TARGET           one backup; prints the outcome
 
 #include "Backup.h"
+#include "Console.h"
 #include "CurrentDb.h"
 #include "DateValue.h"
 #include "DbError.h"
@@ -377,6 +378,7 @@ int settingsWrites(const QStringList &args)
 
 int main(int argc, char **argv)
 {
+    velmora::platform::prepareConsole();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
