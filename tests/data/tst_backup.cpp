@@ -4,6 +4,7 @@
 #include "Schema.h"
 #include "Settings.h"
 #include "TestDb.h"
+#include "TestPlatform.h"
 #include "TestRegistry.h"
 
 #include <QDir>
@@ -21,10 +22,6 @@
 #include <future>
 #include <thread>
 #include <utility>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -71,15 +68,6 @@ bool hasHan(const QString &s)
         if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff)
             return true;
     return false;
-}
-
-bool runningAsRoot()
-{
-#ifdef _WIN32
-    return false;
-#else
-    return geteuid() == 0;
-#endif
 }
 
 // Another program that holds the database's exclusive lock for ms milliseconds, from a thread of
@@ -319,8 +307,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(QByteArray(8192, '\x5a'));
         } else if (setup == QLatin1String("read-only")) {
-            if (runningAsRoot())
-                QSKIP("root writes into a read-only folder");
+            if (const QString why = whyPermissionsDoNotApply(); !why.isEmpty())
+                QSKIP(qPrintable(why));
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         }
         const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);

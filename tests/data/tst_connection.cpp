@@ -18,7 +18,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -266,8 +265,8 @@ private slots:
         } else if (kind == QLatin1String("directory")) {
             QVERIFY(QDir().mkpath(path));
         } else if (kind == QLatin1String("unreadable")) {
-            if (geteuid() == 0)
-                QSKIP("running as root: a file without read permission is still readable");
+            if (const QString why = velmora::testing::whyPermissionsDoNotApply(); !why.isEmpty())
+                QSKIP(qPrintable(why));
             TestDb::createDatabase(path);
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         } else if (kind == QLatin1String("empty")) {

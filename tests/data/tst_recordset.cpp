@@ -4,6 +4,7 @@
 #include "Schema.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
+#include "TestPlatform.h"
 #include "TestRegistry.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <malloc.h>
 #include <thread>
 
 using namespace velmora;
@@ -40,13 +40,6 @@ void addMembers(TestDb &db, int count = 3)
     for (int i = 0; i < count; ++i)
         db.insert(schema::tbl::Member, {{schema::col::MemberName, QString(QChar('A' + i))},
                                         {schema::col::Region, QStringLiteral("华东")}});
-}
-
-// Bytes the heap hands out, large blocks (mmap) included.
-size_t heapInUse()
-{
-    const struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
 }
 
 // The values of column of table in ID order joined by sep, read by the independent reader.
@@ -1033,13 +1026,14 @@ private slots:
         db.raw().close();
         const qint64 fileSize = QFileInfo(db.path()).size();
         auto c = db.connect();
-        malloc_trim(0);
-        const size_t before = heapInUse();
+        if (!velmora::testing::heapInUse())
+            QSKIP("the C library here does not tell how much of the heap is in use");
+        const size_t before = *velmora::testing::heapInUse();
         QElapsedTimer t;
         t.start();
         auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
         const qint64 openMs = t.elapsed();
-        const size_t after = heapInUse();
+        const size_t after = *velmora::testing::heapInUse();
         QCOMPARE(rs->RecordCount(), rows);
         const double perRow = double(after - before) / rows;
         qInfo("open %lld ms, %.1f bytes per row in memory, %.1f on disk", openMs, perRow, double(fileSize) / rows);

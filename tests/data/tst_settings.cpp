@@ -14,9 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace velmora;
 using velmora::testing::fileBytes;
@@ -146,16 +143,12 @@ private slots:
         QFETCH(int, valueLength);
         const QByteArray before = "[UserDefault]\r\nUserName=alice\r\nDataBaseFilePath=/srv/Data.mdb\r\n";
         writeBytes(ini(), before);
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit limited = old;
-        limited.rlim_cur = rlim_t(before.size() + 16);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const bool written = IniFile::write(ini(), QStringLiteral("UserDefault"), QStringLiteral("UserName"),
-                                            QString(valueLength, QLatin1Char('b')));
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        bool written = true;
+        if (!velmora::testing::withFileSizeLimit(before.size() + 16, [&] {
+                written = IniFile::write(ini(), QStringLiteral("UserDefault"), QStringLiteral("UserName"),
+                                         QString(valueLength, QLatin1Char('b')));
+            }))
+            QSKIP("no file-size limit on this system");
         QVERIFY(!written);
         QCOMPARE(fileBytes(ini()), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("UserDefault.ini")});

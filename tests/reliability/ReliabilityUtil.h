@@ -17,7 +17,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace velmora::testing {
 
@@ -63,7 +62,6 @@ inline QByteArray runStress(const QStringList &args, int timeoutMs = 60000, cons
     return p.readAllStandardOutput();
 }
 
-inline bool runningAsRoot() { return geteuid() == 0; }
 
 // Permission cases need a user that file permissions apply to: "nobody" through runuser.
 inline bool canRunAsNobody()

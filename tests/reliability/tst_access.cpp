@@ -26,7 +26,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::testing;

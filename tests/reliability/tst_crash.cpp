@@ -41,7 +41,7 @@ QByteArray killAfter(const QStringList &args, int delayMs, bool *wasReady)
     }
     *wasReady = out.contains("ready\n");
     QThread::msleep(ulong(delayMs));
-    ::kill(pid_t(p.processId()), SIGKILL);
+    killAtOnce(p);
     p.waitForFinished(10000);
     out += p.readAllStandardOutput();
     return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbError.h"
+#include "TestPlatform.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QTest>
 
 #include <ctime>
-#include <unistd.h>
 
 namespace velmora::testing {
 
@@ -118,7 +118,7 @@ class SmallFileSystem {
 public:
     explicit SmallFileSystem(const QString &size)
     {
-        mounted_ = geteuid() == 0 && dir_.isValid()
+        mounted_ = runningAsRoot() && dir_.isValid()
                    && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                                                    QStringLiteral("size=") + size, QStringLiteral("tmpfs"), dir_.path()})
                           == 0;
