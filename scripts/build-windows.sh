@@ -2,8 +2,8 @@
 # Cross-builds the Windows programs (velmora.exe, velmora-admin.exe, velmora-print.exe) and the
 # test executables into build-windows/ with Debian's mingw-w64 and the prefix of
 # ../shared/toolchains/windows-x86_64/ (unpacked to /opt/velmora-mingw64 when missing), and puts
-# what they need beside them in build-windows/bin: the DLLs, Qt's plugins and Chinese texts, the
-# Noto CJK fonts. Everything, or only the targets named (scripts/build-windows.sh velmora).
+# what they need beside them in build-windows/bin (scripts/windows-deploy.sh): the DLLs, Qt's
+# plugins and Chinese texts, the Noto CJK fonts. Everything, or only the targets named (scripts/build-windows.sh velmora).
 # VELMORA_WERROR=ON makes compiler warnings errors (./test.sh sets it); VELMORA_JOBS limits the
 # parallel jobs. The folder is kept between runs: a second run builds only what changed.
 set -euo pipefail
@@ -28,39 +28,10 @@ cmake -S . -B "$out" -G Ninja \
   -DPKG_CONFIG_EXECUTABLE="$prefix/bin/mingw-pkg-config" \
   -DCMAKE_BUILD_TYPE=Release \
   -DVELMORA_WERROR="${VELMORA_WERROR:-OFF}" \
-  -DVELMORA_HOST_ICON_RENDERER="$root/build/bin/velmora-render-icon" >/dev/null
+  -DVELMORA_HOST_ICON_RENDERER="$root/build/bin/velmora-render-icon" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh" >/dev/null
 cmake --build "$out" -j"${VELMORA_JOBS:-$(nproc)}" ${1:+--target "$@"}
 
-# What the programs load: every DLL of the prefix that an executable or plugin names (found
-# recursively, names compared without regard to case), the plugins of the platforms (windows,
-# offscreen), the style, the image formats and SVG icons, the SQLite and PostgreSQL drivers.
-declare -A copied
-deploy_dlls() {
-  local dll file
-  for dll in $(x86_64-w64-mingw32-objdump -p "$1" | awk '/DLL Name:/ { print $3 }'); do
-    [ -n "${copied[${dll,,}]:-}" ] && continue
-    copied[${dll,,}]=1
-    file=$(find "$prefix/bin" -maxdepth 1 -iname "$dll" -print -quit)
-    if [ -n "$file" ]; then
-      cp -u "$file" "$bin/"
-      deploy_dlls "$file"
-    fi
-  done
-}
-plugins=(platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll
-         imageformats/qgif.dll imageformats/qico.dll imageformats/qjpeg.dll imageformats/qsvg.dll
-         iconengines/qsvgicon.dll sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll)
-for p in "${plugins[@]}"; do
-  mkdir -p "$bin/plugins/$(dirname "$p")"
-  cp -u "$prefix/plugins/$p" "$bin/plugins/$p"
-  deploy_dlls "$prefix/plugins/$p"
-done
-for exe in "$bin"/*.exe; do
-  deploy_dlls "$exe"
-done
-mkdir -p "$bin/translations" "$bin/fonts"
-cp -u "$prefix/translations/qtbase_zh_CN.qm" "$bin/translations/"
-# The printouts' face, and the interface's where Windows has no Chinese face of its own.
-cp -u /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc /usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc \
-  "$bin/fonts/"
-printf '[Paths]\r\nPrefix = .\r\nPlugins = plugins\r\nTranslations = translations\r\n' > "$bin/qt.conf"
+scripts/windows-deploy.sh "$bin"
+# The tests' independent reader of database files (started as "sqlite3", found beside them).
+cp -u "$prefix/bin/sqlite3.exe" "$bin/"

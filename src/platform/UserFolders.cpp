@@ -18,13 +18,14 @@ namespace velmora::platform {
 
 QString userConfigFolder()
 {
+    // %APPDATA% as the user's session sets it, else where the profile keeps it.
+    QString folder = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    if (!folder.isEmpty())
+        return folder;
     wchar_t *path = nullptr;
-    QString folder;
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &path)))
         folder = QDir::fromNativeSeparators(QString::fromWCharArray(path));
     CoTaskMemFree(path);
-    if (folder.isEmpty())
-        folder = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
     return folder;
 }
 

@@ -21,6 +21,7 @@
 
 using namespace velmora;
 using velmora::testing::binFolder;
+using velmora::testing::builtProgram;
 using velmora::testing::ProcessRun;
 using velmora::testing::runAdmin;
 using velmora::testing::runProgram;
@@ -30,11 +31,10 @@ namespace {
 
 QString sqlite3(const QString &file, const QString &sql)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file, sql});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()).trimmed());
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const velmora::testing::ProcessRun r = velmora::testing::runSqlite3({QStringLiteral("-batch"), file, sql});
+    if (r.exitCode != 0)
+        return QStringLiteral("<sqlite3 failed: %1>").arg(r.err.trimmed());
+    return r.out.trimmed();
 }
 
 QString printedPassword(const QString &out)
@@ -77,7 +77,7 @@ private slots:
 
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(binFolder() + QStringLiteral("/velmora-admin")),
+        QVERIFY2(QFile::exists(builtProgram(QStringLiteral("velmora-admin"))),
                  "VELMORA_BIN must name the folder of the built velmora-admin");
     }
 

@@ -4,6 +4,7 @@
 #include "Schema.h"
 #include "Settings.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestPlatform.h"
 #include "TestRegistry.h"
 
@@ -30,11 +31,10 @@ namespace {
 
 QString sqlite3(const QString &file, const QString &sql)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file, sql});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()).trimmed());
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const velmora::testing::ProcessRun r = velmora::testing::runSqlite3({QStringLiteral("-batch"), file, sql});
+    if (r.exitCode != 0)
+        return QStringLiteral("<sqlite3 failed: %1>").arg(r.err.trimmed());
+    return r.out.trimmed();
 }
 
 // A Velmora database at path with a few purchases.
@@ -109,24 +109,6 @@ private:
     std::thread thread_;
 };
 
-// Leaves what a program killed in the middle of a transaction leaves: its journal beside the
-// database, with changed pages written to the database file.
-bool killedMidTransaction(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import os, sqlite3, sys\n"
-                            "c = sqlite3.connect(sys.argv[1])\n"
-                            "c.execute('PRAGMA cache_size = 1')\n"
-                            "c.execute('BEGIN')\n"
-                            "c.execute('UPDATE 物流 SET 采购数量 = 采购数量 + 1000')\n"
-                            "c.executemany('INSERT INTO 物流 (采购数量, 成员名称) VALUES (?, ?)',"
-                            " [(i, 'x' * 200) for i in range(3000)])\n"
-                            "os.kill(os.getpid(), 9)\n"),
-             path});
-    return p.waitForFinished(30000) && QFile::exists(path + QStringLiteral("-journal"));
-}
 
 }  // namespace
 
@@ -327,7 +309,7 @@ private slots:
     void backupAfterAnotherProgramWasKilledMidTransaction()
     {
         const QString before = sqlite3(db, QStringLiteral("SELECT sum(采购数量) FROM 物流"));
-        QVERIFY(killedMidTransaction(db));
+        QVERIFY(killMidTransaction(db, QStringLiteral("UPDATE 物流 SET 采购数量 = 采购数量 + 1000;\n") + manyPurchasesSql()));
         const QString target = db + QStringLiteral("20100101000003数据库备份.mdb");
         QString error;
         QVERIFY2(backupDatabaseFile(db, target, &error), qPrintable(error));

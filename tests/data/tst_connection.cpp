@@ -358,7 +358,9 @@ private slots:
     {
         VELMORA_SKIP_UNLESS_SQLITE();
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("数据 #1 ?a=b %20 'x'.mdb"));
+        // What would change an SQLite URI; Windows allows no "?" in a file name.
+        const QString path = dir.filePath(velmora::testing::kOnWindows ? QStringLiteral("数据 #1 &a=b %20 'x'.mdb")
+                                                                       : QStringLiteral("数据 #1 ?a=b %20 'x'.mdb"));
         TestDb::createDatabase(path);
         clsCurrentDb c(path, QStringLiteral("special-path"));
         QVERIFY(c.isOpen());

@@ -1,6 +1,7 @@
 #include "DbError.h"
 #include "Schema.h"
 #include "TestDb.h"
+#include "TestHelpers.h"
 #include "TestRegistry.h"
 
 #include <QProcess>
@@ -17,14 +18,13 @@ namespace {
 // command knows none of the program's functions, so the views must work without them.
 QStringList sqliteRows(const QString &file, const QString &sql)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), QStringLiteral("-nullvalue"), QStringLiteral("NULL"), file, sql});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        p.kill();
-        qWarning("sqlite3 failed: %s", p.readAllStandardError().constData());
+    const velmora::testing::ProcessRun r =
+        velmora::testing::runSqlite3({QStringLiteral("-batch"), QStringLiteral("-nullvalue"), QStringLiteral("NULL"), file, sql});
+    if (r.exitCode != 0) {
+        qWarning("sqlite3 failed: %s", qPrintable(r.err));
         return {QStringLiteral("<sqlite3 failed>")};
     }
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "ServerAddress.h"
 #include "ServerLogin.h"
+#include "ServerClient.h"
 #include "SqlDialect.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
@@ -102,7 +103,11 @@ private slots:
                                       << "velmora@127.0.0.1:5432/channel" << false;
         QTest::newRow("short scheme, no user") << "postgres://127.0.0.1:54329/渠道" << true
                                                << "127.0.0.1:54329/渠道" << false;
-        QTest::newRow("sslmode") << "postgresql://u@h:1/d?sslmode=require" << true << "u@h:1/d" << false;
+        QTest::newRow("sslmode prefer") << "postgresql://u@h:1/d?sslmode=prefer" << true << "u@h:1/d" << false;
+        // An encrypted connection is asked for: refused, saying so, where libpq has no SSL.
+        const bool ssl = platform::serverClientHasSsl();
+        QTest::newRow("sslmode require") << "postgresql://u@h:1/d?sslmode=require" << ssl
+                                         << (ssl ? QStringLiteral("u@h:1/d") : QStringLiteral("不支持加密连接")) << false;
         QTest::newRow("password") << "postgresql://u:secret@h:1/d" << true << "u@h:1/d" << true;
         QTest::newRow("password option") << "postgresql://u@h:1/d?password=secret" << true << "u@h:1/d" << true;
         QTest::newRow("percent-encoded colon and password") << "postgresql://u%3Asecret@h:1/d" << true << "u@h:1/d" << true;

@@ -189,12 +189,10 @@ private slots:
     {
         // A folder that cannot be made (it would lie inside a file), even for root.
         writeBytes(dir.filePath(QStringLiteral("a-file")), "x");
-        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("a-file/config")).toLocal8Bit());
+        const velmora::testing::ScopedUserConfigFolder config(dir.filePath(QStringLiteral("a-file/config")));
         setAppFolderOverride(dir.path() + QStringLiteral("/missing-folder"));
         WriteSetting(QStringLiteral("UserName"), QStringLiteral("x"));
         QCOMPARE(ReadSetting(QStringLiteral("UserName")), QString());
-        qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 
     // Beside the executable while the program folder is writable; per user for an installed copy.
@@ -230,8 +228,7 @@ private slots:
     void anUnwritableProgramFolderKeepsTheSettingsPerUser()
     {
         QTemporaryDir config;
-        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        const velmora::testing::ScopedUserConfigFolder configFolder(config.path());
         setAppFolderOverride(dir.path() + QStringLiteral("/missing-folder"));
         const QString perUser = config.path() + QStringLiteral("/Velmora/UserDefault.ini");
         QCOMPARE(SettingsFilePath(), perUser);
@@ -244,7 +241,6 @@ private slots:
         const QString dump = sqldialect::postgresEngine().backupTarget(
             QStringLiteral("postgresql://velmora@dbserver/velmora"), QDateTime(QDate(2010, 12, 14), QTime(9, 30, 15)));
         QCOMPARE(dump, config.path() + QStringLiteral("/Velmora/velmora20101214093015数据库备份.mdb"));
-        qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 };
 

@@ -137,11 +137,9 @@ const QList<TableOrder> kChannelTables{{QStringLiteral("渠道结构"), QStringL
 
 QString sqliteCsv(const QString &file, const QString &table)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), QStringLiteral("-header"), file,
-                                        QStringLiteral("SELECT * FROM %1").arg(table)});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return velmora::testing::runSqlite3(
+               {QStringLiteral("-csv"), QStringLiteral("-header"), file, QStringLiteral("SELECT * FROM %1").arg(table)})
+        .out;
 }
 
 // An imported user with the password oldPassword of the old database, stored as stored: in a file

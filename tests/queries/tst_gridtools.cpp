@@ -350,7 +350,7 @@ private slots:
         QTemporaryDir dir;
         if (!args.isEmpty())
             args[1] = dir.filePath(args[1]);
-        const ProcessRun run = runProgram(binFolder() + QStringLiteral("/velmora-print"), args, input);
+        const ProcessRun run = runProgram(builtProgram(QStringLiteral("velmora-print")), args, input);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY(!run.err.isEmpty());
         QVERIFY(QDir(dir.path()).isEmpty());

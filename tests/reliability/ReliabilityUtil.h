@@ -20,7 +20,7 @@
 
 namespace velmora::testing {
 
-inline QString stressProgram() { return binFolder() + QStringLiteral("/velmora-stress"); }
+inline QString stressProgram() { return builtProgram(QStringLiteral("velmora-stress")); }
 
 // One figure of a reliability run, printed so that the run's output can be quoted as it stands.
 inline void printFigure(const QString &text)

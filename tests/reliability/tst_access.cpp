@@ -190,7 +190,7 @@ private slots:
         const QString secret = QStringLiteral("Tool'Secret;9");
         const QString li = db.userName(QStringLiteral("李四"));
         QProcess add;
-        add.start(binFolder() + QStringLiteral("/velmora-admin"),
+        add.start(builtProgram(QStringLiteral("velmora-admin")),
                   {QStringLiteral("user"), QStringLiteral("add"), li, QStringLiteral("--level"), QStringLiteral("2"), db.path()});
         QVERIFY(add.waitForStarted());
         add.write((secret + QLatin1Char('\n')).toUtf8());
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(add.waitForFinished(60000));
         QCOMPARE(add.exitCode(), 0);
         QProcess list;
-        list.start(binFolder() + QStringLiteral("/velmora-admin"), {QStringLiteral("user"), QStringLiteral("list"), db.path()});
+        list.start(builtProgram(QStringLiteral("velmora-admin")), {QStringLiteral("user"), QStringLiteral("list"), db.path()});
         QVERIFY(list.waitForFinished(60000));
         const QString printed = QString::fromUtf8(add.readAllStandardOutput() + add.readAllStandardError()
                                                   + list.readAllStandardOutput() + list.readAllStandardError());

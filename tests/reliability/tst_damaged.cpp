@@ -340,10 +340,11 @@ private slots:
         }
         if (setup == QLatin1String("read-only-folder-file"))
             QFile::setPermissions(ini, QFile::permissions(ini) | QFile::WriteOther | QFile::ReadOther);
-        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        const QList<QJsonObject> out = jsonLines(runStress({QStringLiteral("settings"), dir.path()}, 60000, QStringLiteral("nobody")));
-        qputenv("XDG_CONFIG_HOME", savedConfig);
+        QList<QJsonObject> out;
+        {
+            const ScopedUserConfigFolder configFolder(config.path());
+            out = jsonLines(runStress({QStringLiteral("settings"), dir.path()}, 60000, QStringLiteral("nobody")));
+        }
         QCOMPARE(out.size(), 1);
         const QJsonObject r = out.first();
         const bool perUserKept = setup != QLatin1String("unreadable") && userFolderWritable;
@@ -399,19 +400,7 @@ private slots:
             db.insert(QStringLiteral("物流"), {{"采购数量", i}, {"成员名称", QStringLiteral("甲")}});
         db.raw().close();
         if (unfinishedTransaction) {
-            QProcess killed;
-            killed.start(QStringLiteral("/usr/bin/python3"),
-                         {QStringLiteral("-c"),
-                          QStringLiteral("import os, sqlite3, sys\n"
-                                         "c = sqlite3.connect(sys.argv[1])\n"
-                                         "c.execute('PRAGMA cache_size = 1')\n"
-                                         "c.execute('BEGIN')\n"
-                                         "c.executemany('INSERT INTO 物流 (采购数量, 成员名称) VALUES (?, ?)',"
-                                         " [(i, 'x' * 200) for i in range(3000)])\n"
-                                         "os.kill(os.getpid(), 9)\n"),
-                          db.path()});
-            QVERIFY(killed.waitForFinished(30000));
-            QVERIFY(QFile::exists(db.path() + QStringLiteral("-journal")));
+            QVERIFY(killMidTransaction(db.path(), manyPurchasesSql()));
         }
         QFile::setPermissions(db.folder(), QFile::permissions(db.folder()) | QFile::WriteOther | QFile::ReadOther
                                                | QFile::ExeOther);

@@ -1,5 +1,7 @@
 #include "TestDb.h"
 
+#include "TestHelpers.h"
+
 #include "CurrentDb.h"
 #include "DbError.h"
 #include "Passwords.h"
@@ -400,13 +402,12 @@ QString TestDb::independentQuery(const QString &sql) const
 
 QString TestDb::sqlite3(const QString &file, const QString &sql)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {file, sql});
-    if (!p.waitForFinished(30000))
+    const ProcessRun r = runSqlite3({file, sql});
+    if (r.exitCode < 0)
         fail(QStringLiteral("sqlite3 did not finish"));
-    if (p.exitCode() != 0)
-        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()).trimmed());
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    if (r.exitCode != 0)
+        return QStringLiteral("<sqlite3 failed: %1>").arg(r.err.trimmed());
+    return r.out.trimmed();
 }
 
 std::unique_ptr<clsCurrentDb> TestDb::connect(const QString &name)

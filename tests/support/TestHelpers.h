@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -75,6 +76,12 @@ inline QString binFolder()
     return fromEnv.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnv;
 }
 
+// The file of the built program name (".exe" added on Windows).
+inline QString builtProgram(const QString &name)
+{
+    return binFolder() + QLatin1Char('/') + name + (kOnWindows ? QStringLiteral(".exe") : QString());
+}
+
 // What a finished program printed and returned; exitCode -1 and err saying why when it could not
 // start or did not end normally.
 struct ProcessRun {
@@ -105,10 +112,49 @@ inline ProcessRun runProgram(const QString &program, const QStringList &args, co
     return r;
 }
 
+// Runs the sqlite3 command, the independent reader of database files (on Windows the sqlite3.exe
+// that the build puts beside the tests), so that it prints the same bytes on every system: in
+// binary mode on Windows, where it would write CR LF line ends.
+inline ProcessRun runSqlite3(const QStringList &args)
+{
+    const QStringList binary = kOnWindows ? QStringList{QStringLiteral("-cmd"), QStringLiteral(".binary on")} : QStringList();
+    return runProgram(QStringLiteral("sqlite3"), binary + args);
+}
+
+// 3,000 purchases with 200-character names in one statement: more pages than a one-page cache.
+inline QString manyPurchasesSql()
+{
+    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
+                          "INSERT INTO 物流 (采购数量, 成员名称) SELECT i, replace(hex(zeroblob(100)), '0', 'x') FROM n");
+}
+
+// Leaves what a program killed in the middle of a transaction leaves: the sqlite3 command runs
+// sql in a transaction with a one-page cache (so that changed pages reach the database file
+// before the commit) and is killed before it commits. True when its journal is left beside the
+// database.
+inline bool killMidTransaction(const QString &path, const QString &sql)
+{
+    QTemporaryDir marks;
+    const QString done = marks.filePath(QStringLiteral("done"));
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {path});
+    if (!p.waitForStarted(10000))
+        return false;
+    // The shell buffers what it prints; a file it closes tells that the statements have run.
+    p.write((QStringLiteral("PRAGMA cache_size = 1;\nBEGIN;\n%1;\n.output '%2'\n.print done\n.output stdout\n")
+                 .arg(sql, done))
+                .toUtf8());
+    for (int waited = 0; waited < 30000 && !(QFileInfo(done).size() > 0); waited += 20)
+        p.waitForFinished(20);
+    killAtOnce(p);
+    p.waitForFinished(10000);
+    return QFileInfo(done).size() > 0 && QFile::exists(path + QStringLiteral("-journal"));
+}
+
 // The built velmora-admin.
 inline ProcessRun runAdmin(const QStringList &args, const QByteArray &input = {})
 {
-    return runProgram(binFolder() + QStringLiteral("/velmora-admin"), args, input);
+    return runProgram(builtProgram(QStringLiteral("velmora-admin")), args, input);
 }
 
 // A small file system of its own (tmpfs of size, "64k", "1m") mounted at a temporary folder for

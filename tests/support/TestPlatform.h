@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -28,6 +29,21 @@ constexpr bool kOnWindows = true;
 #else
 constexpr bool kOnWindows = false;
 #endif
+
+// The variable that names the user's folder for settings (see src/platform/UserFolders.h).
+constexpr const char *kUserConfigVariable = kOnWindows ? "APPDATA" : "XDG_CONFIG_HOME";
+
+// Points the user's folder for settings at folder until the end of the scope.
+class ScopedUserConfigFolder {
+public:
+    explicit ScopedUserConfigFolder(const QString &folder) { qputenv(kUserConfigVariable, folder.toLocal8Bit()); }
+    ~ScopedUserConfigFolder() { qputenv(kUserConfigVariable, saved_); }
+    ScopedUserConfigFolder(const ScopedUserConfigFolder &) = delete;
+    ScopedUserConfigFolder &operator=(const ScopedUserConfigFolder &) = delete;
+
+private:
+    QByteArray saved_ = qgetenv(kUserConfigVariable);
+};
 
 // Whether the tests run as root, whom file permissions do not stop (Linux); never on Windows.
 inline bool runningAsRoot()
@@ -99,6 +115,20 @@ inline std::optional<size_t> heapInUse()
     const struct mallinfo2 mi = mallinfo2();
     return mi.uordblks + mi.hblkhd;
 #endif
+}
+
+// The exit code of a test program whose objects are all gone, its results printed. On Windows
+// the process ends right here, without unloading its DLLs: under Wine the unloading of the C++
+// runtime (libstdc++-6.dll) waits for ever after some of the widget tests (a date picker or a
+// pick list shown), though no thread of the program is left. Linux returns as usual, so that the
+// sanitizers' leak check runs.
+inline int endTestProcess(int code)
+{
+#ifdef _WIN32
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), UINT(code));
+#endif
+    return code;
 }
 
 }  // namespace velmora::testing

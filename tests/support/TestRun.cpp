@@ -1,6 +1,7 @@
 #include "TestRun.h"
 
 #include "ScriptedPrompt.h"
+#include "TestPlatform.h"
 #include "TestRegistry.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,7 @@ struct Entry {
 };
 std::vector<Entry> &registry();
 
-TestEnvironment::TestEnvironment() { qputenv("XDG_CONFIG_HOME", configHome_.path().toLocal8Bit()); }
+TestEnvironment::TestEnvironment() { qputenv(kUserConfigVariable, configHome_.path().toLocal8Bit()); }
 
 int runRegisteredTests()
 {
