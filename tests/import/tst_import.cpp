@@ -401,6 +401,7 @@ private slots:
     // "" as empty text; sheets named as the tables, in another letter case.
     void aWorkbook()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         const QString book = folder(QStringLiteral("old.xlsx"));
         const ProcessRun w = runProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(
             "import datetime, openpyxl, sys\n"

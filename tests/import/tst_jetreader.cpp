@@ -93,7 +93,9 @@ private slots:
     void init()
     {
         VELMORA_SKIP_UNLESS_SQLITE();  // reads files only: once per run is enough
-        if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
+        if (!VELMORA_READS_JET && QString::fromLatin1(QTest::currentTestFunction()) != QLatin1String("refusedWithoutAReader"))
+            QSKIP("this build has no Jet reader (libmdb): a Jet file is refused, see refusedWithoutAReader");
+        if (VELMORA_READS_JET && QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty())
             QSKIP("mdb-export (Debian package mdbtools) is not installed");
     }
 
@@ -261,6 +263,23 @@ private slots:
             why = e.description();
         }
         QVERIFY2(why.contains(QLatin1String("neither an Access/Jet database")), qPrintable(why));
+    }
+
+    // A build without libmdb (Windows) refuses a real Jet file and says how to export it as CSV;
+    // the import creates nothing.
+    void refusedWithoutAReader()
+    {
+        if (VELMORA_READS_JET)
+            QSKIP("this build reads Jet files");
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("new.mdb"));
+        const velmora::testing::ProcessRun r =
+            velmora::testing::runAdmin({QStringLiteral("import"), fixtures() + QStringLiteral("nwind.mdb"), target});
+        QCOMPARE(r.exitCode, 1);
+        for (const char *part : {"不能直接读取 Access/Jet 数据库文件", "nwind.mdb", "导出为 CSV", "第一行包含字段名称",
+                                 "velmora-admin import 该文件夹"})
+            QVERIFY2(r.err.contains(QString::fromUtf8(part)), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(target));
     }
 };
 

@@ -66,6 +66,7 @@ private slots:
     // as "yyyy-mm-dd hh:mm:ss" with midnight as 00:00:00, nulls as empty cells.
     void cellsAsAnotherReaderSeesThem()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         QueryFixture fx;
         addStructureAndMember(*fx.db);
         addPurchase(*fx.db, QStringLiteral("张三"), 3, QStringLiteral("2010-03-01 00:00:00"));
@@ -91,6 +92,7 @@ private slots:
 
     void oneRecordAndEmptySet()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         QueryFixture fx;
         addStructureAndMember(*fx.db);
         addPurchase(*fx.db, QStringLiteral("张三"), 4, QStringLiteral("2010-05-06 07:08:09"));
@@ -133,12 +135,15 @@ private slots:
             const QFileInfo info(p);
             const QFileInfo folder(info.absolutePath());
             QCOMPARE(folder.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
-            // Owner, group and other bits: 0700 and 0600.
-            QCOMPARE(folder.permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QCOMPARE(info.permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+            // Owner, group and other bits: 0700 and 0600 (Windows keeps the temporary folder to
+            // its user by the folder's own rights).
+            if (!kOnWindows) {
+                QCOMPARE(folder.permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QCOMPARE(info.permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+                QCOMPARE(readXlsx(p).value(0).size(), 2);
+            }
             QVERIFY2(info.fileName().startsWith(subject + QLatin1Char('_')) && info.suffix() == QLatin1String("xlsx"),
                      qPrintable(info.fileName()));
-            QCOMPARE(readXlsx(p).value(0).size(), 2);
         }
         QCOMPARE(prompts->calls.at(0).text.section(QLatin1Char('\n'), 1), QDir::toNativeSeparators(first));
         QCOMPARE(prompts->calls.at(1).text.section(QLatin1Char('\n'), 1), QDir::toNativeSeparators(second));
@@ -150,6 +155,7 @@ private slots:
     // number's digits as text.
     void wholeNumbersBeyondADoubleKeepEveryDigit()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         QueryFixture fx;
         addStructureAndMember(*fx.db);
         const QList<qint64> quantities{(qint64(1) << 53), (qint64(1) << 53) + 1, -((qint64(1) << 53) + 1),
@@ -192,6 +198,7 @@ private slots:
     // character outside the basic plane.
     void sheetsContinueAndLongTextIsCut()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         QueryFixture fx;
         addStructureAndMember(*fx.db);
         for (int i = 1; i <= 5; ++i)
@@ -223,6 +230,7 @@ private slots:
     // overwrites a file and refuses options that do not fit together.
     void adminExportCommand()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         QueryFixture fx;
         addStructureAndMember(*fx.db);
         fx.db->insert(QStringLiteral("成员"), {{QStringLiteral("成员名称"), QStringLiteral("李四")},

@@ -107,6 +107,7 @@ private slots:
     // "打印" after a sort exports the rows in the order shown, the set's own order untouched.
     void printExportsTheShownOrder()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         QueryFixture fx;
         addSortFixture(*fx.db);
         RecordingOpener opener;

@@ -214,6 +214,7 @@ private slots:
     // the totals; a page renders.
     void pdfOfALongLog()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         QueryFixture fx;
         addSortFixture(*fx.db);
         addManyPurchases(*fx.db, 120);
@@ -293,6 +294,7 @@ private slots:
     // velmora-admin writes the same printouts as the windows.
     void commandLineWritesTheWindowsDocuments()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         QueryFixture fx;
         addSortFixture(*fx.db);
         addManyPurchases(*fx.db, 40);

@@ -220,6 +220,7 @@ private slots:
     // shown nothing is written and nothing is said.
     void printExportsShownRows()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         QueryFixture fx;
         addPurchases(*fx.db);
         RecordingOpener opener;

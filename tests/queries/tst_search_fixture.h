@@ -8,6 +8,7 @@
 #include "LoginGlobals.h"
 #include "SpreadsheetExport.h"
 #include "TestDb.h"
+#include "TestPlatform.h"
 #include "UsrText.h"
 #include "WidgetHelpers.h"
 #include "usrCombo.h"

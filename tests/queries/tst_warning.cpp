@@ -182,6 +182,7 @@ private slots:
     // red prints.
     void printsInRed()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         QueryFixture fx;
         addWarningFixture(*fx.db);
         RecordingPreview preview;

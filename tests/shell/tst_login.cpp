@@ -239,6 +239,7 @@ private slots:
         fx.addUser(QStringLiteral("admin"), QStringLiteral("pw"));
         const QString folder = fx.db.folder();
         CloseDatabase();
+        fx.db.raw().close();  // Windows renames no file that is open
         QVERIFY(QFile::rename(fx.dbPath(), folder + QStringLiteral("good.db")));
         for (const char *junk : {"junk.db", "junk2.db"}) {
             QFile f(folder + QString::fromLatin1(junk));

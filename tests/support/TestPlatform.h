@@ -68,6 +68,16 @@ inline QString whyPermissionsDoNotApply()
     return QString();
 }
 
+// The independent readers of the files the tests write (python3 with openpyxl, poppler's pdftotext,
+// pdfinfo, pdffonts, pdftoppm) are Linux programs: a test that needs one skips on Windows, where
+// scripts/test-windows.sh reads a workbook and a PDF file that the Windows programs wrote with
+// them from the Linux side.
+#define VELMORA_SKIP_WITHOUT_LINUX_READERS()                                                                        \
+    do {                                                                                                             \
+        if (velmora::testing::kOnWindows)                                                                            \
+            QSKIP("Windows: the readers of workbooks and PDF files (openpyxl, poppler) are Linux programs");          \
+    } while (false)
+
 // Ends the process at once, with no chance to clean up: SIGKILL, or TerminateProcess on Windows.
 inline void killAtOnce(QProcess &p)
 {
