@@ -14,6 +14,7 @@ packages=(
   python3-openpyxl poppler-utils tzdata
   clang libclang-rt-14-dev
   dpkg-dev lintian appstream desktop-file-utils xvfb
+  mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 nsis zip unzip imagemagick
 )
 
 missing=()

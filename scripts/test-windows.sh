@@ -2,18 +2,19 @@
 # Runs the Windows build's test suites under Wine (Debian's wine64), on the offscreen platform
 # against SQLite files: builds what they need with scripts/build-windows.sh, makes a Wine prefix
 # per parallel job (each with a Chinese font and a running wineserver), runs the suites' classes
-# with CTest (scripts/wine-run.sh starts each under Wine in a free prefix), then checks files the
-# Windows programs wrote with the Linux readers (sqlite3, openpyxl, pdftotext), and stops every
-# wineserver and removes the prefixes on its way out.
+# with CTest (scripts/wine-run.sh starts each under Wine in a free prefix), then tests the
+# installer and the programs it installs (scripts/package-windows.sh, test-windows-installer.sh),
+# and stops every wineserver and removes the prefixes on its way out. VELMORA_WINE_INSTALLER=0
+# leaves the installer out.
 #
-#   scripts/test-windows.sh                      the suites data records queries shell import reliability
+#   scripts/test-windows.sh                      the suites data controls records queries shell import reliability
 #   VELMORA_WINE_SUITES="data shell" scripts/test-windows.sh
 #   scripts/test-windows.sh -- COMMAND ...       runs COMMAND with the prefixes set up instead
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$root/build-windows
-suites=${VELMORA_WINE_SUITES:-data records queries shell import reliability}
+suites=${VELMORA_WINE_SUITES:-data controls records queries shell import reliability}
 jobs=${VELMORA_JOBS:-$(nproc)}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -67,3 +68,7 @@ fi
 labels="^($(echo $suites | tr ' ' '|'))\$"
 echo "Running the suites $suites under Wine ($jobs prefixes)"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -L "$labels" -j"$jobs"
+
+[ "${VELMORA_WINE_INSTALLER:-1}" = 1 ] || exit 0
+scripts/package-windows.sh
+scripts/test-windows-installer.sh "$work/slot1"
