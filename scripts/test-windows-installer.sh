@@ -77,20 +77,26 @@ pdffonts "$pdf" | grep -q 'NotoSansCJK.* yes' || fail "the PDF file does not emb
 # The installed program keeps its settings per user: the login writes its user name there.
 mkdir -p "$appdata/Velmora"
 printf '[UserDefault]\r\nDataBaseFilePath=%s\r\n' "$db" | iconv -f UTF-8 -t GBK >"$appdata/Velmora/UserDefault.ini"
-wait_for_login() {
+# Starts the Windows program velmora.exe EXE on the offscreen platform until its login window is
+# up (its log in LOG), then ends it; false when it never got there.
+run_to_login() {
+  WINEQT_LOGGING_RULES='velmora.startup.info=true' WINEQT_FORCE_STDERR_LOGGING=1 WINEQT_QPA_PLATFORM=offscreen \
+    WINEQT_QPA_FONTDIR='C:\windows\Fonts' "$wine" "$1" >"$2" 2>&1 &
+  app_pid=$!
+  local up=1
   for _ in $(seq 1 600); do
-    grep -q 'login window shown' "$1" && return 0
+    grep -q 'login window shown' "$2" && { up=0; break; }
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
-  cat "$1" >&2
-  return 1
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+  [ "$up" = 0 ] || cat "$2" >&2
+  return "$up"
 }
-WINEQT_LOGGING_RULES='velmora.startup.info=true' WINEQT_FORCE_STDERR_LOGGING=1 WINEQT_QPA_PLATFORM=offscreen \
-  WINEQT_QPA_FONTDIR='C:\windows\Fonts' "$wine" "C:\\Program Files\\Velmora\\velmora.exe" >"$work/velmora.log" 2>&1 &
-app_pid=$!
-wait_for_login "$work/velmora.log" || fail "the installed velmora.exe did not reach its login window"
-kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=
+run_to_login 'C:\Program Files\Velmora\velmora.exe' "$work/velmora.log" \
+  || fail "the installed velmora.exe did not reach its login window"
 grep -q '^UserName=admin' "$appdata/Velmora/UserDefault.ini" || fail "the per-user settings file lacks UserName"
 iconv -f GBK -t UTF-8 "$appdata/Velmora/UserDefault.ini" | grep -q '渠道数据' || fail "the settings file is not in GBK"
 [ ! -e "$installed/UserDefault.ini" ] || fail "a settings file appeared beside the installed programs"
@@ -120,10 +126,6 @@ echo "test-windows-installer: the portable copy"
 mkdir -p "$drive_c/Stick"
 (cd "$drive_c/Stick" && unzip -q "$portable")
 cp "$drive_c/users/Public/渠道数据/Data.mdb" "$drive_c/Stick/Velmora/Data.mdb"
-WINEQT_LOGGING_RULES='velmora.startup.info=true' WINEQT_FORCE_STDERR_LOGGING=1 WINEQT_QPA_PLATFORM=offscreen \
-  WINEQT_QPA_FONTDIR='C:\windows\Fonts' "$wine" 'C:\Stick\Velmora\velmora.exe' >"$work/portable.log" 2>&1 &
-app_pid=$!
-wait_for_login "$work/portable.log" || fail "the portable velmora.exe did not reach its login window"
-kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=
+run_to_login 'C:\Stick\Velmora\velmora.exe' "$work/portable.log" || fail "the portable velmora.exe did not reach its login window"
 grep -q '^UserName=admin' "$drive_c/Stick/Velmora/UserDefault.ini" || fail "the portable copy keeps no settings beside it"
 echo "test-windows-installer: passed ($(basename "$setup"), $(basename "$portable"))"
