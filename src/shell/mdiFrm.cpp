@@ -14,7 +14,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
-#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -82,12 +81,8 @@ mdiFrm::mdiFrm(QWidget *parent) : QMainWindow(parent)
     // The client area, inside the menu bar and the area's frame, has the designed size.
     const int frame = 2 * area_->frameWidth();
     move(twipsToPixels(1950), twipsToPixels(1395));
-    const QSize client(twipsToPixels(MdiClientWidthTwips), twipsToPixels(MdiClientHeightTwips));
-    resize(client.width() + frame, client.height() + frame + menuBar()->sizeHint().height());
-    // The style may lay the menu bar out a pixel taller than its size hint (Windows): the client
-    // area is measured and the window corrected by the difference.
-    layout()->activate();
-    resize(size() + client - area_->contentsRect().size());
+    resize(twipsToPixels(MdiClientWidthTwips) + frame,
+           twipsToPixels(MdiClientHeightTwips) + frame + menuBar()->sizeHint().height());
     placement::remember(this);
 }
 

@@ -4,6 +4,7 @@
 #include "ScriptedPrompt.h"
 #include "Recordset.h"
 #include "TestDb.h"
+#include "TestPlatform.h"
 #include "TestRegistry.h"
 #include "WidgetHelpers.h"
 #include "UiCommon.h"
@@ -243,15 +244,19 @@ private slots:
             frame.resize(700, 500);
             frame.close();
         }
-        // As another program reads the file: GBK, the section and the keys of window and user.
-        QProcess iconv;
-        iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("GBK"), QStringLiteral("-t"),
-                                               QStringLiteral("UTF-8"), db.folder() + QStringLiteral("UserDefault.ini")});
-        QVERIFY(iconv.waitForFinished());
-        const QString text = QString::fromUtf8(iconv.readAllStandardOutput());
-        QVERIFY2(text.contains(QStringLiteral("[WindowPlacement]")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("frm成员评价@admin=40,30,500,350,0")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("mdiFrm@admin=20,10,700,500,0")), qPrintable(text));
+        // As another program reads the file: GBK, the section and the keys of window and user
+        // (iconv is a Linux program; on Windows the bytes of the settings file are checked by the
+        // settings tests).
+        if (!velmora::testing::kOnWindows) {
+            QProcess iconv;
+            iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("GBK"), QStringLiteral("-t"),
+                                                   QStringLiteral("UTF-8"), db.folder() + QStringLiteral("UserDefault.ini")});
+            QVERIFY(iconv.waitForFinished());
+            const QString text = QString::fromUtf8(iconv.readAllStandardOutput());
+            QVERIFY2(text.contains(QStringLiteral("[WindowPlacement]")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("frm成员评价@admin=40,30,500,350,0")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("mdiFrm@admin=20,10,700,500,0")), qPrintable(text));
+        }
         {
             mdiFrm frame;
             QCOMPARE(QRect(frame.pos(), frame.size()), QRect(20, 10, 700, 500));
