@@ -24,7 +24,7 @@ public:
 
 private:
     bool changed_ = false;
-    unsigned long savedMode_ = 0;  // Windows: the console mode
+    [[maybe_unused]] unsigned long savedMode_ = 0;  // Windows: the console mode
 };
 
 }  // namespace velmora::platform

@@ -15,7 +15,7 @@ public:
     int compare(const QString &a, const QString &b) const;
 
 private:
-    QCollator collator_;  // Linux
+    [[maybe_unused]] QCollator collator_;  // Linux
 };
 
 }  // namespace velmora::platform
