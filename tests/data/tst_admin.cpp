@@ -462,7 +462,7 @@ private slots:
         const QString copy = copyLine.match(r.out).captured(1);
         QVERIFY2(QFile::exists(copy), qPrintable(r.out));
         QVERIFY(sqlite3(copy, QStringLiteral("PRAGMA integrity_check")).contains(QStringLiteral("missing from index")));
-        const QString compare = QStringLiteral("velmora-admin compare %1 %2").arg(path, lastBackup);
+        const QString compare = QStringLiteral("velmora-admin compare %1 %2").arg(path, QDir::toNativeSeparators(lastBackup));
         QVERIFY2(r.out.contains(QStringLiteral("Compare the database with your last backup before relying on it: ") + compare),
                  qPrintable(r.out));
 

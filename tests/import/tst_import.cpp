@@ -8,6 +8,7 @@
 #include "ServerLogin.h"
 #include "SqlDialect.h"
 #include "TestDb.h"
+#include "CodePage936.h"
 #include "TestHelpers.h"
 #include "TestRegistry.h"
 
@@ -21,8 +22,6 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -58,14 +57,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // bytes read as GBK, or nothing when they are not GBK.
-std::optional<QString> gbkText(const QByteArray &bytes)
-{
-    QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
-    const QString text = gbk(bytes);
-    if (gbk.hasError())
-        return std::nullopt;
-    return text;
-}
+// The text of GBK bytes, as the system converts them (Qt's codec on Linux, code page 936 on Windows).
+std::optional<QString> gbkText(const QByteArray &bytes) { return velmora::platform::decodeCp936(bytes); }
+// The GBK bytes of text, as the system converts it; "?" for what GBK cannot hold.
+QByteArray gbkBytes(const QString &text) { return velmora::platform::encodeCp936(text).value_or(QByteArray("?")); }
 
 // Writes a workbook with openpyxl: sheets is a Python list of (name, rows), then the Python
 // statement more runs on the workbook wb. Each edit (part, pattern, replacement) then replaces
@@ -485,6 +480,8 @@ private slots:
     {
         QFETCH(Files, changed);
         QFETCH(QStringList, says);
+        if (kOnWindows && QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("in two cases")))
+            QSKIP("Windows: file names that differ in letter case only name one file");
         Files f = baseline();
         QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString dir = folder(name);
@@ -539,11 +536,9 @@ private slots:
                                                "not GBK")),
                  qPrintable(r.err));  // the Chinese column names of the UTF-8 files
         Files gbk;
-        for (auto it = f.begin(); it != f.end(); ++it) {
-            QStringEncoder encoder("GBK");
-            gbk[it.key()] = encoder(QString::fromUtf8(it.value()));
-        }
-        gbk[QStringLiteral("成员")] = QStringEncoder("GBK")(QStringLiteral("ID,成员名称,地区,电话,结构名称,联系方式\n1,")) + both + ",,,,\n";
+        for (auto it = f.begin(); it != f.end(); ++it)
+            gbk[it.key()] = gbkBytes(QString::fromUtf8(it.value()));
+        gbk[QStringLiteral("成员")] = gbkBytes(QStringLiteral("ID,成员名称,地区,电话,结构名称,联系方式\n1,")) + both + ",,,,\n";
         writeFolder(folder(QStringLiteral("encodings-gbk2")), gbk);
         r = import({QStringLiteral("--encoding"), QStringLiteral("gbk"), folder(QStringLiteral("encodings-gbk2")), told.path()});
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
@@ -663,6 +658,7 @@ private slots:
     // 60, a 29 February 1900 that never was, is imported as 1900-02-28 and the summary says so.
     void aWorkbookKeepsEveryDigit()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         const QString book = folder(QStringLiteral("digits.xlsx"));
         const ProcessRun w = writeWorkbook(
             book,
@@ -712,6 +708,7 @@ private slots:
     }
     void aWorkbookWithSomethingTwice()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         QFETCH(QString, part);
         QFETCH(QString, pattern);
         QFETCH(QString, replacement);

@@ -362,6 +362,7 @@ private slots:
     // mark); the rows after it are printed whole.
     void aCellLongerThanAPageEndsWithAMark()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         ReportDocument doc;
         doc.title = QStringLiteral("成员信息");
         doc.headings = {QStringLiteral("ID"), QStringLiteral("联系方式")};
