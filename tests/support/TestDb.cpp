@@ -404,7 +404,7 @@ QString TestDb::sqlite3(const QString &file, const QString &sql)
 {
     const ProcessRun r = runSqlite3({file, sql});
     if (r.exitCode < 0)
-        fail(QStringLiteral("sqlite3 did not finish"));
+        fail(QStringLiteral("sqlite3 did not finish: ") + r.err);
     if (r.exitCode != 0)
         return QStringLiteral("<sqlite3 failed: %1>").arg(r.err.trimmed());
     return r.out.trimmed();

@@ -90,20 +90,27 @@ struct ProcessRun {
     QString err;
 };
 
-// Runs program with input on its standard input (not a terminal) and waits up to two minutes.
+// Runs program with input on its standard input (not a terminal) and waits up to two minutes (a
+// minute for it to start: under Wine, with many tests at once, a start can take seconds).
 inline ProcessRun runProgram(const QString &program, const QStringList &args, const QByteArray &input = {})
 {
     QProcess p;
-    p.start(program, args);
     ProcessRun r;
-    if (!p.waitForStarted(10000)) {
-        r.err = QStringLiteral("cannot start ") + program;
+    // Under Wine a process started right after another one was ended at once can fail to start
+    // ("internal error"); it starts when asked again.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        p.start(program, args);
+        started = p.waitForStarted(60000);
+    }
+    if (!started) {
+        r.err = QStringLiteral("cannot start %1 (%2)").arg(program, p.errorString());
         return r;
     }
     p.write(input);
     p.closeWriteChannel();
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
-        r.err = QStringLiteral("did not finish");
+        r.err = QStringLiteral("did not finish (%1, exit code %2)").arg(p.errorString()).arg(p.exitCode());
         return r;
     }
     r.exitCode = p.exitCode();
