@@ -50,8 +50,6 @@ BackupPart::~BackupPart()
         QFile::remove(name_);
 }
 
-
-
 bool BackupPart::replaceTarget(QString *error)
 {
     QString why;
