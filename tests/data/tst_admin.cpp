@@ -161,6 +161,8 @@ private slots:
         const QString copy = fresh();
         QString why;
         QVERIFY2(backupDatabaseFile(made, copy, &why), qPrintable(why));
+        if (velmora::testing::kOnWindows)
+            QSKIP("Windows: the file modes are Linux's (stat); the per-user folders' rights keep files to their owner");
         for (const QString &file : {made, generated, imported, copy}) {
             const ProcessRun mode = runProgram(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%a"), file});
             QCOMPARE(mode.out.trimmed(), QStringLiteral("600"));

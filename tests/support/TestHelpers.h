@@ -90,8 +90,9 @@ struct ProcessRun {
     QString err;
 };
 
-// Runs program with input on its standard input (not a terminal) and waits up to two minutes (a
-// minute for it to start: under Wine, with many tests at once, a start can take seconds).
+// Runs program with input on its standard input (not a terminal) and waits up to ten minutes (an
+// import of 300,000 rows takes minutes under Wine), a minute for it to start (under Wine, with
+// many tests at once, a start can take seconds).
 inline ProcessRun runProgram(const QString &program, const QStringList &args, const QByteArray &input = {})
 {
     QProcess p;
@@ -109,7 +110,7 @@ inline ProcessRun runProgram(const QString &program, const QStringList &args, co
     }
     p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) {
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit) {
         r.err = QStringLiteral("did not finish (%1, exit code %2)").arg(p.errorString()).arg(p.exitCode());
         return r;
     }
