@@ -3,10 +3,11 @@
 #   1. the whole suite on the release build (SQLite)
 #   2. the shared suites again on a throwaway PostgreSQL cluster
 #   3. the suite once more built with AddressSanitizer and UndefinedBehaviorSanitizer
-#   4. the fuzz targets, each for a bounded time
-#   5. the Windows build (cross-built) and its suites under Wine, its installer installed, run and
+#   4. the tests of jobs and key reading built with ThreadSanitizer
+#   5. the fuzz targets, each for a bounded time
+#   6. the Windows build (cross-built) and its suites under Wine, its installer installed, run and
 #      uninstalled under Wine
-#   6. as root: the Debian package built, installed, run and removed again
+#   7. as root: the Debian package built, installed, run and removed again
 # Each step prints how long it took. Every build treats compiler warnings as errors.
 set -euo pipefail
 # VELMORA_JOBS (default: every core) limits the parallel build and test jobs.
@@ -22,8 +23,8 @@ begin=$SECONDS
 timed scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 timed ctest --test-dir build --output-on-failure --no-tests=error -j"${VELMORA_JOBS:-$(nproc)}"
-for step in scripts/test-postgres.sh scripts/test-sanitize.sh scripts/test-fuzz.sh scripts/test-windows.sh \
-  scripts/test-package.sh; do
+for step in scripts/test-postgres.sh scripts/test-sanitize.sh scripts/test-tsan.sh scripts/test-fuzz.sh \
+  scripts/test-windows.sh scripts/test-package.sh; do
   if [ -x "$step" ]; then
     timed "$step"
   fi

@@ -2,10 +2,11 @@
 """Runs every benchmark beside its reference and prints one table.
 
 Each operation is what a user does in the program's windows (velmora-bench-ui drives the real
-menus and buttons) or the program's start (velmora-bench-startup); its reference is the strongest
-alternative for the same answer: the count and the first page in sqlite3 for a window, the
-per-member-per-year table in sqlite3 for a statistic, a bare libxlsxwriter program for the export,
-a minimal Qt window for the start. Program and references alternate, program first; the table
+menus and buttons) or the program's start (velmora-bench-startup); its references are the strongest
+alternatives for the same answer, each beside the part of the program's work it answers: the first
+page alone and the count alone in sqlite3 for a window, the last page alone for Ctrl+End, the base
+table's column ordered for a sort, the per-member-per-year table in sqlite3 for a statistic, a bare
+libxlsxwriter program for the export, a minimal Qt window for the start. Program and references alternate, program first; the table
 shows medians with min and max, the longest time the window thread was blocked, peak memory, the
 targets and whether they hold. Before the timed runs each pair runs once and their results are
 compared: the same row count and sums, the same member list, the same cells.
@@ -52,8 +53,12 @@ FIRST_PAGE = 50  # rows of the count-and-first-page reference: more than any gri
 
 # The targets of the window operations (first page shown after the click).
 WINDOW_MS, WINDOW_RATIO = 150, 2.0
+COUNT_RATIO = 2.0  # the count known, beside count(*) alone
 BLOCKED_MS = 50
 PURCHASES_WINDOW_MB = 200
+GAPS_WINDOW_MB = 100  # the purchases window and each log over ten million purchases with gaps
+SORT_FIRST_MS, SORT_MS, SORT_MB = 1000, 3000, 250
+WRITE_MS = 100  # a save while keys, a sort or an export run
 
 
 class Failure(Exception):
@@ -184,7 +189,42 @@ def ensure_set(bindir, datadir, name, size):
     return db, m.group(1)
 
 
+def ensure_gaps(datadir, name, db):
+    """The set name with gaps: one purchase in a hundred deleted at random (a fixed hash of the ID)
+    and a block of 100,000 from 40 % of the IDs on, as a table that has lived for years has them.
+    Made once from the set and kept beside it; a new set makes it again."""
+    gapped = os.path.join(datadir, f"channel-{name}-gaps.db")
+    stamp = gapped[:-3] + ".args"
+    base_stamp = open(os.path.join(datadir, f"channel-{name}.args")).read().strip()
+    if os.path.exists(gapped) and os.path.exists(stamp) and open(stamp).read().strip() == base_stamp:
+        return gapped
+    print(f"making channel-{name}-gaps ...", file=sys.stderr, flush=True)
+    for path in (gapped, stamp):
+        if os.path.exists(path):
+            os.remove(path)
+    shutil.copyfile(db, gapped + ".part")
+    largest = int(sqlite_rows(db, "select max(ID) from 物流")[0][0])
+    block = largest * 4 // 10 + 1
+    run([SQLITE, gapped + ".part",
+         "BEGIN; DELETE FROM 物流 WHERE (ID * 2654435761) % 4294967296 % 100 = 0;"
+         f" DELETE FROM 物流 WHERE ID BETWEEN {block} AND {block + 99999}; COMMIT"], timeout=7200)
+    os.replace(gapped + ".part", gapped)
+    with open(stamp, "w") as f:
+        f.write(base_stamp + "\n")
+    return gapped
+
+
 # ---------------------------------------------------------------- operations
+
+class Reference:
+    """An alternative for (part of) an operation's answer: its label, how it runs (None: there is
+    none, the program's figure is shown alone), the targets of that row (None: the operation's),
+    the program's report key it stands beside (None: the program's time_ms) and what that part is
+    (appended to the operation's name)."""
+
+    def __init__(self, label, go, targets=None, key=None, what=None):
+        self.label, self.go, self.targets, self.key, self.what = label, go, targets, key, what
+
 
 class Operation:
     """A program command and its references, how results compare, and the targets.
@@ -198,7 +238,7 @@ class Operation:
         self.set_name = set_name
         self.name = name
         self.program = program        # () -> (Result, ms)
-        self.references = references  # [(label, () -> (Result, ms), targets or None)]
+        self.references = [r if isinstance(r, Reference) else Reference(*r) for r in references]
         self.verify = verify          # (program Result, [reference Result]) -> None
         self.targets = targets
         self.commands = []
@@ -264,8 +304,29 @@ def set_operations(bindir, set_name, db, tmp, gui_env):
             return res, res.wall_ms
         return go
 
-    def count_and_page(count_sql, page_sql):
-        return ("count + first page in sqlite3", reference_cli(f"{count_sql}; {page_sql} limit {FIRST_PAGE}"), None)
+    def reference_write(sql):
+        def go():
+            res = run([SQLITE, "-cmd", ".timeout 5000", db, sql], stdout_to=os.devnull)
+            return res, res.wall_ms
+        return go
+
+    def verify_running(p, refs):
+        # The work was still running when the writes or the close came.
+        for key in ("running_before", "running_locked"):
+            if key in p.keys:
+                same(f"the work running ({key})", p.keys[key], "1")
+
+    def page_and_count(count_sql, page_sql, count_target=True, count=True):
+        """The first page alone beside the first page shown, the count alone beside the count known
+        (a target at ten million rows, where the count is the work; below, the window's own start
+        outweighs it)."""
+        refs = [Reference("first page alone in sqlite3", reference_cli(f"{page_sql} limit {FIRST_PAGE}"),
+                          dict(window_targets, **extra_targets), None, "first page")]
+        if count:
+            refs.append(Reference("count alone in sqlite3", reference_cli(count_sql),
+                                  dict(ratio=COUNT_RATIO) if count_target and set_name.startswith("10m") else {},
+                                  "count_ms", "count known"))
+        return refs
 
     def verify_sums(source, columns):
         def verify(p, refs):
@@ -276,36 +337,44 @@ def set_operations(bindir, set_name, db, tmp, gui_env):
                 same(f"sum of {c}", p.keys[f"sum_{c}"], number_text(value))
         return verify
 
-    window_targets = dict(ms=WINDOW_MS, ratio=WINDOW_RATIO, blocked_ms=BLOCKED_MS)
+    window_targets = dict(ms=WINDOW_MS, blocked_ms=BLOCKED_MS)
+    extra_targets = {}
 
     # The purchase log windows open on the whole log; the view has one row per purchase.
     logs = [("物流", "frmViewPJ", "物流统计 (frmViewPJ, every column)", "*", ["ID", "采购数量", "总利润"]),
             ("资金流", "frmViewPJ1", "资金流 (frmViewPJ1)", "总利润, 每台利润, 采购数量, 进货日期, 结构名称", ["采购数量", "总利润"]),
             ("信息流", "frmViewPJ2", "信息流 (frmViewPJ2)", "总利润, 每台利润, 采购数量, 进货日期, 地区", ["采购数量", "总利润"])]
+    gaps = set_name.endswith("-gaps")
+    extra_targets = dict(peak_mb=GAPS_WINDOW_MB) if gaps and set_name.startswith("10m") else {}
     for item, window, title, columns, sums in logs:
         ops.append(Operation(
             set_name, f"open {title}: the whole log, {purchases:,} rows",
             program("open", item, window, "DataGrid1"),
-            [count_and_page("select count(*) from 物流", f"select {columns} from v物流Log")],
+            page_and_count("select count(*) from 物流", f"select {columns} from v物流Log"),
             verify_sums("v物流Log", sums), window_targets))
 
     records = [("mnu_AddFolder", "frm渠道结构", "渠道结构"), ("渠道成员管理", "frm成员", "成员"),
                ("成员进货", "frm物流", "物流"), ("成员评价管理", "frm成员评价", "成员评价")]
     for item, window, table in records:
+        if gaps and table != "物流":
+            continue  # the gaps are in the purchases
         rows = int(sqlite_rows(db, f"select count(*) from {table}")[0][0])
-        targets = dict(window_targets)
-        if table == "物流":
-            targets["peak_mb"] = PURCHASES_WINDOW_MB
+        saved = extra_targets
+        if table == "物流" and not gaps:
+            extra_targets = dict(peak_mb=PURCHASES_WINDOW_MB)
+        refs = page_and_count(f"select count(*) from {table}", f"select * from {table}", count=table == "物流")
+        extra_targets = saved
         ops.append(Operation(
             set_name, f"open the record window {window} ({rows:,} rows)",
-            program("open", item, window, "grdDataGrid"),
-            [count_and_page(f"select count(*) from {table}", f"select * from {table}")],
-            verify_sums(table, ["ID"]), targets))
+            program("open", item, window, "grdDataGrid"), refs,
+            verify_sums(table, ["ID"]), window_targets))
 
-    ops.append(Operation(
-        set_name, f"刷新 in frm物流 ({purchases:,} rows)", program("refresh"),
-        [count_and_page("select count(*) from 物流", "select * from 物流")],
-        verify_sums("物流", ["ID"]), window_targets))
+    if not gaps:
+        ops.append(Operation(
+            set_name, f"刷新 in frm物流 ({purchases:,} rows)", program("refresh"),
+            [Reference("first page alone in sqlite3", reference_cli(f"select * from 物流 limit {FIRST_PAGE}"), None,
+                       None, "first page")],
+            verify_sums("物流", ["ID"]), window_targets))
 
     def verify_last(p, refs):
         count, last = sqlite_rows(db, "select count(*), max(ID) from 物流")[0]
@@ -313,16 +382,42 @@ def set_operations(bindir, set_name, db, tmp, gui_env):
         same("the last row's ID", p.keys["last_ID"], last)
     ops.append(Operation(
         set_name, f"Ctrl+End in frm物流 ({purchases:,} rows)", program("last"),
-        [("count + last page in sqlite3",
-          reference_cli(f"select count(*) from 物流; select * from 物流 order by ID desc limit {FIRST_PAGE}"), None)],
+        [Reference("last page alone in sqlite3",
+                   reference_cli(f"select * from 物流 order by ID desc limit {FIRST_PAGE}"),
+                   dict(ms=WINDOW_MS, ratio=WINDOW_RATIO, blocked_ms=BLOCKED_MS), None, "the last row shown"),
+         Reference("count + last page in sqlite3",
+                   reference_cli(f"select count(*) from 物流; select * from 物流 order by ID desc limit {FIRST_PAGE}"),
+                   {}, "complete_ms", "every key read")],
         verify_last, window_targets))
+
+    # While keys, a sort or an export run over the log, a save of the program and an update by
+    # another program; closing the window or 取消 while another program holds the write lock.
+    if set_name.startswith("10m"):
+        update = "UPDATE 物流 SET 采购数量 = 采购数量 WHERE ID = (SELECT min(ID) FROM 物流)"
+        for kind, what in (("keys", "frm物流 reading its keys"), ("sort", "a sort of 资金流 by 采购数量"),
+                           ("export", "打印 of 2009 in 资金流")):
+            if (kind == "keys") != gaps:
+                continue  # keys on the set with gaps, whose keys take a while; the rest on the other
+            alone = Reference("the same update in sqlite3 alone", reference_write(update),
+                              dict(ms=WRITE_MS), "own_save_ms", "a save of the program")
+            ops.append(Operation(
+                set_name, f"while {what} runs", program("writes", kind),
+                [alone, Reference("the same update in sqlite3 alone", reference_write(update),
+                                  dict(ms=WRITE_MS), "other_update_ms", "an update by sqlite3")],
+                verify_running, {}))
+            ops.append(Operation(
+                set_name, f"{'closing frm物流' if kind == 'keys' else '取消'} while {what} runs and sqlite3 holds the write lock",
+                program("close", kind), [Reference("-", None, dict(blocked_ms=BLOCKED_MS))],
+                verify_running, {}))
+    if gaps:
+        return ops
 
     group_rows = int(sqlite_rows(db, f"select count(*) from v物流Log where 结构名称 = {quoted(structure)}")[0][0])
     ops.append(Operation(
         set_name, f"click {structure} in 年利润统计: its {group_rows:,} purchases of every year",
         program("group", structure),
-        [count_and_page(f"select count(*) from v物流Log where 结构名称 = {quoted(structure)}",
-                        f"select * from v物流Log where 结构名称 = {quoted(structure)}")],
+        page_and_count(f"select count(*) from v物流Log where 结构名称 = {quoted(structure)}",
+                       f"select * from v物流Log where 结构名称 = {quoted(structure)}", count_target=False),
         verify_sums(f"v物流Log where 结构名称 = {quoted(structure)}", ["ID", "采购数量"]), window_targets))
 
     # The statistics: their reference reads the per-member-per-year table with SQL of its own.
@@ -359,22 +454,31 @@ def set_operations(bindir, set_name, db, tmp, gui_env):
         [("the per-member-per-year table in sqlite3", reference_cli(elimination_sql), None)],
         verify_elimination, dict(ms=100, ratio=1.5, blocked_ms=BLOCKED_MS)))
 
-    # A heading click in the whole log sorts it in a worker that reads the sorted column of every
-    # row (the order is computed by the program, not in SQL); the reference is the database sorting
-    # the same column.
-    for column, kind in (("采购数量", "numbers"), ("进货日期", "dates"), ("结构名称", "text by pinyin")):
+    # A heading click in the whole log sorts it: the sorted first page from the database where an
+    # index or a top-N query serves, the whole order from a job that reads the key and the column
+    # (from the purchases themselves where the view shows their own column, or the member's name
+    # for a column that follows from it). The references: the first page of the order, and the
+    # base table's column (the view's, for a column the table has not) ordered, in sqlite3.
+    for column, kind, index in (("采购数量", "numbers", False), ("进货日期", "dates", True),
+                                ("结构名称", "text by pinyin", False)):
         def verify_sort(p, refs, column=column, kind=kind):
-            count, low, high = sqlite_rows(db, f"select count(*), min({column}), max({column}) from v物流Log")[0]
+            count, low = sqlite_rows(db, f"select count(*), min({column}) from v物流Log")[0]
             same("rows", p.keys["rows"], count)
             if kind != "text by pinyin":
-                same("the first value", number_text(p.keys["first"]) if kind == "numbers" else p.keys["first"],
-                     number_text(low) if kind == "numbers" else low)
+                for key in ("first", "first_sorted"):
+                    same(f"the {key} value", number_text(p.keys[key]) if kind == "numbers" else p.keys[key],
+                         number_text(low) if kind == "numbers" else low)
+        source = "v物流Log" if column == "结构名称" else "物流"
         ops.append(Operation(
             set_name, f"sort 资金流's whole log by {column} ({kind}), a heading click: {purchases:,} rows",
             program("sort", column),
-            [("order by in sqlite3", reference_cli(
-                f"select 总利润, 每台利润, 采购数量, 进货日期, 结构名称 from v物流Log order by {column}"), None)],
-            verify_sort, dict()))
+            [Reference("the first page of the order in sqlite3",
+                       reference_cli(f"select ID, {column} from {source} order by {column}, ID limit {FIRST_PAGE}"),
+                       dict(ms=WINDOW_MS if index else SORT_FIRST_MS, blocked_ms=BLOCKED_MS), None, "the sorted first page"),
+             Reference(f"{'the view' if source != '物流' else 'the base table'}'s column ordered in sqlite3",
+                       reference_cli(f"select ID, {column} from {source} order by {column}"),
+                       dict(ms=SORT_MS, blocked_ms=BLOCKED_MS, peak_mb=SORT_MB), "complete_ms", "the whole order")],
+            verify_sort, {}))
 
     changes = int(sqlite_rows(db, "select count(*) from 变更记录")[0][0])
     shown = "ID, 时间, 用户, 表名, 行ID, 操作, 撤销, 说明, 旧值, 新值"
@@ -511,9 +615,9 @@ def spread(values):
 
 def measure(op, runs):
     """Alternates program and references runs times (after one untimed warm-up run of each)."""
-    samples = {"program": [], **{label: [] for label, _, _ in op.references}}
+    samples = {"program": [], **{ref.label: [] for ref in op.references}}
     program_keys = []
-    rss = {"program": 0, **{label: 0 for label, _, _ in op.references}}
+    rss = {"program": 0, **{ref.label: 0 for ref in op.references}}
     global RECORDED, RESULTS_WANTED
     first_program, first_refs = None, []
     for i in range(runs + 1):
@@ -526,13 +630,15 @@ def measure(op, runs):
             samples["program"].append(ms)
             program_keys.append(res.keys)
         rss["program"] = max(rss["program"], res.rss_kb)
-        for label, go, _ in op.references:
-            r, rms = go()
+        for ref in op.references:
+            if ref.go is None:
+                continue
+            r, rms = ref.go()
             if i == 0:
                 first_refs.append(r)
             else:
-                samples[label].append(rms)
-            rss[label] = max(rss[label], r.rss_kb)
+                samples[ref.label].append(rms)
+            rss[ref.label] = max(rss[ref.label], r.rss_kb)
         if i == 0:
             op.commands = RECORDED
             RECORDED = None
@@ -549,17 +655,22 @@ def measure(op, runs):
     if op.excluding:
         key = op.excluding[0]
         samples["program_excluding"] = [ms - float(k[key]) for ms, k in zip(samples["program"], program_keys)]
+    # The program's figure each reference stands beside.
+    for ref in op.references:
+        if ref.key:
+            samples["program:" + ref.key] = [float(k[ref.key]) for k in program_keys]
     return samples, rss, blocked, progress
 
 
 def judge(targets, program, reference, blocked, peak_mb, progress):
-    """(within, target text, ratio text) for the medians of program and reference."""
+    """(within, target text, ratio text) for the medians of program and reference (empty: none)."""
     ok, parts = True, []
-    p, r = statistics.median(program), statistics.median(reference)
+    p = statistics.median(program)
+    r = statistics.median(reference) if reference else None
     if "ms" in targets:
         ok &= p <= targets["ms"]
         parts.append(f"<= {targets['ms']} ms")
-    if "ratio" in targets:
+    if "ratio" in targets and r:
         ok &= p <= targets["ratio"] * r
         parts.append(f"<= {targets['ratio']:g}x")
     if "blocked_ms" in targets:
@@ -616,7 +727,11 @@ def main():
     sizes = SMOKE_SETS if args.smoke else {k: FULL_SETS[k] for k in args.sets.split(",")}
     if args.smoke:
         shutil.rmtree(args.data, ignore_errors=True)  # tiny sets: made afresh from today's schema
-    sets = {name: ensure_set(args.bin, args.data, name, size) for name, size in sizes.items()}
+    sets = {}
+    for name, size in sizes.items():
+        sets[name] = ensure_set(args.bin, args.data, name, size)
+        if not args.smoke:
+            sets[f"{name}-gaps"] = (ensure_gaps(args.data, name, sets[name][0]), sets[name][1])
     tmp = tempfile.mkdtemp(prefix="velmora-bench-")
     gui_env, server, display_text = start_display(display)
     try:
@@ -639,17 +754,20 @@ def main():
             commands.append(f"# {op.set_name}: {op.name}")
             commands.extend(shown_command(c, out, tmp, first_password) for c, out in op.commands)
             peak_mb = rss["program"] / 1024
-            for label, _, ref_targets in op.references:
-                targets = ref_targets or op.targets
-                rows = [(op.name, samples["program"], not op.excluding)]
+            for ref in op.references:
+                targets = op.targets if ref.targets is None else ref.targets
+                label = ref.label
+                name = op.name + (f": {ref.what}" if ref.what else "")
+                program = samples["program:" + ref.key] if ref.key else samples["program"]
+                rows = [(name, program, not op.excluding)]
                 if op.excluding:
-                    rows.append((f"{op.name}, without {op.excluding[1]}", samples["program_excluding"], True))
-                for name, program_ms, binding in rows:
+                    rows.append((f"{name}, without {op.excluding[1]}", samples["program_excluding"], True))
+                for row_name, program_ms, binding in rows:
                     ok, target, ratio = judge(targets, program_ms, samples[label], blocked, peak_mb, progress)
                     if not binding:
                         target += " (shown; the row below binds)"
                     all_within = all_within and (ok or not binding)
-                    lines.append(f"| {op.set_name} | {name} | {label} | {spread(program_ms)} | {spread(samples[label])} | "
+                    lines.append(f"| {op.set_name} | {row_name} | {label} | {spread(program_ms)} | {spread(samples[label])} | "
                                  f"{ratio} | {max(blocked) if blocked else 0:.0f} | {peak_mb:.0f} | {target} | "
                                  f"{'yes' if ok else '**NO**'} |")
         table = "\n".join(lines)

@@ -7,10 +7,20 @@
 //
 // FOLDER holds Data.mdb as the program's folder does. ACTION:
 //   open MENUITEM WINDOW GRID    a window from its menu item, until GRID shows its first page;
-//                                then until every row is read ("complete")
+//                                then until the count is known ("count") and every row is read
+//                                ("complete")
 //   refresh                      刷新 in the purchases window, until the grid shows its first page
 //   last                         Ctrl+End in the purchases window as soon as it shows its first
-//                                page, until the last row is current and shown
+//                                page, until the last row is current and shown; then until every
+//                                row is read
+//   writes KIND                  while KIND runs over the whole log (keys: the purchases window
+//                                reading its keys; sort: a sort of 资金流 by 采购数量; export: 打印 of
+//                                资金流's whole log), a save of the program (an update through its
+//                                connection) and an update by the sqlite3 command, each timed
+//   close KIND                   while KIND runs and the sqlite3 command holds the write lock
+//                                (BEGIN EXCLUSIVE), the window closed (keys) or 取消 clicked on
+//                                its strip (sort, export): the longest block from there until the
+//                                window or the strip has gone and 300 ms more
 //   group NAME                   a click on NAME in 年利润统计's upper grid, until the lower grid
 //                                shows the first page of its purchases
 //   yearly YEAR                  全部 in 年利润统计 for YEAR, until the totals are shown
@@ -18,13 +28,14 @@
 //   export YEAR                  查询 for YEAR in 资金流, then 打印 timed until the spreadsheet is
 //                                written; reports whether progress was shown meanwhile
 //   sort COLUMN                  a click on COLUMN's heading in 资金流 showing the whole log, until
-//                                the rows are shown sorted; reports the first and last value shown
+//                                the first page is shown sorted; then until the whole order is
+//                                there ("complete"); reports the first value shown
 //   changes TABLE USER ACTION DAY  操作记录 opened, TABLE, USER, ACTION and DAY (YYYY-MM-DD) chosen,
 //                                查询 timed until the grid shows the first page of those changes
 //   save N                       in 成员进货, N saves of the current purchase's 采购数量 (one up,
 //                                one down, as 更新 saves a change); time_ms is the median save
 //
-// Reports key=value lines: time_ms (click to result), complete_ms where it applies, blocked_ms
+// Reports key=value lines: time_ms (click to result), count_ms and complete_ms where they apply, blocked_ms
 // (the longest the window thread did not run, less the timer's 10 ms), peak_rss_kb, and a digest
 // of the result (rows, sums or text) for the runner to compare with its reference.
 
@@ -33,6 +44,7 @@
 #include "CurrentDb.h"
 #include "DataGrid.h"
 #include "DatePicker.h"
+#include "Job.h"
 #include "LoginGlobals.h"
 #include "Recordset.h"
 #include "SetRows.h"
@@ -53,6 +65,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -180,7 +194,7 @@ bool firstPageShown(DataGrid *grid)
     if (bottom < 0)
         bottom = rows - 1;
     for (int r = top; r <= bottom; ++r)
-        if (!grid->recordsetModel()->isFetched(grid->setRow(r)))
+        if (!grid->recordset()->isCached(grid->setRow(r)))
             return false;
     return true;
 }
@@ -189,6 +203,10 @@ bool complete(DataGrid *grid)
 {
     return grid && grid->recordset() && grid->recordset()->isComplete();
 }
+
+// Every job of the window ended (its pick lists filled, its sums done): the next click starts from
+// a window at rest.
+bool atRest() { return Job::runningCount() == 0; }
 
 // The longest block, taken when the result is there (the digest after it is the bench's own work).
 double blockedAtResult = -1;
@@ -270,6 +288,50 @@ struct Bench {
     }
 };
 
+// The sqlite3 command on the database: another program that updates a row or holds the write lock.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString &database)
+    {
+        process_.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), database});
+        if (!process_.waitForStarted(5000))
+            fail(QStringLiteral("sqlite3 did not start"));
+    }
+    ~OtherProgram()
+    {
+        process_.write(".quit\n");
+        process_.waitForFinished(5000);
+    }
+    // Runs sql and waits until it is done; the milliseconds it took.
+    double run(const QString &sql)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        process_.write((sql + QStringLiteral(";\nSELECT 'done';\n")).toUtf8());
+        QByteArray out;
+        while (!out.contains("done\n")) {
+            if (!process_.waitForReadyRead(30000))
+                fail(QStringLiteral("sqlite3 did not answer: ") + QString::fromUtf8(process_.readAllStandardError()));
+            out += process_.readAllStandardOutput();
+        }
+        const QByteArray err = process_.readAllStandardError();
+        if (!err.isEmpty())
+            fail(QStringLiteral("sqlite3: ") + QString::fromUtf8(err));
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+
+private:
+    QProcess process_;
+};
+
+QPushButton *visibleCancel(QWidget *window)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>(QStringLiteral("cmdCancelJob")))
+        if (b->isVisible())
+            return b;
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -315,11 +377,18 @@ int main(int argc, char **argv)
                     });
                 }
                 report("first_blocked_ms", QString::number(b.probe.blockedMs(), 'f', 3));
-                b.waiter.waitFor([=] { return complete(childOf<DataGrid>(window, grid)); }, [&, window, grid] {
-                    b.mark("complete_ms");
-                    Recordset *rs = childOf<DataGrid>(window, grid)->recordset();
-                    reportSet(rs, {QStringLiteral("ID"), QStringLiteral("采购数量"), QStringLiteral("总利润")});
-                    finish(b.probe);
+                const auto counted = [=] {
+                    DataGrid *g = childOf<DataGrid>(window, grid);
+                    return g && g->recordset() && g->recordset()->expectedCount() >= 0;
+                };
+                b.waiter.waitFor(counted, [&, window, grid] {
+                    b.mark("count_ms");
+                    b.waiter.waitFor([=] { return complete(childOf<DataGrid>(window, grid)); }, [&, window, grid] {
+                        b.mark("complete_ms");
+                        Recordset *rs = childOf<DataGrid>(window, grid)->recordset();
+                        reportSet(rs, {QStringLiteral("ID"), QStringLiteral("采购数量"), QStringLiteral("总利润")});
+                        finish(b.probe);
+                    });
                 });
             });
         } else if ((action == QLatin1String("refresh") || action == QLatin1String("last")) && args.size() == 2) {
@@ -344,16 +413,21 @@ int main(int argc, char **argv)
                 } else {
                     b.startClock();
                     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+                    // The last row current and shown: read ahead of the keys, or with them.
                     b.waiter.waitFor(
                         [=] {
-                            return rs->isComplete() && rs->currentIndex() == rs->RecordCount() - 1
+                            const int row = rs->currentIndex();
+                            return row >= 0 && row == rs->knownCount() - 1 && (rs->isComplete() || rs->hasRowsReadAhead())
                                 && firstPageShown(purchasesGrid());
                         },
                         [&, rs] {
                             b.mark("time_ms");
-                            report("rows", rs->RecordCount());
                             report("last_ID", rs->Value(QStringLiteral("ID")).toLongLong());
-                            finish(b.probe);
+                            b.waiter.waitFor([rs] { return rs->isComplete(); }, [&, rs] {
+                                reportMs("complete_ms", b.clock);
+                                report("rows", rs->RecordCount());
+                                finish(b.probe);
+                            });
                         });
                 }
             });
@@ -381,6 +455,7 @@ int main(int argc, char **argv)
                 b.waiter.waitFor(chosen, [&, lower] {
                     b.mark("time_ms");
                     b.waiter.waitFor([lower] { return complete(lower()); }, [&, lower] {
+                        reportMs("count_ms", b.clock);
                         b.mark("complete_ms");
                         reportSet(lower()->recordset(), {QStringLiteral("ID"), QStringLiteral("采购数量")});
                         finish(b.probe);
@@ -438,7 +513,7 @@ int main(int argc, char **argv)
             const QString window = QStringLiteral("frmViewPJ1");
             const auto grid = [window] { return childOf<DataGrid>(window, QStringLiteral("DataGrid1")); };
             b.openMenu(QStringLiteral("资金流"));
-            b.waiter.waitFor([grid] { return firstPageShown(grid()) && complete(grid()); }, [&, column, grid] {
+            b.waiter.waitFor([grid] { return firstPageShown(grid()) && complete(grid()) && atRest(); }, [&, column, grid] {
                 DataGrid *g = grid();
                 QHeaderView *h = g->horizontalHeader();
                 int c = -1;
@@ -453,19 +528,102 @@ int main(int argc, char **argv)
                 b.waiter.waitFor([grid] { return grid()->sortedRows()->isSorted() && firstPageShown(grid()); },
                                  [&, grid, c] {
                                      b.mark("time_ms");
-                                     const QAbstractItemModel *m = grid()->model();
-                                     report("rows", m->rowCount());
-                                     report("first", m->index(0, c).data().toString());
-                                     report("last", m->index(m->rowCount() - 1, c).data().toString());
-                                     finish(b.probe);
+                                     report("first", grid()->model()->index(0, c).data().toString());
+                                     b.waiter.waitFor([grid] { return !grid()->sortPending() && firstPageShown(grid()); },
+                                                      [&, grid, c] {
+                                                          b.mark("complete_ms");
+                                                          const QAbstractItemModel *m = grid()->model();
+                                                          report("rows", m->rowCount());
+                                                          report("first_sorted", m->index(0, c).data().toString());
+                                                          finish(b.probe);
+                                                      });
                                  });
             });
+        } else if ((action == QLatin1String("writes") || action == QLatin1String("close")) && args.size() == 3) {
+            // KIND runs over the whole log: the purchases window reading its keys, a sort of
+            // 资金流, or 打印 of a year of it.
+            const QString kind = args[2];
+            const bool keys = kind == QLatin1String("keys"), sorting = kind == QLatin1String("sort");
+            if (!keys && !sorting && kind != QLatin1String("export"))
+                fail(QStringLiteral("unknown work %1").arg(kind));
+            const QString window = keys ? purchases : QStringLiteral("frmViewPJ1");
+            const auto grid = [=] { return childOf<DataGrid>(window, keys ? QStringLiteral("grdDataGrid") : QStringLiteral("DataGrid1")); };
+            auto *other = new OtherProgram(gDb().location());
+            // Whether the work still runs.
+            const auto running = [=] {
+                DataGrid *g = grid();
+                if (!g)
+                    return false;
+                return keys ? !g->recordset()->isComplete() : sorting ? g->sortPending() : !!visibleCancel(windowNamed(window));
+            };
+            const auto measure = [&, other, running, window, keys] {
+                report("running_before", running() ? 1 : 0);
+                if (action == QLatin1String("writes")) {
+                    // A save of the program (its own connection, the window thread), then an update by
+                    // another program, each of one purchase.
+                    QElapsedTimer clock;
+                    clock.start();
+                    gDb().ExeSql(QStringLiteral("UPDATE 物流 SET 采购数量 = 采购数量 WHERE ID = (SELECT max(ID) FROM 物流)"));
+                    report("own_save_ms", QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 3));
+                    report("other_update_ms", QString::number(other->run(QStringLiteral("UPDATE 物流 SET 采购数量 = 采购数量 WHERE ID = (SELECT min(ID) FROM 物流)")), 'f', 3));
+                    report("running_after", running() ? 1 : 0);
+                    report("time_ms", 0);
+                    finish(b.probe);
+                    return;
+                }
+                // The other program holds the write lock; then the window is closed or 取消 clicked.
+                other->run(QStringLiteral("BEGIN EXCLUSIVE"));
+                report("running_locked", running() ? 1 : 0);
+                b.startClock();
+                if (keys) {
+                    windowNamed(window)->close();
+                } else {
+                    b.click(visibleCancel(windowNamed(window)));
+                }
+                b.waiter.waitFor([=] { return keys ? !windowNamed(window) : !visibleCancel(windowNamed(window)); }, [&, other] {
+                    b.mark("time_ms");
+                    QTimer::singleShot(300, [&, other] {
+                        blockedAtResult = b.probe.blockedMs();
+                        other->run(QStringLiteral("ROLLBACK"));
+                        finish(b.probe);
+                    });
+                });
+            };
+            if (keys) {
+                b.openMenu(QStringLiteral("成员进货"));
+                b.waiter.waitFor([grid] { return firstPageShown(grid()); }, measure);
+            } else {
+                b.openMenu(QStringLiteral("资金流"));
+                b.waiter.waitFor([grid] { return firstPageShown(grid()) && complete(grid()) && atRest(); }, [&, grid, window, sorting, measure] {
+                    if (sorting) {
+                        QHeaderView *h = grid()->horizontalHeader();
+                        int c = -1;
+                        for (int i = 0; i < grid()->model()->columnCount(); ++i)
+                            if (grid()->model()->headerData(i, Qt::Horizontal).toString() == QStringLiteral("采购数量"))
+                                c = i;
+                        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                                          QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+                        // The strip shows once the sort has run a moment.
+                        b.waiter.waitFor([window] { return visibleCancel(windowNamed(window)) != nullptr; }, measure);
+                        return;
+                    }
+                    // A year of the log, then 打印.
+                    childOf<DatePicker>(window, QStringLiteral("DTPicker1"))->setValue(QDate(2009, 1, 1));
+                    childOf<DatePicker>(window, QStringLiteral("DTPicker2"))->setValue(QDate(2009, 12, 31));
+                    b.click(windowNamed(window)->findChild<QAbstractButton *>(QStringLiteral("Command3")));
+                    b.waiter.waitFor([grid] { return firstPageShown(grid()) && complete(grid()) && atRest(); }, [&, window, measure] {
+                        setSpreadsheetOpener([](const QString &) { return true; });
+                        b.click(windowNamed(window)->findChild<QAbstractButton *>(QStringLiteral("Command1")));
+                        b.waiter.waitFor([window] { return visibleCancel(windowNamed(window)) != nullptr; }, measure);
+                    });
+                });
+            }
         } else if (action == QLatin1String("export") && args.size() == 3) {
             const int year = args[2].toInt();
             const QString window = QStringLiteral("frmViewPJ1");
             const auto grid = [window] { return childOf<DataGrid>(window, QStringLiteral("DataGrid1")); };
             b.openMenu(QStringLiteral("资金流"));
-            b.waiter.waitFor([grid] { return firstPageShown(grid()) && complete(grid()); }, [&, year, window, grid] {
+            b.waiter.waitFor([grid] { return firstPageShown(grid()) && complete(grid()) && atRest(); }, [&, year, window, grid] {
                 childOf<DatePicker>(window, QStringLiteral("DTPicker1"))->setValue(QDate(year, 1, 1));
                 childOf<DatePicker>(window, QStringLiteral("DTPicker2"))->setValue(QDate(year, 12, 31));
                 auto *resets = new int(0);

@@ -1,182 +1,224 @@
 #include "BackgroundJob.h"
 
-#include "CurrentDb.h"
-#include "DbError.h"
-
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
-#include <QTimer>
-#include <QWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velmora {
 namespace {
 
 constexpr int kTickMs = 100;
+constexpr int kShowAfterMs = 300;
 
 int &inlineWaitMs()
 {
-    static int ms = 10;
+    static int ms = 0;
     return ms;
 }
-constexpr int kShowAfterTicks = 3;  // the strip appears after 300 ms
-
-std::atomic<int> &workerCounter()
-{
-    static std::atomic<int> n{0};
-    return n;
-}
-
-// Keeps the strip along the bottom edge of its window.
-class StripPlacer : public QObject {
-public:
-    StripPlacer(QWidget *strip, QWidget *owner) : QObject(strip), strip_(strip)
-    {
-        owner->installEventFilter(this);
-        place(owner);
-    }
-    bool eventFilter(QObject *watched, QEvent *e) override
-    {
-        if (e->type() == QEvent::Resize)
-            place(static_cast<QWidget *>(watched));
-        return false;
-    }
-    void place(QWidget *owner)
-    {
-        const int h = strip_->sizeHint().height();
-        strip_->setGeometry(0, owner->height() - h, owner->width(), h);
-    }
-
-private:
-    QWidget *strip_;
-};
 
 }  // namespace
 
+JobStrip::JobStrip(QWidget *window) : QWidget(window)
+{
+    setObjectName(QStringLiteral("jobProgress"));
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    window->installEventFilter(this);
+    timer_.setInterval(kTickMs);
+    connect(&timer_, &QTimer::timeout, this, &JobStrip::update);
+    hide();
+}
+
+JobStrip *JobStrip::of(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    for (QObject *child : window->children())
+        if (auto *strip = qobject_cast<JobStrip *>(child))
+            return strip;
+    return new JobStrip(window);
+}
+
+void JobStrip::add(const Job &job, std::function<void()> cancel)
+{
+    if (job.isNull() || !job.isRunning())
+        return;
+    if (std::any_of(lines_.begin(), lines_.end(), [&](const Line &l) { return l.job == job; }))
+        return;
+    Line line;
+    line.job = job;
+    line.cancel = std::move(cancel);
+    lines_.push_back(std::move(line));
+    if (!timer_.isActive())
+        timer_.start();
+    update();
+}
+
+void JobStrip::remove(const Job &job)
+{
+    const auto it = std::find_if(lines_.begin(), lines_.end(), [&](const Line &l) { return l.job == job; });
+    if (it == lines_.end())
+        return;
+    dropRow(it->row);
+    lines_.erase(it);
+    update();
+}
+
+void JobStrip::dropRow(QWidget *row)
+{
+    // Later: the line's 取消 may be what is being clicked.
+    if (row) {
+        row->hide();
+        row->deleteLater();
+    }
+}
+
+int JobStrip::shownCount() const
+{
+    return int(std::count_if(lines_.begin(), lines_.end(), [](const Line &l) { return l.row != nullptr; }));
+}
+
+void JobStrip::update()
+{
+    // Lines of jobs that ended go; a job shows once it has run a moment.
+    for (auto it = lines_.begin(); it != lines_.end();) {
+        if (!it->job.isRunning() || it->job.isCancelled()) {
+            dropRow(it->row);
+            it = lines_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const QLocale c = QLocale::c();
+    for (Line &line : lines_) {
+        if (!line.row) {
+            if (line.job.elapsedMs() < kShowAfterMs)
+                continue;
+            line.row = new QWidget(this);
+            auto *layout = new QHBoxLayout(line.row);
+            layout->setContentsMargins(6, 2, 6, 2);
+            line.label = new QLabel(line.row);
+            line.bar = new QProgressBar(line.row);
+            line.bar->setTextVisible(false);
+            auto *cancel = new QPushButton(QStringLiteral("取消"), line.row);
+            cancel->setObjectName(QStringLiteral("cmdCancelJob"));
+            const Job job = line.job;
+            connect(cancel, &QPushButton::clicked, this, [this, job] {
+                const auto it = std::find_if(lines_.begin(), lines_.end(), [&](const Line &l) { return l.job == job; });
+                std::function<void()> cancelLine = it != lines_.end() ? it->cancel : nullptr;
+                remove(job);
+                if (cancelLine)
+                    cancelLine();
+                else
+                    job.cancel();
+            });
+            layout->addWidget(line.label, 1);
+            layout->addWidget(line.bar, 1);
+            layout->addWidget(cancel);
+            static_cast<QVBoxLayout *>(this->layout())->addWidget(line.row);
+        }
+        const qint64 done = line.job.done();
+        const qint64 total = line.job.total();
+        QString text = line.job.what() + QStringLiteral("…");
+        if (done > 0 || total > 0)
+            text += total > 0 ? QStringLiteral(" %1 / %2 行").arg(c.toString(done), c.toString(total))
+                              : QStringLiteral(" %1 行").arg(c.toString(done));
+        line.label->setText(text);
+        if (total > 0) {
+            // The bar counts in thousandths, which any total fits.
+            line.bar->setRange(0, 1000);
+            line.bar->setValue(int(std::clamp<qint64>(done * 1000 / total, 0, 1000)));
+        } else {
+            line.bar->setRange(0, 0);  // busy, the total not known
+        }
+    }
+    if (lines_.empty())
+        timer_.stop();
+    const bool any = shownCount() > 0;
+    if (any) {
+        place();
+        raise();
+    }
+    setVisible(any);
+}
+
+void JobStrip::place()
+{
+    QWidget *window = parentWidget();
+    const int h = sizeHint().height();
+    setGeometry(0, window->height() - h, window->width(), h);
+}
+
+bool JobStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        place();
+    return false;
+}
+
 BackgroundJob::BackgroundJob(QWidget *owner, const QString &what, Work work)
-    : QObject(owner), owner_(owner), what_(what), work_(std::move(work)), control_(std::make_shared<JobControl>())
+    : BackgroundJob(owner, what, QString(), std::move(work))
+{
+}
+
+BackgroundJob::BackgroundJob(QWidget *owner, const QString &what, const QString &location, Work work)
+    : QObject(owner), owner_(owner), what_(what), location_(location), work_(std::move(work))
 {
 }
 
 BackgroundJob::~BackgroundJob()
 {
-    if (thread_) {
-        control_->cancel_ = true;
-        thread_->wait();
-        delete thread_;
-    }
-    delete strip_;
+    job_.cancel();
+    if (owner_)
+        if (JobStrip *strip = owner_->findChild<JobStrip *>(QString(), Qt::FindDirectChildrenOnly))
+            strip->remove(job_);
 }
 
 void BackgroundJob::start()
 {
-    auto control = control_;
-    auto work = work_;
-    thread_ = QThread::create([this, control, work] {
-        try {
-            result_ = work(*control);
-            ok_ = true;
-        } catch (const DbError &e) {
-            error_ = e.description();
-        } catch (const std::exception &e) {
-            error_ = QString::fromUtf8(e.what());
-        }
-    });
-    connect(thread_, &QThread::finished, this, &BackgroundJob::onThreadFinished, Qt::QueuedConnection);
-    timer_ = new QTimer(this);
-    timer_->setInterval(kTickMs);
-    connect(timer_, &QTimer::timeout, this, &BackgroundJob::updateStrip);
-    timer_->start();
-    thread_->start();
+    job_ = Job::start(this, {what_, location_, generation_}, std::move(work_),
+                      [this](const Job::Result &r) { onEnded(r); });
+    work_ = nullptr;
+    if (owner_)
+        JobStrip::of(owner_)->add(job_, [this] { cancel(); });
     const int wait = inlineWaitMs();
-    if (wait != 0 && thread_->wait(wait < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(wait)))
-        onThreadFinished();
+    if (wait != 0)
+        job_.wait(wait);
 }
 
 void BackgroundJob::setInlineWaitMs(int ms) { inlineWaitMs() = ms; }
 
 void BackgroundJob::cancel()
 {
-    control_->cancel_ = true;
-    // The strip goes at once: the result is not wanted any more, and a job that replaces this one
-    // shows its own strip in the same place. The work may take a moment to notice.
-    if (timer_)
-        timer_->stop();
-    if (strip_)
-        strip_->hide();
+    // The line goes at once: the result is not wanted any more, and a job that replaces this one
+    // shows its own. The work may take a moment to notice.
+    job_.cancel();
+    if (owner_)
+        if (JobStrip *strip = owner_->findChild<JobStrip *>(QString(), Qt::FindDirectChildrenOnly))
+            strip->remove(job_);
 }
 
-bool BackgroundJob::isRunning() const { return thread_ && !thread_->isFinished(); }
+bool BackgroundJob::isRunning() const { return !ended_ && job_.isRunning(); }
 
-std::unique_ptr<clsCurrentDb> BackgroundJob::openWorkerConnection(const QString &location)
+void BackgroundJob::onEnded(const Job::Result &r)
 {
-    auto db = std::make_unique<clsCurrentDb>(location, QStringLiteral("velmora-worker-%1").arg(workerCounter().fetch_add(1)));
-    db->connection();  // throws with the reason when it could not be opened
-    return db;
-}
-
-void BackgroundJob::updateStrip()
-{
-    if (!owner_ || ++ticks_ < kShowAfterTicks)
-        return;
-    if (!strip_) {
-        strip_ = new QWidget(owner_);
-        strip_->setObjectName(QStringLiteral("jobProgress"));
-        strip_->setAutoFillBackground(true);
-        auto *layout = new QHBoxLayout(strip_);
-        layout->setContentsMargins(6, 2, 6, 2);
-        label_ = new QLabel(strip_);
-        bar_ = new QProgressBar(strip_);
-        bar_->setTextVisible(false);
-        cancelButton_ = new QPushButton(QStringLiteral("取消"), strip_);
-        cancelButton_->setObjectName(QStringLiteral("cmdCancelJob"));
-        connect(cancelButton_, &QPushButton::clicked, this, &BackgroundJob::cancel);
-        layout->addWidget(label_, 1);
-        layout->addWidget(bar_, 1);
-        layout->addWidget(cancelButton_);
-        new StripPlacer(strip_, owner_);
-        strip_->show();
-        strip_->raise();
+    ended_ = true;
+    if (owner_)
+        if (JobStrip *strip = owner_->findChild<JobStrip *>(QString(), Qt::FindDirectChildrenOnly))
+            strip->remove(job_);
+    switch (r.outcome) {
+    case Job::Outcome::Succeeded: emit succeeded(r.value); break;
+    case Job::Outcome::Failed: emit failed(r.error); break;
+    case Job::Outcome::Cancelled: emit cancelled(); break;
     }
-    const qint64 done = control_->done_.load(std::memory_order_relaxed);
-    const qint64 total = control_->total_.load(std::memory_order_relaxed);
-    const QLocale c = QLocale::c();
-    QString text = what_ + QStringLiteral("…");
-    if (done > 0 || total > 0)
-        text += total > 0 ? QStringLiteral(" %1 / %2 行").arg(c.toString(done), c.toString(total))
-                          : QStringLiteral(" %1 行").arg(c.toString(done));
-    label_->setText(text);
-    if (total > 0) {
-        // The bar counts in thousandths, which any total fits.
-        bar_->setRange(0, 1000);
-        bar_->setValue(int(std::min<qint64>(1000, done * 1000 / total)));
-    } else {
-        bar_->setRange(0, 0);  // busy, the total not known
-    }
-}
-
-void BackgroundJob::onThreadFinished()
-{
-    if (!thread_)
-        return;  // handed over already, when start() waited for it
-    if (timer_)
-        timer_->stop();
-    delete strip_;
-    strip_ = nullptr;
-    thread_->wait();
-    delete thread_;
-    thread_ = nullptr;
-    if (control_->cancelled())
-        emit cancelled();
-    else if (ok_)
-        emit succeeded(result_);
-    else
-        emit failed(error_);
     emit finished();
 }
 
@@ -186,6 +228,7 @@ BackgroundJob *JobSlot::run(BackgroundJob *job)
 {
     cancel();
     job_ = job;
+    job->generation_ = ++generation_;
     QObject::connect(job, &BackgroundJob::finished, job, &QObject::deleteLater);
     job->start();
     return job;
@@ -197,6 +240,7 @@ void JobSlot::cancel()
         // The work is asked to stop and goes once it has; its result is not wanted any more.
         BackgroundJob *old = job_;
         job_ = nullptr;
+        ++generation_;
         QObject::disconnect(old, &BackgroundJob::succeeded, nullptr, nullptr);
         QObject::disconnect(old, &BackgroundJob::failed, nullptr, nullptr);
         QObject::disconnect(old, &BackgroundJob::cancelled, nullptr, nullptr);

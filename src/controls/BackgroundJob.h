@@ -1,77 +1,90 @@
 #pragma once
 
+#include "Job.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
+#include <QWidget>
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QThread;
-class QTimer;
-class QWidget;
 
 namespace velmora {
 
-class clsCurrentDb;
-
-// What a job's work sees of its job: whether it is to stop, and how far it has come.
-class JobControl {
+// The one progress strip of a window: along its bottom edge a line for every job shown there (what
+// is being done, how far it has come, a bar where the total is known, 取消). A job's line appears
+// once it has run for 300 ms and goes as soon as the job ends or is cancelled; the strip goes with
+// its last line. Every long piece of work of a window shows here: reading a set's keys, sorting,
+// summing, exporting, a statistic.
+class JobStrip : public QWidget {
+    Q_OBJECT
 public:
-    bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
-    const std::atomic<bool> *cancelFlag() const { return &cancel_; }
-    // done of total steps (rows); total 0 when it is not known.
-    void setProgress(qint64 done, qint64 total = 0)
-    {
-        done_.store(done, std::memory_order_relaxed);
-        total_.store(total, std::memory_order_relaxed);
-    }
-    std::atomic<qint64> *doneCounter() { return &done_; }
-    void setTotal(qint64 total) { total_.store(total, std::memory_order_relaxed); }
+    // The strip of window (a top-level window or an MDI sub-window), made on first use.
+    static JobStrip *of(QWidget *window);
+    // Shows job until it ends; 取消 runs cancel (job.cancel() when empty). A job shown already
+    // is not shown twice.
+    void add(const Job &job, std::function<void()> cancel = {});
+    // Takes job's line away now.
+    void remove(const Job &job);
+    // The jobs whose lines are on the screen, for tests.
+    int shownCount() const;
 
 private:
-    friend class BackgroundJob;
-    std::atomic<bool> cancel_{false};
-    std::atomic<qint64> done_{0};
-    std::atomic<qint64> total_{0};
+    explicit JobStrip(QWidget *window);
+    struct Line {
+        Job job;
+        std::function<void()> cancel;
+        QWidget *row = nullptr;
+        QLabel *label = nullptr;
+        QProgressBar *bar = nullptr;
+    };
+    void update();
+    void place();
+    static void dropRow(QWidget *row);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    std::vector<Line> lines_;
+    QTimer timer_;
 };
 
-// Long work (a statistic, an export, reading every row of a set) in a thread of its own, so that
-// the window thread stays free: the window repaints and takes keys meanwhile. The result is handed
-// back in the window thread. While the work runs a strip at the bottom of the owner window shows
-// what is being done, how far it has come (rows, and a bar where the total is known) and a 取消
-// button; it appears only when the work takes longer than a moment.
+// Long work of a window in the job runtime (see Job): the work runs in a thread of its own, on a
+// connection of its own when a location is given, and its result is handed back in the window
+// thread as a signal. The window's strip (JobStrip) shows it while it runs.
 //
-// A job belongs to its owner window; destroying the job (or the window) cancels the work and waits
-// for it. Starting a second job on the same slot cancels the first (see JobSlot). The work must
-// hold only what it owns or shares (values, shared pointers), never the window's objects.
+// A job belongs to its owner window; destroying the job (or the window) cancels the work and never
+// waits for it: the work ends by itself and its result goes nowhere. Starting a second job on the
+// same slot cancels the first (see JobSlot). The work must hold only what it owns or shares
+// (values, shared pointers), never the window's objects.
 class BackgroundJob : public QObject {
     Q_OBJECT
 public:
-    // Runs in the worker; returns the result, or throws DbError (then failed() gets its text).
-    using Work = std::function<QVariant(JobControl &)>;
-    // what: the strip's text ("正在导出"). owner: the window the strip goes into.
+    // Runs in the job's thread; returns the result, or throws (then failed() gets the reason).
+    using Work = Job::Work;
+    // what: the strip's text ("正在导出"). owner: the window the strip goes into. location: the
+    // database of the job's connection (JobControl::database()), or empty for work without one.
     BackgroundJob(QWidget *owner, const QString &what, Work work);
+    BackgroundJob(QWidget *owner, const QString &what, const QString &location, Work work);
     ~BackgroundJob() override;
 
     void start();
-    // Asks the work to stop; finished() follows with cancelled true.
+    // Asks the work to stop; finished() follows with cancelled() once the work has ended.
     void cancel();
     bool isRunning() const;
-
-    // A connection of the worker's own to the database at location, for work that queries: made
-    // and closed in the worker thread. Call in the work only.
-    static std::unique_ptr<clsCurrentDb> openWorkerConnection(const QString &location);
+    const Job &job() const { return job_; }
+    // The generation its slot gave it (see JobSlot); 0 outside a slot.
+    quint64 generation() const { return generation_; }
 
     // How long start() waits for the work before it goes on in the background: work done by then
-    // hands its result over before start() returns, so a short job shows no strip and no delay.
-    // 10 ms by default, below what a user notices; -1 waits until the work is done (tests that
-    // check results right after a click).
+    // hands its result over before start() returns. 0 (no wait) in the program; -1 waits until
+    // the work is done, for tests that check results right after a click.
     static void setInlineWaitMs(int ms);
 
 signals:
@@ -83,26 +96,20 @@ signals:
     void finished();
 
 private:
-    void onThreadFinished();
-    void updateStrip();
+    friend class JobSlot;
+    void onEnded(const Job::Result &result);
 
     QPointer<QWidget> owner_;
     QString what_;
+    QString location_;
     Work work_;
-    std::shared_ptr<JobControl> control_;
-    QThread *thread_ = nullptr;
-    QVariant result_;
-    QString error_;
-    bool ok_ = false;
-    QWidget *strip_ = nullptr;
-    QLabel *label_ = nullptr;
-    QProgressBar *bar_ = nullptr;
-    QPushButton *cancelButton_ = nullptr;
-    QTimer *timer_ = nullptr;
-    int ticks_ = 0;
+    Job job_;
+    quint64 generation_ = 0;
+    bool ended_ = false;
 };
 
-// The one job of a kind a window runs at a time: starting a new one cancels the one before.
+// The one job of a kind a window runs at a time: starting a new one cancels the one before, whose
+// result is dropped. Each job gets the next generation, so a result tells whether it is current.
 class JobSlot {
 public:
     ~JobSlot();
@@ -110,10 +117,13 @@ public:
     // dropped; it goes when its work has stopped). Every job goes when it has finished.
     BackgroundJob *run(BackgroundJob *job);
     BackgroundJob *current() const { return job_; }
+    // The generation of the current job; a result of another one is stale.
+    quint64 generation() const { return generation_; }
     void cancel();
 
 private:
     QPointer<BackgroundJob> job_;
+    quint64 generation_ = 0;
 };
 
 }  // namespace velmora

@@ -12,12 +12,7 @@
 #include "ValueText.h"
 
 #include <QDateTime>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLocale>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QScrollBar>
@@ -25,6 +20,12 @@
 #include <exception>
 
 namespace velmora {
+namespace {
+
+// The rows a sort shows first, from the database, before its job's order is there.
+constexpr int kSortedFirstRows = 200;
+
+}  // namespace
 
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent), model_(new RecordsetModel(this))
 {
@@ -87,47 +88,49 @@ void DataGrid::setHeaderSorting(bool on)
 
 void DataGrid::sortBy(int column, Qt::SortOrder order)
 {
+    const quint64 generation = ++sortGeneration_;
     Recordset *rs = model_->recordset();
+    disconnect(sortWhenLoaded_);
     if (!rs || rs->isFullyCached()) {
         sortJob_.cancel();
         WaitCursor busy;
         sorted_->sort(column, order);
         if (currentIndex().isValid())
             scrollTo(currentIndex());
+        endSort();
         return;
     }
-    // A keyset's rows are not all at hand: a worker reads the column of every row and computes
-    // the order; the grid shows it when it is done. A set still reading its keys is sorted once
-    // it has them.
+    sortPending_ = true;
+    // A keyset's rows are not all at hand: a job reads the column of every row and computes the
+    // order; the grid shows it when it is done. A set still reading its keys is sorted once it
+    // has them.
     if (!rs->isComplete()) {
-        disconnect(sortWhenLoaded_);
         sortWhenLoaded_ = connect(rs, &Recordset::loadFinished, this, [this, column, order] {
             disconnect(sortWhenLoaded_);
             sortBy(column, order);
         });
         return;
     }
-    // Only the sorted column is read where the set can read it alone.
+    showSortedFirstPage(column, order);
+    // Only the sorted column is read where the set can read it alone, from the table itself
+    // where a view shows the table's own column.
     std::shared_ptr<SetRows> rows = rs->rowsForWorker();
     if (std::shared_ptr<SetRows> one = rows->withOnlyField(column))
         rows = std::move(one);
     auto result = std::make_shared<std::vector<int>>();
     auto inverse = std::make_shared<std::vector<int>>();
-    auto *job = new BackgroundJob(window(), QStringLiteral("正在排序"), [rows, column, order, result, inverse](JobControl &control) {
+    auto *job = new BackgroundJob(window(), QStringLiteral("正在排序"), rows->location(),
+                                  [rows, column, order, result, inverse](JobControl &control) {
         control.setTotal(rows->rowCount());
-        std::vector<QVariant> values(std::size_t(rows->rowCount()));
+        SortKeys keys(rows->rowCount());
         const bool dates = rows->isDateField(column);
         const QString error = rows->read(
             [&](int row, const std::vector<QVariant> &v, bool deleted) {
                 if (!deleted && column < int(v.size())) {
-                    QVariant value = v[std::size_t(column)];
-                    if (dates && value.typeId() == QMetaType::QString) {
-                        // Wall-clock time, whatever the machine's zone: a time in a daylight-saving
-                        // gap sorts where it reads.
-                        if (const auto packed = values::packStoredText(value.toString()))
-                            value = QVariant(values::toDateTime(*packed));
-                    }
-                    values[std::size_t(row)] = std::move(value);
+                    if (dates)
+                        keys.setStoredDate(row, v[std::size_t(column)]);
+                    else
+                        keys.set(row, v[std::size_t(column)]);
                 }
                 return true;
             },
@@ -135,100 +138,109 @@ void DataGrid::sortBy(int column, Qt::SortOrder order)
         if (!error.isEmpty())
             throw DbError(error);
         if (!control.cancelled()) {
-            *result = SortedRowsModel::orderOfValues(int(values.size()), [&](int r) { return values[std::size_t(r)]; }, order);
+            *result = keys.order(order);
             *inverse = SortedRowsModel::inverseOf(*result);
         }
         return QVariant();
     });
-    connect(job, &BackgroundJob::succeeded, this, [this, result, inverse, column, order, rs] {
-        if (model_->recordset() != rs || !sorted_)
+    connect(job, &BackgroundJob::succeeded, this, [this, result, inverse, column, order, generation] {
+        if (generation != sortGeneration_ || !sorted_)
             return;
         model_->showAllKnownRows();  // the order covers every row
         sorted_->setOrder(column, order, std::move(*result), std::move(*inverse));
         if (currentIndex().isValid())
             scrollTo(currentIndex());
+        endSort();
     });
-    connect(job, &BackgroundJob::failed, this, [this](const QString &description) { emit moveFailed(description); });
+    connect(job, &BackgroundJob::failed, this, [this, generation](const QString &description) {
+        if (generation != sortGeneration_)
+            return;
+        endSort();
+        emit moveFailed(description);
+    });
+    connect(job, &BackgroundJob::cancelled, this, [this, generation] {
+        if (generation == sortGeneration_)
+            endSort();
+    });
     sortJob_.run(job);
+}
+
+void DataGrid::showSortedFirstPage(int column, Qt::SortOrder order)
+{
+    Recordset *rs = model_->recordset();
+    std::vector<int> first;
+    try {
+        first = rs->firstRowsInOrder(column, order == Qt::DescendingOrder, kSortedFirstRows);
+    } catch (const DbError &) {
+        return;  // the job's order follows
+    }
+    if (first.empty())
+        return;
+    model_->showAllKnownRows();
+    sorted_->setLeadingRows(column, order, std::move(first));
+    scrollToTop();
+}
+
+void DataGrid::endSort()
+{
+    if (!sortPending_)
+        return;
+    sortPending_ = false;
+    emit sortFinished();
 }
 
 std::vector<int> DataGrid::shownOrder() const
 {
-    return sorted_ ? sorted_->shownOrder() : std::vector<int>();
+    return sorted_ ? sorted_->currentOrder() : std::vector<int>();
 }
 
 int DataGrid::shownRow(int setRow) const
 {
-    return sorted_ ? sorted_->shownRow(setRow) : setRow;
+    const int row = model_->modelRow(setRow);
+    return sorted_ && row >= 0 ? sorted_->shownRow(row) : row;
 }
 
 int DataGrid::setRow(int shownRow) const
 {
-    return sorted_ ? sorted_->sourceRow(shownRow) : shownRow;
+    return model_->setRow(sorted_ ? sorted_->sourceRow(shownRow) : shownRow);
 }
 
 void DataGrid::setRecordset(Recordset *rs)
 {
     sortJob_.cancel();
+    ++sortGeneration_;
     disconnect(sortWhenLoaded_);
+    endSort();
     if (Recordset *old = model_->recordset())
         disconnect(old, nullptr, this, nullptr);
     sizedColumns_ = -1;
     model_->setRecordset(rs);
     if (rs) {
         connect(rs, &Recordset::MoveComplete, this, [this] { followRecordset(); });
-        connect(rs, &Recordset::loadFinished, this, &DataGrid::updateLoading);
         connect(rs, &Recordset::loadFinished, this, &DataGrid::widenIdColumn);
+        connect(rs, &Recordset::rowsReset, this, [this] {
+            ++sortGeneration_;
+            sortJob_.cancel();
+            disconnect(sortWhenLoaded_);
+            endSort();
+            showLoading();
+        });
     }
-    loadingTicks_ = 0;
-    updateLoading();
+    showLoading();
 }
 
-void DataGrid::updateLoading()
+void DataGrid::showLoading()
 {
     Recordset *rs = model_->recordset();
-    const bool loading = rs && !rs->isComplete();
-    if (!loading) {
-        loadingTimer_.stop();
-        delete loadingStrip_;
-        loadingStrip_ = nullptr;
+    const Job job = rs ? rs->loadingJob() : Job();
+    if (job.isNull() || !job.isRunning())
         return;
-    }
-    if (!loadingTimer_.isActive()) {
-        loadingTimer_.setInterval(100);
-        connect(&loadingTimer_, &QTimer::timeout, this, &DataGrid::updateLoading, Qt::UniqueConnection);
-        loadingTimer_.start();
-    }
-    // The strip appears when reading takes more than a moment: the rows read so far, and 取消,
-    // which keeps the rows read.
-    if (++loadingTicks_ < 3)
-        return;
-    if (!loadingStrip_) {
-        loadingStrip_ = new QWidget(this);
-        loadingStrip_->setObjectName(QStringLiteral("loadingProgress"));
-        loadingStrip_->setAutoFillBackground(true);
-        auto *layout = new QHBoxLayout(loadingStrip_);
-        layout->setContentsMargins(6, 1, 6, 1);
-        loadingLabel_ = new QLabel(loadingStrip_);
-        auto *bar = new QProgressBar(loadingStrip_);
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        auto *cancel = new QPushButton(QStringLiteral("取消"), loadingStrip_);
-        cancel->setObjectName(QStringLiteral("cmdCancelLoading"));
-        connect(cancel, &QPushButton::clicked, this, [this] {
-            if (Recordset *r = model_->recordset())
-                r->cancelLoading();
-            updateLoading();
-        });
-        layout->addWidget(loadingLabel_, 1);
-        layout->addWidget(bar, 1);
-        layout->addWidget(cancel);
-        loadingStrip_->show();
-    }
-    const int h = loadingStrip_->sizeHint().height();
-    loadingStrip_->setGeometry(0, height() - h, width(), h);
-    loadingStrip_->raise();
-    loadingLabel_->setText(QStringLiteral("正在读取记录… %1 行").arg(QLocale::c().toString(rs->keysRead())));
+    // 取消 keeps the rows read so far.
+    QPointer<Recordset> set(rs);
+    JobStrip::of(window())->add(job, [set] {
+        if (set)
+            set->cancelLoading();
+    });
 }
 
 Recordset *DataGrid::recordset() const { return model_->recordset(); }
@@ -245,8 +257,10 @@ void DataGrid::followRecordset(bool force)
 {
     Recordset *rs = model_->recordset();
     const int row = rs ? rs->currentIndex() : -1;
-    if (row >= model_->rowCount())
-        return;  // the model learns of the row right after; it follows then
+    // A row the model has not come to yet (it catches up) is shown at once where it lies among
+    // the last rows (Ctrl+End), else the grid follows it once the model has come to it.
+    if (row >= 0 && model_->modelRow(row) < 0 && !model_->reveal(row))
+        return;
     following_ = true;
     if (row < 0) {
         selectionModel()->clearCurrentIndex();
@@ -262,12 +276,15 @@ void DataGrid::followRecordset(bool force)
 
 QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
-    // While the model still shows only the first of the rows the set knows, the last row shown is
-    // not the last row: End moves the set to its last row, and the grid follows it there once the
-    // model shows that row.
+    // While the model still shows only the first of the rows the set knows, or the set still reads
+    // its keys, the last row shown is not the last row: Ctrl+End moves the set to its last row (read
+    // ahead where it can be at once), and the grid follows it there once the model shows that row.
     Recordset *rs = model_->recordset();
-    if (action == MoveEnd && rs && model_->lagging() && !(sorted_ && sorted_->isSorted())) {
+    if (action == MoveEnd && (modifiers & Qt::ControlModifier) && rs && (model_->lagging() || !rs->isComplete())
+        && !(sorted_ && sorted_->isSorted())) {
         try {
+            // A set still reading its keys reads its last page ahead, where it can at once.
+            rs->readLastRows();
             rs->moveTo(rs->knownCount() - 1);
         } catch (const DbError &e) {
             emit moveFailed(e.description());

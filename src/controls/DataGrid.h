@@ -4,10 +4,7 @@
 
 #include <QPointer>
 #include <QTableView>
-#include <QTimer>
 #include <vector>
-
-class QLabel;
 
 namespace velmora {
 
@@ -19,8 +16,9 @@ class SortedRowsModel;
 // set's current row, and every move of the set moves the grid's current row. Rows have one fixed
 // height and columns are sized once, from the first rows and what their type allows (a date, the
 // largest ID), so a set of a million rows scrolls smoothly. Tab leaves the grid; the arrow and
-// page keys move within it. While a keyset reads its keys, a strip along the grid's bottom shows
-// the rows read so far and offers 取消.
+// page keys move within it; Ctrl+End goes to the set's last row at once, also while its keys are
+// still read. While a keyset reads its keys, the window's progress strip (JobStrip) shows the rows
+// read so far and offers 取消.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -37,7 +35,12 @@ public:
     // Off by default. When on, a click on a column heading shows the rows sorted by that column
     // (SortedRowsModel), a second click reverses, the heading shows the arrow; a new set shows its
     // rows unsorted. Only the order on screen changes: the set keeps its order and its current row.
+    // A set whose rows are not all at hand is sorted by a job; where the database can give the
+    // sorted first page at once (numbers and dates), that page shows first, the rest of the rows
+    // after it in the set's order until the job's order is there (sortPending()).
     void setHeaderSorting(bool on);
+    // A sort's order is still being computed: what is shown beyond the first page is not sorted yet.
+    bool sortPending() const { return sortPending_; }
     // The sorting between the set's model and the grid; nullptr while header sorting is off.
     SortedRowsModel *sortedRows() const { return sorted_; }
     // The set's rows in the order shown; empty when shown in the set's own order.
@@ -55,6 +58,8 @@ public:
 signals:
     // Choosing a row failed: the set could not save the row it left. The grid stays on that row.
     void moveFailed(const QString &description);
+    // The order of a sort is complete (or the sort was given up).
+    void sortFinished();
     // A cell edit the set refused.
     void editFailed(const QString &description);
 
@@ -73,8 +78,11 @@ private:
     QString widestPossibleText(int column) const;
     // Shows the rows sorted by column: at once when they are all at hand, else from a worker.
     void sortBy(int column, Qt::SortOrder order);
-    // Shows how far the set's keys are read while they are, with 取消.
-    void updateLoading();
+    // The rows whose values come first in the order, put first (a job computes the rest).
+    void showSortedFirstPage(int column, Qt::SortOrder order);
+    void endSort();
+    // Puts the set's key reading on the window's progress strip, with 取消.
+    void showLoading();
     // Once every key is read: the ID column as wide as the largest ID needs.
     void widenIdColumn();
     // Follows the model the grid shows (the set's, or the sorting over it) and its selection.
@@ -87,10 +95,8 @@ private:
     QList<QMetaObject::Connection> viewConnections_;
     JobSlot sortJob_;
     QMetaObject::Connection sortWhenLoaded_;
-    QTimer loadingTimer_;
-    int loadingTicks_ = 0;
-    QPointer<QWidget> loadingStrip_;
-    QLabel *loadingLabel_ = nullptr;
+    quint64 sortGeneration_ = 0;  // renewed by every sort and every new set: a stale order is dropped
+    bool sortPending_ = false;
 };
 
 }  // namespace velmora

@@ -25,22 +25,32 @@ void RecordsetModel::setRecordset(Recordset *rs)
     if (rs_)
         disconnect(rs_, nullptr, this, nullptr);
     rs_ = rs;
-    rows_ = rs ? std::min(rs->knownCount(), kRowsAtOnce) : 0;
+    head_ = rs ? std::min(rs->knownCount(), kRowsAtOnce) : 0;
+    tail_ = 0;
     columns_ = rs ? rs->FieldCount() : 0;
     if (rs) {
         connect(rs, &Recordset::rowsReset, this, &RecordsetModel::onRowsReset);
         connect(rs, &Recordset::rowsAppended, this, &RecordsetModel::onRowsAppended);
+        connect(rs, &Recordset::rowsInserted, this, &RecordsetModel::onRowsInserted);
         connect(rs, &Recordset::rowsFetched, this, [this](int first, int last) {
-            last = std::min(last, rows_ - 1);
-            if (first <= last && columns_ > 0)
-                emit dataChanged(index(first, 0), index(last, columns_ - 1), {Qt::DisplayRole, Qt::EditRole, ValueRole});
+            if (columns_ == 0)
+                return;
+            // The part shown among the first rows, and the part shown among the last ones.
+            const int headLast = std::min(last, head_ - 1);
+            if (first <= headLast)
+                emit dataChanged(index(first, 0), index(headLast, columns_ - 1), {Qt::DisplayRole, Qt::EditRole, ValueRole});
+            const int tailFirst = rs_->knownCount() - tail_;
+            const int from = std::max(first, tailFirst), to = std::min(last, rs_->knownCount() - 1);
+            if (tail_ > 0 && from <= to)
+                emit dataChanged(index(modelRow(from), 0), index(modelRow(to), columns_ - 1),
+                                 {Qt::DisplayRole, Qt::EditRole, ValueRole});
         });
         connect(rs, &Recordset::rowInserted, this, &RecordsetModel::onRowInserted);
         connect(rs, &Recordset::rowRemoved, this, &RecordsetModel::onRowRemoved);
         connect(rs, &Recordset::rowChanged, this, &RecordsetModel::onRowChanged);
         connect(rs, &QObject::destroyed, this, [this] {
             beginResetModel();
-            rows_ = columns_ = 0;
+            head_ = tail_ = columns_ = 0;
             endResetModel();
         });
     }
@@ -49,28 +59,41 @@ void RecordsetModel::setRecordset(Recordset *rs)
         catchUpLater();
 }
 
-bool RecordsetModel::lagging() const { return rs_ && rows_ < rs_->knownCount(); }
+int RecordsetModel::hiddenRows() const { return rs_ ? rs_->knownCount() - head_ - tail_ : 0; }
+
+bool RecordsetModel::lagging() const { return hiddenRows() > 0; }
 
 void RecordsetModel::catchUp()
 {
-    if (!lagging())
-        return;
-    const int count = std::min(rs_->knownCount() - rows_, kRowsAtOnce);
-    beginInsertRows({}, rows_, rows_ + count - 1);
-    rows_ += count;
-    endInsertRows();
-    if (lagging())
+    const int hidden = hiddenRows();
+    if (hidden > 0) {
+        // The rows not shown yet lie between the first rows shown and the last ones.
+        const int count = std::min(hidden, kRowsAtOnce);
+        beginInsertRows({}, head_, head_ + count - 1);
+        head_ += count;
+        endInsertRows();
+    }
+    if (lagging()) {
         catchUpLater();
+    } else if (tail_ > 0 && !rs_->hasRowsReadAhead()) {
+        // Every row is shown in order: the last rows are rows like the others again.
+        head_ += tail_;
+        tail_ = 0;
+    }
 }
 
 void RecordsetModel::showAllKnownRows()
 {
-    if (!lagging())
+    const int hidden = hiddenRows();
+    if (hidden <= 0)
         return;
-    const int count = rs_->knownCount() - rows_;
-    beginInsertRows({}, rows_, rows_ + count - 1);
-    rows_ += count;
+    beginInsertRows({}, head_, head_ + hidden - 1);
+    head_ += hidden;
     endInsertRows();
+    if (tail_ > 0 && !rs_->hasRowsReadAhead()) {
+        head_ += tail_;
+        tail_ = 0;
+    }
 }
 
 void RecordsetModel::catchUpLater()
@@ -84,26 +107,68 @@ void RecordsetModel::catchUpLater()
     });
 }
 
-int RecordsetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
+int RecordsetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : head_ + tail_; }
 
 int RecordsetModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : columns_; }
 
 int RecordsetModel::storageRow(int row) const
 {
-    if (shiftAt_ < 0 || row < shiftAt_)
-        return row;
-    return row + shift_;
+    if (!rs_)
+        return -1;
+    // The set's rows as the model still sees them while a change is announced.
+    const int known = rs_->knownCount() - pendingDelta_;
+    int s = row < head_ ? row : known - tail_ + (row - head_);
+    if (pendingRow_ >= 0) {
+        if (pendingDelta_ < 0) {
+            if (s == pendingRow_)
+                return -1;  // the removed row, still announced
+            if (s > pendingRow_)
+                --s;
+        } else if (s >= pendingRow_) {
+            s += pendingDelta_;
+        }
+    }
+    return s;
+}
+
+int RecordsetModel::modelRow(int setRow) const
+{
+    if (!rs_ || setRow < 0)
+        return -1;
+    if (setRow < head_)
+        return setRow;
+    const int known = rs_->knownCount();
+    if (setRow < known && setRow >= known - tail_)
+        return head_ + setRow - (known - tail_);
+    return -1;
+}
+
+bool RecordsetModel::reveal(int setRow)
+{
+    if (modelRow(setRow) >= 0)
+        return true;
+    const int known = rs_ ? rs_->knownCount() : 0;
+    const int count = known - tail_ - setRow;  // the rows from setRow to the last ones shown
+    if (setRow < head_ || setRow >= known || count <= 0 || count > kRowsAtOnce)
+        return false;
+    // The rows from setRow on join the last rows shown; those before them follow as the model
+    // catches up.
+    beginInsertRows({}, head_, head_ + count - 1);
+    tail_ += count;
+    endInsertRows();
+    catchUpLater();
+    return true;
 }
 
 QVariant RecordsetModel::data(const QModelIndex &index, int role) const
 {
-    if (!rs_ || !index.isValid() || index.row() >= rows_ || index.column() >= columns_)
+    if (!rs_ || !index.isValid() || index.row() >= rowCount() || index.column() >= columns_)
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != ValueRole && role != FetchedValueRole)
         return {};
-    if (shift_ < 0 && index.row() == shiftAt_)
-        return {};  // the removed row, still announced
     const int row = storageRow(index.row());
+    if (row < 0)
+        return {};
     if (role == FetchedValueRole)
         return rs_->isRowDeleted(row) ? QVariant() : rs_->valueAt(row, index.column());
     if (!rs_->isCached(row)) {
@@ -149,8 +214,9 @@ bool RecordsetModel::setData(const QModelIndex &index, const QVariant &value, in
     if (value.toString() == data(index, Qt::EditRole).toString())
         return false;
     try {
-        if (rs_->currentIndex() != index.row())
-            rs_->moveTo(index.row());
+        const int row = storageRow(index.row());
+        if (rs_->currentIndex() != row)
+            rs_->moveTo(row);
         rs_->SetValue(index.column(), value);
     } catch (const DbError &e) {
         emit editFailed(e.description());
@@ -164,15 +230,40 @@ bool RecordsetModel::setData(const QModelIndex &index, const QVariant &value, in
 
 void RecordsetModel::onRowsAppended(int first, int count)
 {
-    if (first < rows_ || count <= 0)
+    if (count <= 0)
+        return;
+    if (first != rs_->knownCount() - count || first < head_)
         return onRowsReset();
+    // The last rows read ahead of the keys are shown at once, after the rows shown before them;
+    // so are rows that come after the last rows shown.
+    if (tail_ > 0 || (rs_->hasRowsReadAhead() && first == rs_->rowsInOrder())) {
+        pendingRow_ = first;
+        pendingDelta_ = count;
+        beginInsertRows({}, head_ + tail_, head_ + tail_ + count - 1);
+        pendingRow_ = -1;
+        pendingDelta_ = 0;
+        tail_ += count;
+        endInsertRows();
+        return;
+    }
     catchUp();
+}
+
+void RecordsetModel::onRowsInserted(int first, int count)
+{
+    // Rows that came before the last rows read ahead: shown before them as the model catches up.
+    if (count <= 0)
+        return;
+    if (first < head_)
+        return onRowsReset();
+    catchUpLater();
 }
 
 void RecordsetModel::onRowsReset()
 {
     beginResetModel();
-    rows_ = rs_ ? std::min(rs_->knownCount(), kRowsAtOnce) : 0;
+    head_ = rs_ ? std::min(rs_->knownCount(), kRowsAtOnce) : 0;
+    tail_ = 0;
     columns_ = rs_ ? rs_->FieldCount() : 0;
     endResetModel();
     if (lagging())
@@ -181,40 +272,59 @@ void RecordsetModel::onRowsReset()
 
 void RecordsetModel::onRowInserted(int index)
 {
-    // A row beyond those shown comes with the rest; the rows shown stay the first the set knows.
-    if (index > rows_ && lagging())
-        return catchUpLater();
-    if (index < 0 || index > rows_)
+    // A new row at the end (AddNew): shown at once when every row before it is; else it comes with
+    // the rest.
+    if (index != rs_->knownCount() - 1)
         return onRowsReset();
-    shiftAt_ = index;
-    shift_ = 1;
-    beginInsertRows({}, index, index);
-    shiftAt_ = -1;
-    shift_ = 0;
-    ++rows_;
+    if (hiddenRows() > 1)
+        return catchUpLater();
+    const int row = rowCount();
+    pendingRow_ = index;
+    pendingDelta_ = 1;
+    beginInsertRows({}, row, row);
+    pendingRow_ = -1;
+    pendingDelta_ = 0;
+    if (tail_ > 0)
+        ++tail_;
+    else
+        ++head_;
     endInsertRows();
 }
 
 void RecordsetModel::onRowRemoved(int index)
 {
-    if (index >= rows_ && rows_ <= (rs_ ? rs_->knownCount() : 0))
-        return catchUpLater();
-    if (index < 0 || index >= rows_)
-        return onRowsReset();
-    shiftAt_ = index;
-    shift_ = -1;
-    beginRemoveRows({}, index, index);
-    shiftAt_ = -1;
-    shift_ = 0;
-    --rows_;
+    // The set has let the row go already: the model announces it where it shows it.
+    const int known = rs_->knownCount() + 1;
+    int row = -1;
+    bool inTail = false;
+    if (index < head_) {
+        row = index;
+    } else if (index >= known - tail_ && index < known) {
+        row = head_ + index - (known - tail_);
+        inTail = true;
+    }
+    if (row < 0)
+        return;  // a row not shown yet
+    pendingRow_ = index;
+    pendingDelta_ = -1;
+    beginRemoveRows({}, row, row);
+    pendingRow_ = -1;
+    pendingDelta_ = 0;
+    if (inTail)
+        --tail_;
+    else
+        --head_;
     endRemoveRows();
+    if (lagging())
+        catchUpLater();
 }
 
 void RecordsetModel::onRowChanged(int index)
 {
-    if (index < 0 || index >= rows_ || columns_ == 0)
+    const int row = modelRow(index);
+    if (row < 0 || columns_ == 0)
         return;
-    emit dataChanged(this->index(index, 0), this->index(index, columns_ - 1), {Qt::DisplayRole, Qt::EditRole});
+    emit dataChanged(this->index(row, 0), this->index(row, columns_ - 1), {Qt::DisplayRole, Qt::EditRole});
 }
 
 }  // namespace velmora

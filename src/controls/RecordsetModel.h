@@ -28,14 +28,22 @@ public:
     void setEditable(bool editable) { editable_ = editable; }
     bool isEditable() const { return editable_; }
 
-    // True when row's values are at hand, so that data() shows them.
     // True while the set knows more rows than the model shows yet (they follow in steps).
     bool lagging() const;
     // Shows every row the set knows now, in one step.
     void showAllKnownRows();
-    bool isFetched(int row) const { return rs_ && row >= 0 && row < rows_ && rs_->isCached(storageRow(row)); }
+    // True when the values of the model's row are at hand, so that data() shows them.
+    bool isFetched(int row) const { return rs_ && row >= 0 && row < rowCount() && rs_->isCached(storageRow(row)); }
     // True while a row that the set already added or removed is being announced to the views.
-    bool isAnnouncing() const { return shiftAt_ >= 0; }
+    bool isAnnouncing() const { return pendingRow_ >= 0; }
+    // The set's row that the model's row shows, and the model's row that shows a row of the set
+    // (-1 while the model does not show it yet). The same but for the rows the set read ahead of
+    // its keys (Ctrl+End), which the model shows at once, after the rows before them it shows.
+    int setRow(int row) const { return row >= 0 && row < rowCount() ? storageRow(row) : -1; }
+    int modelRow(int setRow) const;
+    // Shows the set's row (and every row after it) at once where the model has not come to it yet
+    // and few rows lie after it (Ctrl+End while the model catches up); true when it is shown.
+    bool reveal(int setRow);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -52,25 +60,33 @@ private:
     void onRowsReset();
     // Shows the rows the set knows beyond those shown, up to kRowsAtOnce now and the rest in later
     // turns of the event loop: a view's headers spend time on every row added at once, which held
-    // the window for a fifth of a second when ten million keys came together.
+    // the window for a fifth of a second when ten million keys came together. Rows that came
+    // before the rows read ahead are shown before them.
     void catchUp();
     void catchUpLater();
     void onRowsAppended(int first, int count);
+    void onRowsInserted(int first, int count);
     void onRowInserted(int index);
     void onRowRemoved(int index);
     void onRowChanged(int index);
-    // The row of the set that view row shows while an insertion or removal is being announced.
+    // The row of the set that view row shows (also while an insertion or removal is announced).
     int storageRow(int row) const;
+    // Rows of the set not shown yet: between the first rows shown and the last ones.
+    int hiddenRows() const;
 
     QPointer<Recordset> rs_;
-    int rows_ = 0;  // the rows shown: the first rows_ the set knows
+    // The rows shown: the first head_ rows the set knows, and its last tail_ rows (those read
+    // ahead of the keys, or what follows the hidden rows once they all came).
+    int head_ = 0;
+    int tail_ = 0;
     bool catchUpQueued_ = false;
     int columns_ = 0;
     bool editable_ = false;
     // While an insertion or removal that already happened in the set is announced, views still
-    // see the old rows: rows at or after shiftAt_ are shifted by shift_.
-    int shiftAt_ = -1;
-    int shift_ = 0;
+    // see the old rows: the set's rows counted as if pendingDelta_ rows at pendingRow_ (the set's
+    // row) were not yet in it (or, for a removal, still were).
+    int pendingRow_ = -1;
+    int pendingDelta_ = 0;
 };
 
 }  // namespace velmora

@@ -1,38 +1,23 @@
 #include "SortedRowsModel.h"
 
+#include "DateValue.h"
 #include "PinyinCollation.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <limits>
 #include <numeric>
+#include <unordered_map>
 
 namespace velmora {
 namespace {
 
-// What a cell sorts by. Text is replaced by its rank among the column's distinct texts, so the
-// collation runs once per distinct text, not once per comparison.
-struct SortKey {
-    enum Kind : quint8 { Integer, Real, Date, Text, Null };
-    Kind kind = Null;
-    qint64 whole = 0;  // Integer, Date (milliseconds), Text (rank)
-    double real = 0;   // Real
+enum Kind : quint8 { Integer, Real, Date, Text, Null };
 
-    int group() const { return kind == Integer || kind == Real ? 0 : kind == Date ? 1 : kind == Text ? 2 : 3; }
-};
-
-// -1, 0, 1; both keys not null.
-int compareKeys(const SortKey &a, const SortKey &b)
-{
-    if (a.group() != b.group())
-        return a.group() < b.group() ? -1 : 1;
-    if (a.kind == SortKey::Real || b.kind == SortKey::Real) {
-        const long double x = a.kind == SortKey::Real ? a.real : a.whole;
-        const long double y = b.kind == SortKey::Real ? b.real : b.whole;
-        return x < y ? -1 : y < x ? 1 : 0;
-    }
-    return a.whole < b.whole ? -1 : b.whole < a.whole ? 1 : 0;
-}
+int groupOf(quint8 kind) { return kind == Integer || kind == Real ? 0 : kind == Date ? 1 : kind == Text ? 2 : 3; }
 
 qint64 dateKey(const QDate &date, const QTime &time)
 {
@@ -85,7 +70,228 @@ QString placeNameSortText(const QString &text)
     return key;
 }
 
+double realOf(qint64 bits)
+{
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+qint64 bitsOf(double d)
+{
+    qint64 bits = 0;
+    std::memcpy(&bits, &d, sizeof d);
+    return bits;
+}
+
 }  // namespace
+
+std::vector<int> SortKeys::orderInBuckets(bool descending)
+{
+    // A column with few distinct values (quantities, names, a structure) is ordered by counting:
+    // each distinct value is a bucket, the buckets in order, each bucket's rows in the model's
+    // order. Linear in the rows; many distinct values (dates, IDs) are left to the comparison sort.
+    constexpr std::size_t kMostBuckets = 1 << 18;
+    const std::size_t rows = kinds_.size();
+    struct Value {
+        int group;
+        qint64 value;
+        bool operator==(const Value &o) const { return group == o.group && value == o.value; }
+        bool operator<(const Value &o) const { return group != o.group ? group < o.group : value < o.value; }
+    };
+    struct Hash {
+        std::size_t operator()(const Value &v) const { return std::hash<qint64>()(v.value) * 31 + std::size_t(v.group); }
+    };
+    std::unordered_map<Value, quint32, Hash> buckets;
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (kinds_[r] == Null)
+            continue;
+        if (kinds_[r] == Real)
+            return {};  // fractions compare with whole numbers by value: left to the comparison sort
+        if (buckets.emplace(Value{groupOf(kinds_[r]), values_[r]}, 0).second && buckets.size() > kMostBuckets)
+            return {};
+    }
+    // The buckets in order (reversed for descending); nulls last either way. Each row's value
+    // becomes its bucket's place, in the same array.
+    std::vector<Value> sorted;
+    sorted.reserve(buckets.size());
+    for (const auto &b : buckets)
+        sorted.push_back(b.first);
+    std::sort(sorted.begin(), sorted.end(), [descending](const Value &a, const Value &b) { return descending ? b < a : a < b; });
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        buckets[sorted[i]] = quint32(i);
+    const qint64 nullPlace = qint64(sorted.size());
+    for (std::size_t r = 0; r < rows; ++r)
+        values_[r] = kinds_[r] == Null ? nullPlace : qint64(buckets[Value{groupOf(kinds_[r]), values_[r]}]);
+    buckets = {};
+    std::vector<std::size_t> start(sorted.size() + 2, 0);
+    for (std::size_t r = 0; r < rows; ++r)
+        ++start[std::size_t(values_[r]) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<int> result(rows);
+    for (std::size_t r = 0; r < rows; ++r)
+        result[start[std::size_t(values_[r])]++] = int(r);
+    return result;
+}
+
+SortKeys::SortKeys(int rows) : kinds_(std::size_t(std::max(rows, 0)), Null), values_(std::size_t(std::max(rows, 0)), 0) {}
+
+void SortKeys::set(int row, const QVariant &v)
+{
+    quint8 &kind = kinds_[std::size_t(row)];
+    qint64 &value = values_[std::size_t(row)];
+    kind = Null;
+    if (!v.isValid() || v.isNull())
+        return;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::Bool:
+        kind = Integer;
+        value = v.toLongLong();
+        break;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+        if (v.toULongLong() <= quint64(std::numeric_limits<qint64>::max())) {
+            kind = Integer;
+            value = qint64(v.toULongLong());
+        } else {
+            kind = Real;
+            value = bitsOf(v.toDouble());
+        }
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        kind = Real;
+        value = bitsOf(v.toDouble());
+        break;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        kind = Date;
+        value = dateKey(dt.date(), dt.time());
+        break;
+    }
+    case QMetaType::QDate:
+        kind = Date;
+        value = dateKey(v.toDate(), QTime());
+        break;
+    default:
+        setText(row, v.toString());
+        break;
+    }
+}
+
+void SortKeys::setText(int row, const QString &text)
+{
+    // Rows read together often hold the very same string: known by its data, without hashing it.
+    Recent &recent = recent_[(quintptr(text.constData()) >> 4) % recent_.size()];
+    int id = -1;
+    if (!recent.text.isNull() && recent.text.constData() == text.constData() && recent.text.size() == text.size()) {
+        id = recent.id;
+    } else {
+        auto it = textIds_.constFind(text);
+        if (it == textIds_.constEnd()) {
+            it = textIds_.insert(text, int(texts_.size()));
+            texts_ << text;
+        }
+        id = it.value();
+        recent = {text, id};
+    }
+    kinds_[std::size_t(row)] = Text;
+    values_[std::size_t(row)] = id;
+}
+
+void SortKeys::setStoredDate(int row, const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        // Wall-clock time, whatever the machine's zone: a time in a daylight-saving gap sorts
+        // where it reads. A text that is no stored date sorts as text.
+        if (const auto packed = values::packStoredText(v.toString())) {
+            const qint64 p = *packed;
+            const QDate day(int(p / 10000000000LL), int(p / 100000000 % 100), int(p / 1000000 % 100));
+            const QTime time(int(p / 10000 % 100), int(p / 100 % 100), int(p % 100));
+            kinds_[std::size_t(row)] = Date;
+            values_[std::size_t(row)] = dateKey(day, time);
+            return;
+        }
+    }
+    set(row, v);
+}
+
+std::vector<int> SortKeys::order(Qt::SortOrder order)
+{
+    const std::size_t rows = kinds_.size();
+    if (!texts_.isEmpty()) {
+        // Each distinct text gets its rank in the collation, once; texts the collation holds
+        // equal share one, so their rows keep the model's order.
+        const platform::PinyinCollator collator;
+        // By the reading first (see placeNameSortText); a stand-in and the character it stands for
+        // stay apart.
+        QStringList readings;
+        readings.reserve(texts_.size());
+        for (const QString &t : std::as_const(texts_))
+            readings << placeNameSortText(t);
+        const auto compare = [&](int a, int b) {
+            const int byReading = collator.compare(readings[a], readings[b]);
+            return byReading != 0 ? byReading : collator.compare(texts_[a], texts_[b]);
+        };
+        std::vector<int> byCollation(std::size_t(texts_.size()));
+        std::iota(byCollation.begin(), byCollation.end(), 0);
+        std::stable_sort(byCollation.begin(), byCollation.end(), [&](int a, int b) { return compare(a, b) < 0; });
+        std::vector<qint64> rank(std::size_t(texts_.size()));
+        qint64 current = 0;
+        for (std::size_t i = 0; i < byCollation.size(); ++i) {
+            if (i > 0 && compare(byCollation[i - 1], byCollation[i]) != 0)
+                ++current;
+            rank[std::size_t(byCollation[i])] = current;
+        }
+        for (std::size_t r = 0; r < rows; ++r)
+            if (kinds_[r] == Text)
+                values_[r] = rank[std::size_t(values_[r])];
+        textIds_.clear();
+        texts_.clear();
+    }
+    const bool descending = order == Qt::DescendingOrder;
+    std::vector<int> result = orderInBuckets(descending);
+    if (!result.empty() || rows == 0) {
+        std::vector<quint8>().swap(kinds_);
+        std::vector<qint64>().swap(values_);
+        return result;
+    }
+    result.resize(rows);
+    std::iota(result.begin(), result.end(), 0);
+    // -1, 0, 1 for two rows that are not null.
+    const auto compare = [this](std::size_t a, std::size_t b) {
+        const quint8 ka = kinds_[a], kb = kinds_[b];
+        if (groupOf(ka) != groupOf(kb))
+            return groupOf(ka) < groupOf(kb) ? -1 : 1;
+        const qint64 va = values_[a], vb = values_[b];
+        if (ka == Real || kb == Real) {
+            const long double x = ka == Real ? realOf(va) : (long double)va;
+            const long double y = kb == Real ? realOf(vb) : (long double)vb;
+            return x < y ? -1 : y < x ? 1 : 0;
+        }
+        return va < vb ? -1 : vb < va ? 1 : 0;
+    };
+    // Rows with equal values keep the model's order in both directions; nulls last either way.
+    std::sort(result.begin(), result.end(), [&](int a, int b) {
+        const bool nullA = kinds_[std::size_t(a)] == Null, nullB = kinds_[std::size_t(b)] == Null;
+        if (nullA || nullB)
+            return nullA == nullB ? a < b : nullB;
+        const int c = compare(std::size_t(a), std::size_t(b));
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        return a < b;
+    });
+    std::vector<quint8>().swap(kinds_);
+    std::vector<qint64>().swap(values_);
+    return result;
+}
 
 SortedRowsModel::SortedRowsModel(QObject *parent) : QAbstractProxyModel(parent) {}
 
@@ -104,6 +310,8 @@ void SortedRowsModel::setSourceModel(QAbstractItemModel *source)
     column_ = -1;
     toSource_.clear();
     fromSource_.clear();
+    leading_.clear();
+    leadingSorted_.clear();
     if (source) {
         using M = QAbstractItemModel;
         connections_ << connect(source, &M::modelAboutToBeReset, this, [this] { beginResetModel(); });
@@ -112,6 +320,8 @@ void SortedRowsModel::setSourceModel(QAbstractItemModel *source)
             column_ = -1;
             toSource_.clear();
             fromSource_.clear();
+            leading_.clear();
+            leadingSorted_.clear();
             endResetModel();
             if (wasSorted)
                 emit orderChanged();
@@ -129,12 +339,8 @@ void SortedRowsModel::setSourceModel(QAbstractItemModel *source)
         connections_ << connect(source, &M::headerDataChanged, this, &SortedRowsModel::headerDataChanged);
         connections_ << connect(source, &M::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
         connections_ << connect(source, &M::layoutChanged, this, [this] {
-            if (isSorted()) {
-                toSource_ = computeOrder(column_, order_);
-                fromSource_.assign(toSource_.size(), 0);
-                for (int i = 0; i < int(toSource_.size()); ++i)
-                    fromSource_[toSource_[i]] = i;
-            }
+            if (isSorted())
+                resort();
             endResetModel();
         });
 
@@ -150,10 +356,7 @@ void SortedRowsModel::setSourceModel(QAbstractItemModel *source)
         const auto changed = [this](auto passThrough) {
             if (resetting_) {
                 resetting_ = false;
-                toSource_ = computeOrder(column_, order_);
-                fromSource_.assign(toSource_.size(), 0);
-                for (int i = 0; i < int(toSource_.size()); ++i)
-                    fromSource_[toSource_[i]] = i;
+                resort();
                 endResetModel();
             } else {
                 passThrough();
@@ -200,106 +403,10 @@ std::vector<int> SortedRowsModel::computeOrder(int column, Qt::SortOrder order) 
 std::vector<int> SortedRowsModel::orderOfValues(int rows, const std::function<QVariant(int)> &valueOf,
                                                 Qt::SortOrder order)
 {
-    std::vector<SortKey> keys(rows);
-    QHash<QString, int> textIds;  // distinct text -> its place in texts
-    QStringList texts;
-    std::vector<int> textOf(rows, -1);
-
-    for (int r = 0; r < rows; ++r) {
-        const QVariant v = valueOf(r);
-        SortKey &k = keys[r];
-        if (!v.isValid() || v.isNull())
-            continue;  // Null
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-        case QMetaType::Int:
-        case QMetaType::Short:
-        case QMetaType::Long:
-        case QMetaType::Bool:
-            k.kind = SortKey::Integer;
-            k.whole = v.toLongLong();
-            break;
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-        case QMetaType::ULong:
-        case QMetaType::UShort:
-            if (v.toULongLong() <= quint64(std::numeric_limits<qint64>::max())) {
-                k.kind = SortKey::Integer;
-                k.whole = qint64(v.toULongLong());
-            } else {
-                k.kind = SortKey::Real;
-                k.real = v.toDouble();
-            }
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            k.kind = SortKey::Real;
-            k.real = v.toDouble();
-            break;
-        case QMetaType::QDateTime: {
-            const QDateTime dt = v.toDateTime();
-            k.kind = SortKey::Date;
-            k.whole = dateKey(dt.date(), dt.time());
-            break;
-        }
-        case QMetaType::QDate:
-            k.kind = SortKey::Date;
-            k.whole = dateKey(v.toDate(), QTime());
-            break;
-        default: {
-            k.kind = SortKey::Text;
-            const QString text = v.toString();
-            auto it = textIds.constFind(text);
-            if (it == textIds.constEnd()) {
-                it = textIds.insert(text, int(texts.size()));
-                texts << text;
-            }
-            textOf[r] = it.value();
-            break;
-        }
-        }
-    }
-
-    if (!texts.isEmpty()) {
-        // Each distinct text gets its rank in the collation; texts the collation holds equal
-        // share one, so their rows keep the model's order.
-        const platform::PinyinCollator collator;
-        QStringList readings;
-        readings.reserve(texts.size());
-        for (const QString &t : std::as_const(texts))
-            readings << placeNameSortText(t);
-        // By the reading first; a stand-in and the character it stands for stay apart.
-        const auto compare = [&](int a, int b) {
-            const int byReading = collator.compare(readings[a], readings[b]);
-            return byReading != 0 ? byReading : collator.compare(texts[a], texts[b]);
-        };
-        std::vector<int> byCollation(texts.size());
-        std::iota(byCollation.begin(), byCollation.end(), 0);
-        std::sort(byCollation.begin(), byCollation.end(), [&](int a, int b) { return compare(a, b) < 0; });
-        std::vector<qint64> rank(texts.size());
-        qint64 current = 0;
-        for (size_t i = 0; i < byCollation.size(); ++i) {
-            if (i > 0 && compare(byCollation[i - 1], byCollation[i]) != 0)
-                ++current;
-            rank[byCollation[i]] = current;
-        }
-        for (int r = 0; r < rows; ++r)
-            if (textOf[r] >= 0)
-                keys[r].whole = rank[textOf[r]];
-    }
-
-    std::vector<int> result(rows);
-    std::iota(result.begin(), result.end(), 0);
-    const bool descending = order == Qt::DescendingOrder;
-    std::stable_sort(result.begin(), result.end(), [&](int a, int b) {
-        const SortKey &x = keys[a];
-        const SortKey &y = keys[b];
-        if (x.kind == SortKey::Null || y.kind == SortKey::Null)
-            return x.kind != SortKey::Null && y.kind == SortKey::Null;  // nulls last either way
-        const int c = compareKeys(x, y);
-        return descending ? c > 0 : c < 0;
-    });
-    return result;
+    SortKeys keys(rows);
+    for (int r = 0; r < rows; ++r)
+        keys.set(r, valueOf(r));
+    return keys.order(order);
 }
 
 std::vector<int> SortedRowsModel::inverseOf(const std::vector<int> &order)
@@ -310,7 +417,7 @@ std::vector<int> SortedRowsModel::inverseOf(const std::vector<int> &order)
     return inverse;
 }
 
-void SortedRowsModel::applyOrder(std::vector<int> order, int column, Qt::SortOrder sortOrder, std::vector<int> inverse)
+void SortedRowsModel::reorder(const std::function<void()> &change)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
@@ -318,12 +425,7 @@ void SortedRowsModel::applyOrder(std::vector<int> order, int column, Qt::SortOrd
     sources.reserve(before.size());
     for (const QModelIndex &i : before)
         sources << QPersistentModelIndex(mapToSource(i));
-
-    column_ = column;
-    order_ = sortOrder;
-    toSource_ = std::move(order);
-    fromSource_ = inverse.size() == toSource_.size() ? std::move(inverse) : inverseOf(toSource_);
-
+    change();
     QModelIndexList after;
     after.reserve(before.size());
     for (const QPersistentModelIndex &s : sources)
@@ -331,6 +433,18 @@ void SortedRowsModel::applyOrder(std::vector<int> order, int column, Qt::SortOrd
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     emit orderChanged();
+}
+
+void SortedRowsModel::applyOrder(std::vector<int> order, int column, Qt::SortOrder sortOrder, std::vector<int> inverse)
+{
+    reorder([&] {
+        column_ = column;
+        order_ = sortOrder;
+        leading_.clear();
+        leadingSorted_.clear();
+        toSource_ = std::move(order);
+        fromSource_ = inverse.size() == toSource_.size() ? std::move(inverse) : inverseOf(toSource_);
+    });
 }
 
 void SortedRowsModel::setOrder(int column, Qt::SortOrder sortOrder, std::vector<int> order)
@@ -369,10 +483,65 @@ void SortedRowsModel::clearSort()
     applyOrder({}, -1, Qt::AscendingOrder);
 }
 
+void SortedRowsModel::resort()
+{
+    leading_.clear();
+    leadingSorted_.clear();
+    toSource_ = computeOrder(column_, order_);
+    fromSource_ = inverseOf(toSource_);
+}
+
+void SortedRowsModel::setLeadingRows(int column, Qt::SortOrder sortOrder, std::vector<int> rows)
+{
+    if (!sourceModel() || column < 0 || column >= sourceModel()->columnCount() || rows.empty())
+        return;
+    const int count = sourceModel()->rowCount();
+    for (const int r : rows)
+        if (r < 0 || r >= count)
+            return;
+    reorder([&] {
+        column_ = column;
+        order_ = sortOrder;
+        toSource_.clear();
+        fromSource_.clear();
+        leadingSorted_.clear();
+        for (int i = 0; i < int(rows.size()); ++i)
+            leadingSorted_.emplace_back(rows[std::size_t(i)], i);
+        std::sort(leadingSorted_.begin(), leadingSorted_.end());
+        leading_ = std::move(rows);
+    });
+}
+
+std::vector<int> SortedRowsModel::currentOrder() const
+{
+    if (leading_.empty())
+        return toSource_;
+    std::vector<int> order;
+    order.reserve(std::size_t(rowCount()));
+    for (int r = 0; r < rowCount(); ++r)
+        order.push_back(sourceRow(r));
+    return order;
+}
+
 int SortedRowsModel::sourceRow(int row) const
 {
     if (row < 0 || row >= rowCount())
         return -1;
+    if (!leading_.empty()) {
+        const int k = int(leading_.size());
+        if (row < k)
+            return leading_[std::size_t(row)];
+        // The (row - k)th source row that does not lead: the least s with s - (leading rows up to s) == row - k.
+        const int target = row - k;
+        int s = target;
+        for (;;) {
+            const auto below = std::upper_bound(leadingSorted_.begin(), leadingSorted_.end(), std::pair<int, int>(s, INT_MAX));
+            const int next = target + int(below - leadingSorted_.begin());
+            if (next == s)
+                return s;
+            s = next;
+        }
+    }
     return isSorted() ? toSource_[row] : row;
 }
 
@@ -380,6 +549,12 @@ int SortedRowsModel::shownRow(int sourceRow) const
 {
     if (sourceRow < 0 || sourceRow >= rowCount())
         return -1;
+    if (!leading_.empty()) {
+        const auto at = std::lower_bound(leadingSorted_.begin(), leadingSorted_.end(), std::pair<int, int>(sourceRow, INT_MIN));
+        if (at != leadingSorted_.end() && at->first == sourceRow)
+            return at->second;
+        return int(leading_.size()) + sourceRow - int(at - leadingSorted_.begin());
+    }
     return isSorted() ? fromSource_[sourceRow] : sourceRow;
 }
 
@@ -398,7 +573,7 @@ int SortedRowsModel::rowCount(const QModelIndex &parent) const
         return 0;
     // While a sorted reset is announced the source already has its new rows; the permutation
     // tells what is still shown.
-    return isSorted() ? int(toSource_.size()) : sourceModel()->rowCount();
+    return isSorted() && leading_.empty() ? int(toSource_.size()) : sourceModel()->rowCount();
 }
 
 int SortedRowsModel::columnCount(const QModelIndex &parent) const
@@ -428,9 +603,11 @@ QModelIndex SortedRowsModel::mapFromSource(const QModelIndex &sourceIndex) const
 {
     if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel())
         return {};
-    if (isSorted() && (sourceIndex.row() >= int(fromSource_.size())))
+    if (isSorted() && leading_.empty() && (sourceIndex.row() >= int(fromSource_.size())))
         return {};
-    const int row = isSorted() ? fromSource_[sourceIndex.row()] : sourceIndex.row();
+    const int row = shownRow(sourceIndex.row());
+    if (row < 0)
+        return {};
     return createIndex(row, sourceIndex.column());
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QAbstractProxyModel>
+#include <QHash>
+#include <QStringList>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -17,6 +20,36 @@ inline constexpr int FlaggedRole = Qt::UserRole + 2;
 // The same value as ValueRole, read from the database when it is not at hand: for work over every
 // row (copy, CSV, printout), never for painting.
 inline constexpr int FetchedValueRole = Qt::UserRole + 3;
+
+// What the cells of one column sort by, a few bytes a row: its kind and a 64-bit value (a whole
+// number, a real, a date's milliseconds, a text's rank in the collation, computed once per
+// distinct text from its collation key). order() gives the rows in the order SortedRowsModel
+// shows them. Any one thread.
+class SortKeys {
+public:
+    explicit SortKeys(int rows);
+    // row's typed value: numbers, QDateTime or QDate, text, null.
+    void set(int row, const QVariant &value);
+    // row's value of a date column as it is stored ("yyyy-MM-dd HH:mm:ss" text, read as a
+    // wall-clock time); any other value as set() takes it.
+    void setStoredDate(int row, const QVariant &value);
+    // The rows in order (the keys are used up).
+    std::vector<int> order(Qt::SortOrder order);
+
+private:
+    void setText(int row, const QString &text);
+    // The order by counting where the column has few distinct values; empty where it has not.
+    std::vector<int> orderInBuckets(bool descending);
+    std::vector<quint8> kinds_;
+    std::vector<qint64> values_;
+    QHash<QString, int> textIds_;  // distinct text -> its place in texts_
+    QStringList texts_;
+    struct Recent {
+        QString text;  // held, so that its data stays that text's
+        int id = -1;
+    };
+    std::array<Recent, 64> recent_;
+};
 
 // The rows of a flat table model shown in the order of one column, without touching the model:
 // a permutation computed from that column's values (ValueRole). Numbers sort as numbers, dates by
@@ -43,6 +76,11 @@ public:
     // window thread does not walk ten million rows for it.
     void setOrder(int column, Qt::SortOrder sortOrder, std::vector<int> order, std::vector<int> inverse);
     static std::vector<int> inverseOf(const std::vector<int> &order);
+    // Shows rows (source rows, the first of the order by column, from the database) first and every
+    // other row after them in the source's order, until setOrder() gives the whole order.
+    void setLeadingRows(int column, Qt::SortOrder sortOrder, std::vector<int> rows);
+    // The source rows in the order shown, also while leading rows are shown; empty when unsorted.
+    std::vector<int> currentOrder() const;
     // The order sort() gives rows whose values in the sorted column are valueOf(row), 0 <= row < rows.
     // A pure function, for any thread.
     static std::vector<int> orderOfValues(int rows, const std::function<QVariant(int)> &valueOf,
@@ -57,7 +95,8 @@ public:
     // The source row shown at row, and the row at which a source row is shown; -1 out of range.
     int sourceRow(int row) const;
     int shownRow(int sourceRow) const;
-    // The source rows in the order shown; empty when unsorted (the source's own order).
+    // The source rows in the order shown; empty when unsorted (the source's own order) and while
+    // only the leading rows of an order are known (see currentOrder()).
     const std::vector<int> &shownOrder() const { return toSource_; }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -82,11 +121,20 @@ private:
     // their source rows.
     void applyOrder(std::vector<int> order, int column, Qt::SortOrder sortOrder, std::vector<int> inverse = {});
     void disconnectSource();
+    // Runs change (which replaces the order) as a change of layout, keeping persistent indexes (the
+    // current row, the selection) on their source rows.
+    void reorder(const std::function<void()> &change);
+    // The whole order computed here again, after the rows changed while sorted.
+    void resort();
 
     int column_ = -1;
     Qt::SortOrder order_ = Qt::AscendingOrder;
     std::vector<int> toSource_;    // shown row -> source row; empty when unsorted
     std::vector<int> fromSource_;  // source row -> shown row
+    // While only the first rows of an order are known: those rows, shown first, and the same
+    // rows ascending with their shown row.
+    std::vector<int> leading_;
+    std::vector<std::pair<int, int>> leadingSorted_;
     bool resetting_ = false;       // a structural change while sorted is being turned into a reset
     QList<QMetaObject::Connection> connections_;
 };

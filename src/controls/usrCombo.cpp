@@ -150,10 +150,9 @@ void usrCombo::DataShow()
     }
     const QString sql = dataSource_;
     textBeforeFill_ = Combo1_->currentText();
-    auto *job = new BackgroundJob(window(), QStringLiteral("正在读取列表"), [location, sql](JobControl &) {
+    auto *job = new BackgroundJob(window(), QStringLiteral("正在读取列表"), location, [sql](JobControl &control) {
         QStringList names;
-        std::unique_ptr<clsCurrentDb> db = BackgroundJob::openWorkerConnection(location);
-        std::unique_ptr<Recordset> rs = db->OpenRecordset(sql, {}, adOpenStatic);
+        std::unique_ptr<Recordset> rs = control.database().OpenRecordset(sql, {}, adOpenStatic);
         if (rs->FieldCount() > 0) {
             const int rows = rs->RecordCount();
             names.reserve(rows);

@@ -58,6 +58,7 @@ struct clsCurrentDb::Impl {
     bool open = false;
     QString failure;  // why the connection is not open
     bool locked = false;
+    const std::atomic<bool> *stop = nullptr;
 };
 
 clsCurrentDb::clsCurrentDb() : d(std::make_unique<Impl>())
@@ -67,10 +68,12 @@ clsCurrentDb::clsCurrentDb() : d(std::make_unique<Impl>())
     Class_Initialize();
 }
 
-clsCurrentDb::clsCurrentDb(QString location, QString connectionName) : d(std::make_unique<Impl>())
+clsCurrentDb::clsCurrentDb(QString location, QString connectionName, const std::atomic<bool> *stop)
+    : d(std::make_unique<Impl>())
 {
     d->location = std::move(location);
     d->connectionName = std::move(connectionName);
+    d->stop = stop;
     Class_Initialize();
 }
 
@@ -96,7 +99,7 @@ void clsCurrentDb::Class_Initialize()
             d->failure = QStringLiteral("还没有登录%1。").arg(sqldialect::describeLocation(d->location));
             return;
         }
-        if (auto reason = sqldialect::open(d->location, d->connectionName)) {
+        if (auto reason = sqldialect::open(d->location, d->connectionName, d->stop)) {
             d->failure = QStringLiteral("无法打开%1: %2").arg(sqldialect::describeLocation(d->location), *reason);
             d->locked = *reason == sqldialect::lockedReason();
             return;
@@ -181,6 +184,8 @@ void clsCurrentDb::ExeSql(const QString &sSql, const QVariantList &params)
         if (params[i].typeId() == QMetaType::QString)
             if (auto refused = engine.refusedText(params[i].toString(), QStringLiteral("第 %1 个参数").arg(i + 1)))
                 throw DbError(*refused);
+    // The program's own readers in jobs give way to the write.
+    sqldialect::OwnWriteScope priority;
     QSqlQuery q(db);
     if (!sqldialect::execute(db, q, sSql, params)) {
         if (engine.isBusy(q.lastError()))

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -22,9 +23,10 @@ class clsCurrentDb {
 public:
     // The program's own instance locates the database (setDatabaseLocator). Tools and tests pass a
     // location (a file path, or a server address "postgresql://user@host:port/dbname") and a
-    // connection name of their own.
+    // connection name of their own. A job's connection passes its cancel flag as stop: waits for
+    // another program's lock end when it is set (see Engine::open).
     clsCurrentDb();
-    clsCurrentDb(QString location, QString connectionName);
+    clsCurrentDb(QString location, QString connectionName, const std::atomic<bool> *stop = nullptr);
     ~clsCurrentDb();
     clsCurrentDb(const clsCurrentDb &) = delete;
     clsCurrentDb &operator=(const clsCurrentDb &) = delete;

@@ -7,8 +7,68 @@
 #include "SqliteEngine.h"
 
 #include <QRegularExpression>
+#include <QThread>
+
+#include <mutex>
+#include <vector>
 
 namespace velmora::sqldialect {
+
+namespace {
+
+std::atomic<int> &ownWrites()
+{
+    static std::atomic<int> waiting{0};
+    return waiting;
+}
+
+// The statements that a write of this program interrupts.
+struct Yielding {
+    std::mutex mutex;
+    std::vector<Interrupter *> statements;
+};
+
+Yielding &yielding()
+{
+    static Yielding y;
+    return y;
+}
+
+}  // namespace
+
+YieldingStatement::YieldingStatement(Interrupter *interrupter) : interrupter_(interrupter)
+{
+    if (!interrupter_)
+        return;
+    std::lock_guard lock(yielding().mutex);
+    yielding().statements.push_back(interrupter_);
+}
+
+YieldingStatement::~YieldingStatement()
+{
+    if (!interrupter_)
+        return;
+    std::lock_guard lock(yielding().mutex);
+    std::erase(yielding().statements, interrupter_);
+}
+
+OwnWriteScope::OwnWriteScope()
+{
+    ownWrites().fetch_add(1);
+    std::lock_guard lock(yielding().mutex);
+    for (Interrupter *i : yielding().statements)
+        i->interrupt();
+}
+
+OwnWriteScope::~OwnWriteScope() { ownWrites().fetch_sub(1); }
+
+bool ownWriteWaiting() { return ownWrites().load(std::memory_order_relaxed) > 0; }
+
+void giveWayToOwnWrites(const std::atomic<bool> *stop)
+{
+    while (ownWriteWaiting() && !(stop && stop->load(std::memory_order_relaxed)))
+        QThread::msleep(1);
+}
 
 QString lockedReason() { return QStringLiteral("数据库文件正被其他程序独占使用(已锁定),请稍后再试"); }
 

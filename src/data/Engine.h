@@ -24,10 +24,48 @@ public:
     virtual ~KeyStream() = default;
     // The next row's key into *key (State::Row); Done after the last row; NullKey when a row's key
     // is null (the rows then cannot be read back by key); TimedOut, Cancelled or Failed (see
-    // error()) when reading stopped.
+    // error()) when reading stopped. TimedOut also when the statement gave way to a write of this
+    // program (see ownWriteWaiting()): the reader resumes after the last key it read.
     virtual State next(qint64 *key) = 0;
     virtual QSqlError error() const = 0;
 };
+
+// Stops what a connection runs from any thread: made in the connection's own thread for an open
+// connection, and destroyed there before the connection closes.
+class Interrupter {
+public:
+    virtual ~Interrupter() = default;
+    // Ends the statement the connection runs now as soon as the engine can (thread-safe).
+    virtual void interrupt() = 0;
+};
+
+// A write of this program is waiting for the database (the window's save, ExeSql): readers of
+// this program's jobs end their statement at once and wait until it is done, so that the save
+// never waits for them. Any thread.
+class OwnWriteScope {
+public:
+    OwnWriteScope();
+    ~OwnWriteScope();
+    OwnWriteScope(const OwnWriteScope &) = delete;
+    OwnWriteScope &operator=(const OwnWriteScope &) = delete;
+};
+bool ownWriteWaiting();
+// While it lives, a write of this program interrupts the statement interrupter's connection runs:
+// for a reader's statement that cannot give way between its own steps (the count of a whole
+// table), which the reader then does without. Any thread.
+class YieldingStatement {
+public:
+    explicit YieldingStatement(Interrupter *interrupter);
+    ~YieldingStatement();
+    YieldingStatement(const YieldingStatement &) = delete;
+    YieldingStatement &operator=(const YieldingStatement &) = delete;
+
+private:
+    Interrupter *interrupter_;
+};
+// Waits while a write of this program is waiting, at most until *stop is set (polling every
+// millisecond); for a reader between two statements.
+void giveWayToOwnWrites(const std::atomic<bool> *stop);
 
 struct TableColumn {
     QString name;
@@ -56,8 +94,11 @@ public:
     virtual std::optional<QString> precheck(const QString &location) const = 0;
     // Opens the existing Velmora database at location on connectionName (added here), with the
     // engine's timeouts and functions; nothing is written before it is known to hold Velmora's
-    // tables. Returns the reason on failure (the connection is then removed again).
-    virtual std::optional<QString> open(const QString &location, const QString &connectionName) const = 0;
+    // tables. Returns the reason on failure (the connection is then removed again). With stop
+    // given (a job's connection), every wait of the connection for another one's lock, from the
+    // opening on, ends as soon as *stop is set (SQLite; the server has no such wait for reads).
+    virtual std::optional<QString> open(const QString &location, const QString &connectionName,
+                                        const std::atomic<bool> *stop = nullptr) const = 0;
     // Opens location on connectionName for creating the schema in it: a file that must not exist
     // yet (made here, never overwriting one), or a server database that must exist and be empty.
     // Returns the reason on failure.
@@ -125,6 +166,20 @@ public:
                                                  const std::atomic<bool> *cancel = nullptr) const = 0;
     // A connection opened for one long read (of keys) in a worker: a small page cache is enough.
     virtual void tuneForScan(QSqlDatabase &db) const = 0;
+    // Whether a long read must be cut into short statements so that others may write meanwhile
+    // (SQLite keeps every writer out until a read statement ends; the server does not).
+    virtual bool readsHoldWriters() const = 0;
+    // The query of the keys of source (a table or view with its alias) that match condition (SQL
+    // text, or empty for every row), in ascending order of their IDs, from the ID after the
+    // value bound last (the condition's parameters come first): each statement of a reader that
+    // is cut short resumes where the last one stopped. The engine is told to walk the IDs in
+    // order rather than by an index of the condition, so that a statement stops at once.
+    virtual QString keysAfterSql(const QString &source, const QString &condition) const = 0;
+    // The last rows of the same keys: the limit highest IDs, highest first.
+    virtual QString lastKeysSql(const QString &source, const QString &condition, int limit) const = 0;
+    // The interrupter of an open connection (see Interrupter); null when the engine cannot stop a
+    // statement from outside.
+    virtual std::unique_ptr<Interrupter> interrupter(const QSqlDatabase &db) const = 0;
 
     // --- Errors
 

@@ -7,164 +7,245 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <algorithm>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace velmora {
+namespace detail {
+
+// What the loader's job and the set share: the keys read and not yet taken.
+struct KeyBuffer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    KeyList keys;
+    bool finished = false;
+    QString error;
+    qint64 expectedCount = -1;
+    bool wakePending = false;
+    std::atomic<qint64> read{0};
+    std::atomic<qint64> stopBefore{std::numeric_limits<qint64>::max()};
+};
+
+}  // namespace detail
+
 namespace {
 
-std::atomic<int> &connectionCounter()
+using detail::KeyBuffer;
+
+// A statement of the loader ends after this long (SQLite), so that writers get in.
+constexpr int kStatementMs = 40;
+// Keys go to the set at least this often, the first ones at once.
+constexpr int kDeliverMs = 50;
+constexpr std::size_t kFirstDelivery = 256;
+
+// Hands keys (and the end) to the set; wakes it once until it takes them.
+void deliver(KeyBuffer &buffer, JobControl &control, const std::function<void()> &wake, KeyList &keys,
+             bool finished, const QString &error, qint64 expectedCount = -1)
 {
-    static std::atomic<int> counter{0};
-    return counter;
+    bool wakeNow = false;
+    {
+        std::lock_guard lock(buffer.mutex);
+        buffer.keys.append(keys);
+        keys.clear();
+        if (expectedCount >= 0)
+            buffer.expectedCount = expectedCount;
+        if (finished) {
+            buffer.finished = true;
+            buffer.error = error;
+        }
+        wakeNow = !buffer.wakePending;
+        buffer.wakePending = true;
+    }
+    buffer.changed.notify_all();
+    if (wakeNow && wake)
+        control.post(wake);
+}
+
+// The count, least and largest ID of a whole table, in one statement (so that they agree).
+struct TableFigures {
+    qint64 count = 0, least = 0, most = 0;
+};
+std::optional<TableFigures> figuresOf(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString id = sqldialect::quoteIdentifier(schema::col::ID);
+    const QString t = sqldialect::quoteIdentifier(table);
+    if (!q.exec(QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT min(%2) FROM %1), (SELECT max(%2) FROM %1)")
+                    .arg(t, id))
+        || !q.next())
+        return std::nullopt;
+    TableFigures f;
+    f.count = q.value(0).toLongLong();
+    f.least = q.value(1).isNull() ? 0 : q.value(1).toLongLong();
+    f.most = q.value(2).isNull() ? 0 : q.value(2).toLongLong();
+    return f;
+}
+
+QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query &query,
+                  const std::function<void()> &wake)
+{
+    QSqlDatabase db = control.connection();
+    const sqldialect::Engine &engine = sqldialect::engineOf(db);
+    engine.tuneForScan(db);
+    KeyList batch;
+    qint64 after = query.after;
+    qint64 last = std::numeric_limits<qint64>::max();  // no key after this one is the set's
+    if (!query.wholeTable.isEmpty()) {
+        // One statement that cannot stop between its steps: a write of this program interrupts
+        // it, and the keys are then read without it.
+        std::optional<TableFigures> figures;
+        if (engine.readsHoldWriters())
+            sqldialect::giveWayToOwnWrites(control.cancelFlag());
+        {
+            const std::unique_ptr<sqldialect::Interrupter> interrupter = engine.interrupter(db);
+            const sqldialect::YieldingStatement yielding(engine.readsHoldWriters() ? interrupter.get() : nullptr);
+            figures = figuresOf(db, query.wholeTable);
+        }
+        if (const std::optional<TableFigures> &f = figures) {
+            if (f->count == 0) {
+                deliver(buffer, control, wake, batch, true, QString(), query.knownCount);
+                return QVariant();
+            }
+            // The rows the table holds now are the set's: those added later come with Requery.
+            last = f->most;
+            const bool knownWithoutGap = query.knownCount == 0 || query.after - f->least + 1 == query.knownCount;
+            if (f->most - f->least + 1 == f->count && knownWithoutGap) {
+                // No gap: every ID at once, as one run.
+                const qint64 first = query.knownCount > 0 ? query.after + 1 : f->least;
+                if (f->most >= first)
+                    batch.appendRun(first, std::size_t(f->most - first + 1));
+                buffer.read.store(qint64(batch.size()));
+                deliver(buffer, control, wake, batch, true, QString(), f->count);
+                return QVariant();
+            }
+            deliver(buffer, control, wake, batch, false, QString(), f->count);
+        }
+    }
+
+    const QString sql = engine.keysAfterSql(query.source, query.condition);
+    const int statementMs = engine.readsHoldWriters() ? kStatementMs : 0;
+    QElapsedTimer since;
+    since.start();
+    bool first = true;
+    QString error;
+    bool done = false;
+    while (!done && !control.cancelled()) {
+        if (engine.readsHoldWriters())
+            sqldialect::giveWayToOwnWrites(control.cancelFlag());
+        QVariantList params = query.params;
+        params << after;
+        std::unique_ptr<sqldialect::KeyStream> stream =
+            engine.startKeys(db, sql, params, statementMs, control.cancelFlag());
+        for (;;) {
+            qint64 key = 0;
+            const auto state = stream->next(&key);
+            if (state == sqldialect::KeyStream::State::Row) {
+                if (key > last || key >= buffer.stopBefore.load(std::memory_order_relaxed)) {
+                    done = true;
+                    break;
+                }
+                batch.append(key);
+                after = key;
+                buffer.read.fetch_add(1, std::memory_order_relaxed);
+                if ((first && batch.size() >= kFirstDelivery) || since.elapsed() >= kDeliverMs) {
+                    deliver(buffer, control, wake, batch, false, QString());
+                    first = false;
+                    since.restart();
+                }
+                continue;
+            }
+            if (state == sqldialect::KeyStream::State::TimedOut)
+                break;  // the statement gave way: the next one goes on after the last key
+            if (state == sqldialect::KeyStream::State::Failed)
+                error = engine.describeReadError(stream->error());
+            else if (state == sqldialect::KeyStream::State::NullKey)
+                error = QStringLiteral("有一行没有 ID,无法按 ID 读取");
+            done = true;
+            break;
+        }
+    }
+    deliver(buffer, control, wake, batch, true, error);
+    return QVariant();
 }
 
 }  // namespace
 
-KeyLoader::KeyLoader(QString location, QString sql, QVariantList params, std::function<void()> wake)
-    : location_(std::move(location)), sql_(std::move(sql)), params_(std::move(params)), wake_(std::move(wake))
+KeyLoader::KeyLoader(QObject *receiver, Query query, std::function<void()> wake, quint64 generation)
+    : buffer_(std::make_shared<KeyBuffer>())
 {
-    thread_ = std::thread([this] { run(); });
+    buffer_->read.store(0);
+    auto buffer = buffer_;
+    const QString location = query.location;
+    job_ = Job::start(
+        receiver, {QStringLiteral("正在读取记录"), location, generation},
+        [buffer, query = std::move(query), wake = std::move(wake)](JobControl &control) {
+            try {
+                return readKeys(control, *buffer, query, wake);
+            } catch (const DbError &e) {
+                KeyList none;
+                deliver(*buffer, control, wake, none, true, e.description());
+                throw;
+            } catch (...) {
+                KeyList none;
+                deliver(*buffer, control, wake, none, true, QStringLiteral("读取记录失败"));
+                throw;
+            }
+        },
+        [buffer, wake](const Job::Result &r) {
+            // A job that ended without handing over its end (cancelled, or failed before its first
+            // statement): the set hears of it now.
+            bool wakeNow = false;
+            {
+                std::lock_guard lock(buffer->mutex);
+                if (!buffer->finished) {
+                    buffer->finished = true;
+                    buffer->error = r.error;
+                }
+                wakeNow = !buffer->wakePending;
+                buffer->wakePending = true;
+            }
+            buffer->changed.notify_all();
+            if (wakeNow && wake)
+                wake();
+        });
 }
 
-KeyLoader::KeyLoader(QString location, QString wholeTable, qint64 knownCount, qint64 lastKnown, std::function<void()> wake)
-    : location_(std::move(location)), wake_(std::move(wake)), wholeTable_(std::move(wholeTable)),
-      knownCount_(knownCount), lastKnown_(lastKnown)
-{
-    const QString id = schema::col::ID;
-    if (knownCount_ > 0) {
-        sql_ = QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1").arg(id, wholeTable_);
-        params_ = {lastKnown_};
-    } else {
-        sql_ = QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(id, wholeTable_);
-    }
-    thread_ = std::thread([this] { run(); });
-}
+KeyLoader::~KeyLoader() { job_.cancel(); }
 
-KeyLoader::~KeyLoader()
-{
-    cancel_ = true;
-    if (thread_.joinable())
-        thread_.join();
-}
+void KeyLoader::cancel() { job_.cancel(); }
 
-void KeyLoader::cancel() { cancel_ = true; }
+void KeyLoader::stopBefore(qint64 limit) { buffer_->stopBefore.store(limit); }
+
+qint64 KeyLoader::keysRead() const { return buffer_->read.load(std::memory_order_relaxed); }
 
 KeyLoader::Batch KeyLoader::take()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(buffer_->mutex);
     Batch b;
-    b.runFirst = runFirst_;
-    b.runCount = runCount_;
-    runCount_ = 0;
-    b.keys.swap(keys_);
-    b.finished = finished_;
-    b.error = error_;
-    wakePending_ = false;
+    b.keys = std::move(buffer_->keys);
+    buffer_->keys.clear();
+    b.finished = buffer_->finished;
+    b.error = buffer_->error;
+    b.expectedCount = buffer_->expectedCount;
+    buffer_->wakePending = false;
     return b;
 }
 
 void KeyLoader::waitForKeys()
 {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !keys_.empty() || runCount_ > 0 || finished_; });
-}
-
-void KeyLoader::deliver(std::vector<qint64> &batch, bool finished, const QString &error)
-{
-    bool wake = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (keys_.empty())
-            keys_.swap(batch);
-        else
-            keys_.insert(keys_.end(), batch.begin(), batch.end());
-        batch.clear();
-        if (finished) {
-            finished_ = true;
-            error_ = error;
-        }
-        wake = !wakePending_;
-        wakePending_ = true;
-    }
-    changed_.notify_all();
-    if (wake && wake_)
-        wake_();
-}
-
-bool KeyLoader::deliverWholeTable(const QSqlDatabase &db)
-{
-    // One statement, so that the three figures come from one reading of the table.
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const QString id = schema::col::ID;
-    if (!q.exec(QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT min(%2) FROM %1), (SELECT max(%2) FROM %1)")
-                    .arg(wholeTable_, id))
-        || !q.next())
-        return false;
-    const qint64 count = q.value(0).toLongLong();
-    const qint64 least = q.value(1).toLongLong(), most = q.value(2).toLongLong();
-    if (count <= 0 || q.value(1).isNull() || most - least + 1 != count)
-        return false;
-    // The keys known already must be the first IDs of the table, without a gap either.
-    if (knownCount_ > 0 && lastKnown_ - least + 1 != knownCount_)
-        return false;
-    const qint64 first = knownCount_ > 0 ? lastKnown_ + 1 : least;
-    {
-        std::lock_guard lock(mutex_);
-        runFirst_ = first;
-        runCount_ = std::max<qint64>(0, most - first + 1);
-        read_.store(runCount_);
-    }
-    return true;
-}
-
-void KeyLoader::run()
-{
-    const QString name = QStringLiteral("velmora-keys-%1").arg(connectionCounter().fetch_add(1));
-    QString error;
-    std::vector<qint64> batch;
-    {
-        const sqldialect::Engine &engine = sqldialect::engineForLocation(location_);
-        if (const auto failure = engine.open(location_, name)) {
-            error = *failure;
-        } else {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            engine.tuneForScan(db);
-            try {
-                const bool asRun = !wholeTable_.isEmpty() && deliverWholeTable(db);
-                std::unique_ptr<sqldialect::KeyStream> stream =
-                    asRun ? nullptr : engine.startKeys(db, sql_, params_, 0, &cancel_);
-                // The first keys go at once, so the window shows its first page; then in larger
-                // batches, at least every 50 ms.
-                std::size_t threshold = 256;
-                QElapsedTimer since;
-                since.start();
-                while (stream) {
-                    qint64 key = 0;
-                    const auto state = stream->next(&key);
-                    if (state != sqldialect::KeyStream::State::Row) {
-                        if (state == sqldialect::KeyStream::State::Failed)
-                            error = engine.describeReadError(stream->error());
-                        else if (state == sqldialect::KeyStream::State::NullKey)
-                            error = QStringLiteral("有一行没有 ID,无法按 ID 读取");
-                        break;
-                    }
-                    batch.push_back(key);
-                    read_.fetch_add(1, std::memory_order_relaxed);
-                    if (batch.size() >= threshold || (batch.size() >= 256 && since.elapsed() >= 50)) {
-                        deliver(batch, false, QString());
-                        threshold = 65536;
-                        since.restart();
-                    }
-                }
-            } catch (const DbError &e) {
-                error = e.description();
-            }
-            db.close();
+    std::unique_lock lock(buffer_->mutex);
+    const auto ready = [this] { return !buffer_->keys.empty() || buffer_->finished; };
+    while (!ready()) {
+        if (buffer_->changed.wait_for(lock, std::chrono::milliseconds(50), ready))
+            return;
+        // A job that ended without a word (cancelled before it began) has finished too.
+        if (!job_.isRunning() && !ready()) {
+            buffer_->finished = true;
+            return;
         }
     }
-    QSqlDatabase::removeDatabase(name);
-    deliver(batch, true, error);
 }
 
 }  // namespace velmora

@@ -1,76 +1,71 @@
 #pragma once
 
+#include "Job.h"
+#include "KeyList.h"
+
 #include <QString>
-#include <QSqlDatabase>
 #include <QVariantList>
 
-#include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <limits>
+#include <memory>
 
 namespace velmora {
 
-// Reads the keys of a record set's query in a thread of its own, on a connection of its own to the
-// database at location, so that the window thread never waits for them. The keys are handed over
-// in batches; wake() is called from the loader's thread whenever keys are waiting to be taken
-// (once until the next take()).
+namespace detail {
+struct KeyBuffer;
+}
+
+// Reads the keys of a keyset (the IDs of the rows of a table or a view that match a condition, in
+// ascending order) in a job of its own, so that the window thread never waits for them. On SQLite
+// each statement ends within about 40 ms and gives way at once to a write of this program, so that
+// other programs and this one can write meanwhile; the next statement goes on after the last key
+// read. The keys are handed over in batches; wake is called in the window thread whenever keys are
+// waiting to be taken (once until the next take()).
 class KeyLoader {
 public:
-    KeyLoader(QString location, QString sql, QVariantList params, std::function<void()> wake);
-    // The keys are every ID of wholeTable in ascending order, of which the first knownCount, up
-    // to lastKnown, are known already (read in the window thread): the loader reads the rest. It
-    // first asks for the table's count and range: IDs without a gap (no row ever deleted) are then
-    // handed over as one run, without reading them one by one.
-    KeyLoader(QString location, QString wholeTable, qint64 knownCount, qint64 lastKnown, std::function<void()> wake);
-    // Cancels the read and waits for the thread.
+    struct Query {
+        QString location;     // the database
+        QString source;       // the table or view, with its alias
+        QString condition;    // the filter (without "where"), or empty
+        QVariantList params;  // the filter's parameters
+        // The table whose every ID is a key (no filter): its count, least and largest ID come
+        // first, in one statement, and IDs without a gap are handed over as one run.
+        QString wholeTable;
+        // The keys known already (read in the window thread) end with this ID: the loader reads
+        // those after it.
+        qint64 after = std::numeric_limits<qint64>::min();
+        qint64 knownCount = 0;
+    };
+    // receiver: the object in the window thread that wake reaches (the record set).
+    KeyLoader(QObject *receiver, Query query, std::function<void()> wake, quint64 generation = 0);
+    // Cancels the read; never waits for it.
     ~KeyLoader();
     KeyLoader(const KeyLoader &) = delete;
     KeyLoader &operator=(const KeyLoader &) = delete;
 
     struct Batch {
-        qint64 runFirst = 0;       // a run of keys runFirst, runFirst + 1, ... (runCount of them),
-        qint64 runCount = 0;       // ... which comes before keys
-        std::vector<qint64> keys;  // read since the last take, in order
+        KeyList keys;              // read since the last take, in order
         bool finished = false;     // no more keys will come
         QString error;             // why reading stopped early, or empty
+        qint64 expectedCount = -1; // the number of keys the set will hold, when known before the last key
     };
     // The keys read since the last call; thread-safe.
     Batch take();
-    // Blocks until keys are waiting or the read has finished.
+    // Blocks until keys are waiting or the read has finished (a caller that needs every key now).
     void waitForKeys();
-    // Stops reading soon; the keys read so far stay to be taken, then finished is true.
+    // Stops reading soon; the keys read so far stay to be taken. Never waits.
     void cancel();
+    // The read goes no further than the keys below limit (the last keys are known already).
+    void stopBefore(qint64 limit);
     // Every key read so far, taken or not.
-    qint64 keysRead() const { return read_.load(); }
+    qint64 keysRead() const;
+    // The job that reads (for the progress strip).
+    const Job &job() const { return job_; }
 
 private:
-    void run();
-    void deliver(std::vector<qint64> &batch, bool finished, const QString &error);
-    // Every ID of wholeTable_ as one run when they have no gap; false to read them one by one.
-    bool deliverWholeTable(const QSqlDatabase &db);
-
-    QString location_;
-    QString sql_;
-    QVariantList params_;
-    std::function<void()> wake_;
-    QString wholeTable_;
-    qint64 knownCount_ = 0;
-    qint64 lastKnown_ = 0;
-    qint64 runFirst_ = 0;
-    qint64 runCount_ = 0;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<qint64> keys_;
-    bool finished_ = false;
-    QString error_;
-    bool wakePending_ = false;
-    std::atomic<bool> cancel_{false};
-    std::atomic<qint64> read_{0};
-    std::thread thread_;
+    std::shared_ptr<detail::KeyBuffer> buffer_;
+    Job job_;
 };
 
 }  // namespace velmora

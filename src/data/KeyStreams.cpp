@@ -21,19 +21,21 @@ namespace {
 class SqliteKeyStream : public KeyStream {
 public:
     SqliteKeyStream(sqlite3 *handle, int timeoutMs, const std::atomic<bool> *cancel)
-        : handle_(handle), cancel_(cancel)
+        : handle_(handle), cancel_(cancel), givesWay_(timeoutMs > 0 && cancel)
     {
         if (timeoutMs > 0)
             deadline_ = QDeadlineTimer(timeoutMs);
         // The engine calls back every few thousand of its steps, also while it sorts or scans
-        // before a first row: reading stops there once the time is up or the read is cancelled.
+        // before a first row: reading stops there once the time is up, a write of this program
+        // waits, or the read is cancelled.
         sqlite3_progress_handler(handle_, 2000, &SqliteKeyStream::progress, this);
     }
     ~SqliteKeyStream() override
     {
         if (stmt_)
             sqlite3_finalize(stmt_);
-        sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
+        // Back to the watch of the job's cancel flag, or none.
+        watchSqliteStop(handle_, cancel_);
     }
 
     bool prepare(const QString &sql, const QVariantList &params)
@@ -88,7 +90,7 @@ private:
             s->cancelled_ = true;
             return 1;
         }
-        return s->deadline_.hasExpired() ? 1 : 0;
+        return s->deadline_.hasExpired() || (s->givesWay_ && ownWriteWaiting()) ? 1 : 0;
     }
     // The engine's error as QtSql gives it (its text, its extended code).
     QSqlError lastError(const QString &driverText) const
@@ -101,6 +103,7 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
     QDeadlineTimer deadline_{QDeadlineTimer::Forever};
     const std::atomic<bool> *cancel_;
+    bool givesWay_;  // a job's statement that resumes: it ends when a write of this program waits
     bool cancelled_ = false;
     QSqlError error_;
 };

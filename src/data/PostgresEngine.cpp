@@ -10,9 +10,12 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <libpq-fe.h>
 
 namespace velmora::sqldialect {
 namespace {
@@ -169,7 +172,8 @@ std::optional<QString> PostgresEngine::precheck(const QString &location) const
     return std::nullopt;
 }
 
-std::optional<QString> PostgresEngine::open(const QString &location, const QString &connectionName) const
+std::optional<QString> PostgresEngine::open(const QString &location, const QString &connectionName,
+                                            const std::atomic<bool> *) const
 {
     return openServer(*this, location, connectionName, ServerContent::Velmora);
 }
@@ -187,6 +191,52 @@ void PostgresEngine::discardNew(QSqlDatabase &db, const QString &) const
     for (const QString &sql : schema::discardStatements())
         q.exec(sql);
     serverrights::discard(db);
+}
+
+QString PostgresEngine::keysAfterSql(const QString &source, const QString &condition) const
+{
+    const QString id = quoteIdentifier(schema::col::ID);
+    if (condition.trimmed().isEmpty())
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1").arg(id, source);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE (%3) AND %1 > ? ORDER BY %1").arg(id, source, condition);
+}
+
+QString PostgresEngine::lastKeysSql(const QString &source, const QString &condition, int limit) const
+{
+    const QString id = quoteIdentifier(schema::col::ID);
+    if (condition.trimmed().isEmpty())
+        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 DESC LIMIT %3").arg(id, source).arg(limit);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE (%3) ORDER BY %1 DESC LIMIT %4").arg(id, source, condition).arg(limit);
+}
+
+namespace {
+
+class PostgresInterrupter final : public Interrupter {
+public:
+    explicit PostgresInterrupter(PGcancel *cancel) : cancel_(cancel) {}
+    ~PostgresInterrupter() override { PQfreeCancel(cancel_); }
+    void interrupt() override
+    {
+        // A request on a connection of its own to the server; libpq allows it from any thread.
+        char why[256];
+        PQcancel(cancel_, why, int(sizeof why));
+    }
+
+private:
+    PGcancel *cancel_;
+};
+
+}  // namespace
+
+std::unique_ptr<Interrupter> PostgresEngine::interrupter(const QSqlDatabase &db) const
+{
+    // The driver's handle names libpq's connection by its struct: "pg_conn*" (PGconn* elsewhere).
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0))
+        return nullptr;
+    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
+    PGcancel *cancel = conn ? PQgetCancel(conn) : nullptr;
+    return cancel ? std::make_unique<PostgresInterrupter>(cancel) : nullptr;
 }
 
 QString PostgresEngine::insertReturning(const QString &insertSql, const QString &idColumn) const

@@ -22,7 +22,8 @@ public:
     QString versionText(const QSqlDatabase &db) const override;
 
     std::optional<QString> precheck(const QString &location) const override;
-    std::optional<QString> open(const QString &location, const QString &connectionName) const override;
+    std::optional<QString> open(const QString &location, const QString &connectionName,
+                                const std::atomic<bool> *stop = nullptr) const override;
     std::optional<QString> openNew(const QString &location, const QString &connectionName) const override;
     void discardNew(QSqlDatabase &db, const QString &location) const override;
     bool registerFunctions(QSqlDatabase &) const override { return true; }
@@ -64,6 +65,11 @@ public:
     std::unique_ptr<KeyStream> startKeys(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
                                          int timeoutMs, const std::atomic<bool> *cancel) const override;
     void tuneForScan(QSqlDatabase &) const override {}
+    bool readsHoldWriters() const override { return false; }
+    QString keysAfterSql(const QString &source, const QString &condition) const override;
+    QString lastKeysSql(const QString &source, const QString &condition, int limit) const override;
+    // libpq's cancel request: the server ends the statement the connection runs.
+    std::unique_ptr<Interrupter> interrupter(const QSqlDatabase &db) const override;
 
     bool isBusy(const QSqlError &error) const override;
     bool isReadOnly(const QSqlError &error) const override;

@@ -46,16 +46,6 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return false;
 }
 
-QSqlDatabase openConnection(const QString &name)
-{
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
-            return db;
-    }
-    throw DbError(QStringLiteral("数据库连接已关闭,无法读写数据。"));
-}
-
 }  // namespace
 
 Recordset::Recordset(clsCurrentDb *db, QString sql, QVariantList params, bool keyset)
@@ -66,42 +56,53 @@ Recordset::Recordset(clsCurrentDb *db, QString sql, QVariantList params, bool ke
     d->sql = std::move(sql);
     d->params = std::move(params);
     d->keysetRequested = keyset;
+    d->owner = this;
     d->rowsAppended = [this](int first, int count) { emit rowsAppended(first, count); };
+    d->rowsInserted = [this](int first, int count) { emit rowsInserted(first, count); };
     d->loadEnded = [this] { emit loadFinished(); };
-    // From the loader's thread: the keys are taken in this object's thread.
-    d->wakeFromLoader = [this] { QMetaObject::invokeMethod(this, [this] { d->takeKeys(); }, Qt::QueuedConnection); };
+    d->countKnown = [this] { emit countKnown(); };
+    d->firstRowCame = [this] { emit MoveComplete(); };
 }
 
 Recordset::~Recordset() = default;
 
 void Recordset::open()
 {
-    QSqlDatabase db = openConnection(d->connectionName);
-    d->load(db);
+    reload();
     d->open = true;
+}
+
+void Recordset::reload()
+{
+    d->load(d->connection());
     d->pendingRow = -1;
     d->pendingIsNew = false;
     d->buffer.clear();
     // The first page is read with the keys, as a window shows it at once: its rows have the
-    // values of this moment, also for the check that a row is unchanged when it is saved.
-    if (d->waitForRows(1))
-        d->fetch(0, kFirstPageRows - 1);
+    // values of this moment, also for the check that a row is unchanged when it is saved. When no
+    // key has come yet, the first row becomes current once it comes (the window does not wait).
+    d->firstRowPending = false;
     if (d->knownRows() > 0) {
+        d->fetch(0, kFirstPageRows - 1);
         d->pos = Pos::Row;
         d->cur = 0;
     } else {
         d->pos = Pos::EOF_;
         d->cur = -1;
+        d->firstRowPending = !d->complete;
     }
 }
 
-static void requireOpen(const RecordsetStorage &d)
+static void requireOpen(RecordsetStorage &d)
 {
+    // The first row of a set whose keys had not begun to come when it opened is waited for here,
+    // where a caller asks for the position.
+    d.settleFirstRow();
     if (!d.open)
         throw DbError(QStringLiteral("记录集已关闭,不能进行此操作。"));
 }
 
-static void requireCurrent(const RecordsetStorage &d)
+static void requireCurrent(RecordsetStorage &d)
 {
     requireOpen(d);
     if (d.pos != Pos::Row)
@@ -131,6 +132,21 @@ int Recordset::knownCount() const { return d->open ? d->knownRows() : 0; }
 
 qint64 Recordset::keysRead() const { return d->open ? d->keysRead() : 0; }
 
+int Recordset::expectedCount() const { return d->open ? d->expectedCount() : 0; }
+
+bool Recordset::hasRowsReadAhead() const { return d->open && d->tailCount > 0; }
+
+int Recordset::rowsInOrder() const { return d->open ? int(d->headRows()) : 0; }
+
+Job Recordset::loadingJob() const { return d->open ? d->loadingJob() : Job(); }
+
+std::vector<int> Recordset::firstRowsInOrder(int field, bool descending, int count) const
+{
+    if (!d->open)
+        return {};
+    return d->firstRowsInOrder(d->connection(), field, descending, count);
+}
+
 void Recordset::cancelLoading()
 {
     if (d->open && !d->complete)
@@ -145,6 +161,7 @@ bool Recordset::AtBOF() const
 {
     if (!d->open)
         return true;
+    d->settleFirstRow();
     if (d->pos == Pos::Deleted)
         return false;
     return d->pos == Pos::BOF || !d->waitForRows(1);
@@ -154,6 +171,7 @@ bool Recordset::AtEOF() const
 {
     if (!d->open)
         return true;
+    d->settleFirstRow();
     if (d->pos == Pos::Deleted)
         return false;
     return d->pos == Pos::EOF_ || !d->waitForRows(1);
@@ -161,10 +179,16 @@ bool Recordset::AtEOF() const
 
 Recordset::Position Recordset::AbsolutePosition() const
 {
+    if (d->open)
+        d->settleFirstRow();
     if (!d->open || !d->waitForRows(1))
         return Position::Unknown;
     switch (d->pos) {
-    case Pos::Row: return Position(d->cur + 1);
+    case Pos::Row:
+        // A row read ahead at the end: its number follows once every key is read.
+        if (d->tailCount > 0 && d->cur >= int(d->headRows()))
+            return Position::Unknown;
+        return Position(d->cur + 1);
     case Pos::BOF: return Position::BeforeFirst;
     case Pos::EOF_: return Position::AfterLast;
     case Pos::Deleted: return Position::Unknown;
@@ -211,9 +235,20 @@ void Recordset::MoveFirst()
 void Recordset::MoveLast()
 {
     requireOpen(*d);
-    if (d->rowCount() == 0)
+    // The last row of a set still reading its keys is read ahead; failing that, the keys are
+    // waited for.
+    const bool ahead = !d->complete && d->readLastRows(d->connection()) && d->knownRows() > 0;
+    const int rows = ahead ? d->knownRows() : d->rowCount();
+    if (rows == 0)
         throw DbError(QStringLiteral("记录集中没有记录,无法移到最后一条记录。"));
-    moveToPosition(Pos::Row, d->rowCount() - 1);
+    moveToPosition(Pos::Row, rows - 1);
+}
+
+bool Recordset::readLastRows()
+{
+    if (!d->open || d->complete)
+        return true;
+    return d->readLastRows(d->connection());
 }
 
 void Recordset::MoveNext()
@@ -228,8 +263,16 @@ void Recordset::MoveNext()
             throw DbError(QStringLiteral("记录集中没有记录,不能向后移动。"));
         target = 0;
         break;
-    case Pos::Row: target = d->cur + 1; break;
-    case Pos::Deleted: target = d->cur; break;
+    case Pos::Row:
+        // The row after the last one read in order is not known yet where the last rows were
+        // read ahead: the keys before them come first.
+        d->waitForHead(d->cur + 2);
+        target = d->cur + 1;
+        break;
+    case Pos::Deleted:
+        d->waitForHead(d->cur + 1);
+        target = d->cur;
+        break;
     }
     if (!d->waitForRows(target + 1))
         moveToPosition(Pos::EOF_, -1);
@@ -251,8 +294,13 @@ void Recordset::MovePrevious()
         target = n - 1;
         break;
     }
-    case Pos::Row: target = d->cur - 1; break;
-    case Pos::Deleted: target = d->cur - 1; break;
+    case Pos::Row:
+    case Pos::Deleted:
+        // From the first of the rows read ahead, the row before is known once every key is.
+        if (d->tailCount > 0 && d->cur == int(d->headRows()))
+            d->rowCount();
+        target = d->cur - 1;
+        break;
     }
     if (target < 0)
         moveToPosition(Pos::BOF, -1);
@@ -365,7 +413,7 @@ void Recordset::saveCurrentRow()
     const int row = d->pendingRow;
     if (row < 0)
         return;
-    QSqlDatabase db = openConnection(d->connectionName);
+    QSqlDatabase db = d->connection();
     const sqldialect::Engine &engine = sqldialect::engineOf(db);
     const QString table = sqldialect::quoteIdentifier(d->baseTable);
     // Text the engine would not store exactly as it stands is refused before anything is written.
@@ -494,7 +542,7 @@ void Recordset::Delete()
         d->pendingRow = -1;
         d->pendingIsNew = false;
     } else {
-        QSqlDatabase db = openConnection(d->connectionName);
+        QSqlDatabase db = d->connection();
         emit WillChangeRecord();
         WriteTransaction tx(db);
         tx.begin();
@@ -537,20 +585,7 @@ void Recordset::Delete()
 void Recordset::Requery()
 {
     requireOpen(*d);
-    QSqlDatabase db = openConnection(d->connectionName);
-    d->load(db);
-    d->pendingRow = -1;
-    d->pendingIsNew = false;
-    d->buffer.clear();
-    if (d->waitForRows(1))
-        d->fetch(0, kFirstPageRows - 1);
-    if (d->knownRows() > 0) {
-        d->pos = Pos::Row;
-        d->cur = 0;
-    } else {
-        d->pos = Pos::EOF_;
-        d->cur = -1;
-    }
+    reload();
     emit rowsReset();
     emit MoveComplete();
 }
@@ -675,7 +710,7 @@ std::optional<QVariantList> Recordset::storedValues() const
     requireCurrent(*d);
     if (d->keyField < 0 || (d->pendingRow == d->cur && d->pendingIsNew))
         return std::nullopt;
-    const QSqlDatabase db = openConnection(d->connectionName);
+    const QSqlDatabase db = d->connection();
     const std::optional<QVariantList> raws = d->readRow(db, d->raw(d->cur, d->keyField));
     if (!raws)
         return std::nullopt;
@@ -690,7 +725,7 @@ bool Recordset::takeStoredValues(bool keepChange)
     requireCurrent(*d);
     if (d->keyField < 0 || (d->pendingRow == d->cur && d->pendingIsNew))
         return false;
-    const QSqlDatabase db = openConnection(d->connectionName);
+    const QSqlDatabase db = d->connection();
     const std::optional<QVariantList> raws = d->readRow(db, d->raw(d->cur, d->keyField));
     if (!raws)
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Job.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -66,7 +68,8 @@ public:
 
     // The moves. Leaving a changed or new row saves it first (immediate update); when that save
     // fails the move does not happen and the error is thrown. MoveFirst and MoveLast throw on an
-    // empty set; MoveNext at EOF and MovePrevious at BOF throw.
+    // empty set; MoveNext at EOF and MovePrevious at BOF throw. MoveLast on a set still reading
+    // its keys goes to the last row at once where it can (see readLastRows), else waits for them.
     void MoveFirst();
     void MoveLast();
     void MoveNext();
@@ -104,6 +107,24 @@ public:
     int knownCount() const;
     // Keys read so far by the worker (for a progress display).
     qint64 keysRead() const;
+    // The rows the set will hold, known before the last key where it can be (the count of a
+    // whole table comes first); RecordCount() once complete; -1 while it is not known. Never waits.
+    int expectedCount() const;
+    // The job reading the keys (a null job once every key is read), for the progress strip.
+    Job loadingJob() const;
+    // While the keys are read: reads the last page ahead (the set's order reversed, its first
+    // page, in one short statement), so that the last row is known at once; its position then
+    // follows once every key is read (AbsolutePosition is Unknown until then). False when that
+    // would take long: the last row is then known when the keys are. Throws DbError.
+    bool readLastRows();
+    // Whether the last rows were read ahead and the rows before them are still being read.
+    bool hasRowsReadAhead() const;
+    // The rows known from the first in order: knownCount() but the rows read ahead.
+    int rowsInOrder() const;
+    // The first count rows in the order of field (descending or not), as a sort of the grid orders
+    // them, where the database gives them at once (numbers and dates of a plain column, in short
+    // statements); empty where it cannot. Every key read first. Throws DbError.
+    std::vector<int> firstRowsInOrder(int field, bool descending, int count) const;
     // Stops reading keys: the set then holds the rows read so far (wasCancelled() is true).
     void cancelLoading();
     bool wasCancelled() const;
@@ -182,6 +203,11 @@ signals:
     void rowChanged(int index);
     // Keys arrived: rows first .. first + count - 1 were added at the end.
     void rowsAppended(int first, int count);
+    // Keys arrived before the last rows read ahead: rows first .. first + count - 1 are new, the
+    // rows from first on moved down by count.
+    void rowsInserted(int first, int count);
+    // expectedCount() became known before the last key.
+    void countKnown();
     // Rows first..last were fetched (after requestRows).
     void rowsFetched(int first, int last);
     // Every key is read (or the read stopped: loadError(), wasCancelled()).
@@ -196,6 +222,8 @@ private:
     Recordset(clsCurrentDb *db, QString sql, QVariantList params, bool keyset);
     void fetchRequested();
     void open();
+    // Runs the query (again); the first row is current.
+    void reload();
     // Moves to place (and row index for Place::Row) after saving a pending change of another row.
     void moveToPosition(Place place, int index);
     // Writes the pending change of the current row; throws and keeps it on failure.

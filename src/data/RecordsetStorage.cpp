@@ -95,15 +95,16 @@ constexpr int kKeysPerQuery = 500;      // keys in one page query
 constexpr std::size_t kCachedRows = 30000;  // rows of a keyset kept; the oldest looked at go first
 constexpr int kSyncKeys = 4000;         // a set of at most this many keys is read in the window thread
 constexpr int kSyncKeysMs = 10;         // ... when it takes no longer than this
+// The bookmarks of the last rows read ahead of the loader: above every bookmark the loader's rows get.
+constexpr qint64 kTailBookmarks = qint64(1) << 40;
 
-QSqlDatabase connectionNamed(const QString &name)
+// The condition of a query's where clause ("where a = ?" gives "a = ?"); empty for none.
+QString conditionOf(const QString &tail)
 {
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
-            return db;
-    }
-    throw DbError(QStringLiteral("数据库连接已关闭,无法读写数据。"));
+    static const QRegularExpression where(QStringLiteral(R"(^where\s+)"), QRegularExpression::CaseInsensitiveOption);
+    QString condition = tail;
+    condition.remove(where);
+    return condition.trimmed();
 }
 
 // Whether the rest of a query after its source leaves the rows as they stand, in no order of its
@@ -136,16 +137,29 @@ bool newestFirst(const QString &tail, QString *filter)
 
 RecordsetStorage::RecordsetStorage() = default;
 
+QSqlDatabase RecordsetStorage::connection() const
+{
+    if (QSqlDatabase::contains(connectionName)) {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isOpen())
+            return db;
+    }
+    throw DbError(QStringLiteral("数据库连接已关闭,无法读写数据。"));
+}
+
 RecordsetStorage::~RecordsetStorage() = default;
 
 void RecordsetStorage::clearRows()
 {
     loader_.reset();
+    ++loadGeneration_;
     columns.clear();
     pool.clear();
     bookmarks.clear();
     keys.clear();
     cache_.clear();
+    tailCount = 0;
+    expectedCount_ = -1;
     complete = true;
 }
 
@@ -164,51 +178,133 @@ bool RecordsetStorage::waitForRows(int n)
     return knownRows() >= n;
 }
 
-bool RecordsetStorage::takeKeys()
+void RecordsetStorage::endLoading()
 {
-    if (!loader_)
-        return false;
-    KeyLoader::Batch b = loader_->take();
-    const int first = knownRows();
-    if (b.runCount > 0) {
-        keys.appendRun(b.runFirst, std::size_t(b.runCount));
-        bookmarks.appendRun(nextBookmark, std::size_t(b.runCount));
-        nextBookmark += b.runCount;
+    loader_.reset();
+    complete = true;
+    // New rows get bookmarks above those of the rows read ahead, so that bookmarks still ascend.
+    if (tailCount > 0)
+        nextBookmark = std::max(nextBookmark, kTailBookmarks + qint64(tailCount));
+    tailCount = 0;
+    expectedCount_ = -1;
+}
+
+void RecordsetStorage::settleFirstRow()
+{
+    if (firstRowPending)
+        waitForRows(1);
+    firstRowPending = false;
+}
+
+void RecordsetStorage::waitForHead(int n)
+{
+    while (tailCount > 0 && int(headRows()) < n && loader_) {
+        loader_->waitForKeys();
+        takeKeys();
     }
-    for (const qint64 key : b.keys) {
-        keys.append(key);
-        bookmarks.append(nextBookmark++);
+}
+
+bool RecordsetStorage::takeKeys() { return loader_ ? absorb(loader_->take(), false) : false; }
+
+bool RecordsetStorage::absorb(KeyLoader::Batch b, bool end)
+{
+    if (b.expectedCount >= 0 && !b.finished && b.expectedCount != expectedCount_) {
+        expectedCount_ = b.expectedCount;
+        if (countKnown)
+            countKnown();
     }
-    if (b.finished) {
-        loader_.reset();
-        complete = true;
-        loadError = b.error;
+    // Keys that reach the last rows read ahead end the read: those rows are known already.
+    bool reachedTail = false;
+    if (tailCount > 0 && !b.keys.empty()) {
+        const std::size_t below = b.keys.countBelow(keys.at(keys.size() - tailCount));
+        if (below < b.keys.size()) {
+            b.keys.truncate(below);
+            reachedTail = true;
+        }
     }
-    const qint64 appended = b.runCount + qint64(b.keys.size());
-    if (appended > 0 && rowsAppended)
-        rowsAppended(first, int(appended));
-    if (b.finished && loadEnded)
+    const int at = int(headRows());
+    const int count = int(b.keys.size());
+    if (count > 0) {
+        KeyList marks;
+        marks.appendRun(nextBookmark, std::size_t(count));
+        nextBookmark += count;
+        if (tailCount == 0) {
+            keys.append(b.keys);
+            bookmarks.append(marks);
+        } else {
+            keys.insert(std::size_t(at), b.keys);
+            bookmarks.insert(std::size_t(at), marks);
+            // The rows read ahead move down by the rows that came before them.
+            const auto shift = [&](int &row) {
+                if (row >= at)
+                    row += count;
+            };
+            if (pos == Pos::Row || pos == Pos::Deleted)
+                shift(cur);
+            shift(pendingRow);
+            shift(beforeAddIndex);
+        }
+    }
+    const bool finished = b.finished || reachedTail || end;
+    if (finished) {
+        endLoading();
+        loadError = reachedTail ? QString() : b.error;
+        keys.squeeze();
+        bookmarks.squeeze();
+    }
+    if (count > 0) {
+        if (at < knownRows() - count) {
+            if (rowsInserted)
+                rowsInserted(at, count);
+        } else if (rowsAppended) {
+            rowsAppended(at, count);
+        }
+    }
+    // The first row of a set that opened before its first key is current now.
+    const bool firstCame = firstRowPending && knownRows() > 0;
+    if (firstRowPending && (knownRows() > 0 || finished)) {
+        firstRowPending = false;
+        if (knownRows() > 0) {
+            try {
+                fetch(0, kPageRows - 1);
+            } catch (const DbError &) {
+                // The rows stay unread: a look at them asks again.
+            }
+            pos = Pos::Row;
+            cur = 0;
+        }
+    }
+    if (firstCame && firstRowCame)
+        firstRowCame();
+    if (finished && loadEnded)
         loadEnded();
-    return appended > 0 || b.finished;
+    return count > 0 || finished;
 }
 
 void RecordsetStorage::cancelLoading()
 {
     if (!loader_)
         return;
+    // The job goes on stopping by itself; the set keeps the keys it has now.
     loader_->cancel();
     cancelled = true;
-    while (loader_) {
-        loader_->waitForKeys();
-        takeKeys();
-    }
+    absorb(loader_->take(), true);
 }
 
-qint64 RecordsetStorage::keysRead() const { return loader_ ? loader_->keysRead() : qint64(keys.size()); }
+qint64 RecordsetStorage::keysRead() const
+{
+    return loader_ ? std::max<qint64>(knownRows(), keysBeforeLoader_ + qint64(tailCount) + loader_->keysRead())
+                   : qint64(keys.size());
+}
+
+Job RecordsetStorage::loadingJob() const { return loader_ ? loader_->job() : Job(); }
 
 void RecordsetStorage::load(const QSqlDatabase &db)
 {
-    loader_.reset();
+    // The read before goes; a failure below keeps the rows known now.
+    if (loader_)
+        endLoading();
+    ++loadGeneration_;
     if (keysetRequested && startKeyset(db))
         return;
     loadWhole(db);
@@ -223,7 +319,7 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     QString filter;
     const bool descending = newestFirst(single->tail, &filter);
     if (descending)
-        single->tail = filter;
+        return false;
     if (!plainFilter(single->tail))
         return false;
     static const QRegularExpression distinct(QStringLiteral(R"(\bdistinct\b)"), QRegularExpression::CaseInsensitiveOption);
@@ -233,33 +329,26 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     const sqldialect::Engine &engine = sqldialect::engineOf(db);
     const QList<sqldialect::TableColumn> tableCols = engine.tableColumns(db, single->table);
     const QString key = schema::col::ID;
-    QString keySql, rowSql;
+    const QString condition = conditionOf(single->tail);
+    // Where the keys come from: the table or view itself, or for a whole view of one row per row
+    // of a table, that table. Either way in the order of the IDs.
+    QString keySource = single->source;
     QString wholeTable;  // the table whose every ID, in order, is a key: without a filter
     if (!tableCols.isEmpty()) {
-        if (single->tail.isEmpty() && !descending)
-            wholeTable = single->table;
         if (std::none_of(tableCols.begin(), tableCols.end(), [](const sqldialect::TableColumn &c) { return isIdColumn(c.name); }))
             return false;
-        const QString order = descending ? QStringLiteral(" DESC") : QString();
-        keySql = QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY %1%4").arg(key, single->source, single->tail, order);
-        rowSql = QStringLiteral("SELECT %1, %2 FROM %3 %4 ORDER BY %1%5").arg(key, single->selectList, single->source, single->tail, order);
+        if (condition.isEmpty())
+            wholeTable = single->table;
     } else {
-        if (descending)
-            return false;
-        // A view of one row per row of a table: its keys are those rows' IDs. Without a filter
-        // they are read from the table itself, in the order the view gives them. With one they come
-        // as the engine finds the rows (SQLite: by structure or region through the members, so by
-        // member and date; by dates through the date index): in the order of their IDs the first
-        // could only come once every key was found and sorted, which the window would wait for.
         const QString base = schema::baseTableOfView(single->table);
         if (base.isEmpty())
             return false;
-        if (single->tail.isEmpty())
+        if (condition.isEmpty()) {
             wholeTable = base;
-        keySql = single->tail.isEmpty() ? QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(key, base)
-                                        : QStringLiteral("SELECT %1 FROM %2 %3").arg(key, single->source, single->tail);
-        rowSql = QStringLiteral("SELECT %1, %2 FROM %3 %4").arg(key, single->selectList, single->source, single->tail);
+            keySource = base;
+        }
     }
+    const QString rowSql = QStringLiteral("SELECT %1, %2 FROM %3 %4 ORDER BY %1").arg(key, single->selectList, single->source, single->tail);
     const QString pageSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)").arg(key, single->selectList, single->source);
     const QString rangeSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 BETWEEN ? AND ? ORDER BY %1")
                                  .arg(key, single->selectList, single->source);
@@ -282,17 +371,20 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     std::vector<Field> newFields = describeFields(names, tableCols, &newKey);
 
     // A small set is read at once; a large one, or one whose keys take a while, in the loader.
+    // A filtered set is first asked for in the engine's own way, which an index may answer at
+    // once; the IDs are then put in order here.
     std::vector<qint64> first;
     bool finished = false;
-    {
-        std::unique_ptr<sqldialect::KeyStream> stream = engine.startKeys(db, keySql, params, kSyncKeysMs);
+    const auto readFirst = [&](const QString &keySql, const QVariantList &binds) {
+        first.clear();
+        std::unique_ptr<sqldialect::KeyStream> stream = engine.startKeys(db, keySql, binds, kSyncKeysMs);
         for (;;) {
             qint64 k = 0;
             const auto state = stream->next(&k);
             if (state == sqldialect::KeyStream::State::Row) {
                 first.push_back(k);
                 if (int(first.size()) > kSyncKeys)
-                    break;
+                    return true;
                 continue;
             }
             if (state == sqldialect::KeyStream::State::Done)
@@ -301,10 +393,24 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
                 return false;
             else if (state == sqldialect::KeyStream::State::Failed)
                 throw DbError(engine.describeReadError(stream->error()));
-            break;
+            return true;
         }
+    };
+    if (!condition.isEmpty()) {
+        if (!readFirst(QStringLiteral("SELECT %1 FROM %2 %3").arg(key, keySource, single->tail), params))
+            return false;
+        if (finished)
+            std::sort(first.begin(), first.end());
+    }
+    if (!finished) {
+        QVariantList binds = params;
+        binds << std::numeric_limits<qint64>::min();
+        if (!readFirst(engine.keysAfterSql(keySource, condition), binds))
+            return false;
     }
 
+    loader_.reset();
+    ++loadGeneration_;
     keyset = true;
     fields = std::move(newFields);
     keyField = newKey;
@@ -315,40 +421,36 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     pageSql_ = pageSql;
     rangeSql_ = rangeSql;
     rowSql_ = rowSql.trimmed();
+    keySource_ = keySource;
+    keyCondition_ = condition;
     keys.clear();
     bookmarks.clear();
     nextBookmark = 1;
+    tailCount = 0;
+    expectedCount_ = -1;
     cancelled = false;
     loadError.clear();
-    // The keys read here are kept when they are the first of a whole table (the loader reads the
-    // IDs after them), or the first of a set read newest first (the loader reads those below
-    // them), so the first page needs nothing from the loader; else the loader reads every key
-    // again, in one reading of the query.
-    const bool keepFirst = finished || !wholeTable.isEmpty() || descending;
-    if (keepFirst) {
-        for (const qint64 k : first) {
-            keys.append(k);
-            bookmarks.append(nextBookmark++);
-        }
-    }
+    // The keys read here are the first of the set: the loader reads the IDs after them, so the
+    // first page needs nothing from it.
+    keys.append(first.data(), first.size());
+    bookmarks.appendRun(nextBookmark, first.size());
+    nextBookmark += qint64(first.size());
     complete = finished;
     if (!finished) {
-        if (descending && !first.empty()) {
-            static const QRegularExpression where(QStringLiteral(R"(^where\s+)"), QRegularExpression::CaseInsensitiveOption);
-            QString condition = single->tail;
-            condition.remove(where);
-            const QString below = QStringLiteral("SELECT %1 FROM %2 WHERE %3%1 < ? ORDER BY %1 DESC")
-                                      .arg(key, single->source,
-                                           condition.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(condition));
-            QVariantList binds = params;
-            binds << first.back();
-            loader_ = std::make_unique<KeyLoader>(location, below, binds, wakeFromLoader);
-        } else {
-            loader_ = wholeTable.isEmpty()
-                ? std::make_unique<KeyLoader>(location, keySql, params, wakeFromLoader)
-                : std::make_unique<KeyLoader>(location, wholeTable, qint64(first.size()), first.empty() ? 0 : first.back(),
-                                              wakeFromLoader);
-        }
+        KeyLoader::Query q;
+        q.location = location;
+        q.source = keySource;
+        q.condition = condition;
+        q.params = params;
+        q.wholeTable = wholeTable;
+        q.after = first.empty() ? std::numeric_limits<qint64>::min() : first.back();
+        q.knownCount = qint64(first.size());
+        const quint64 generation = loadGeneration_;
+        keysBeforeLoader_ = qint64(first.size());
+        loader_ = std::make_unique<KeyLoader>(owner, std::move(q), [this, generation] {
+            if (generation == loadGeneration_)
+                takeKeys();
+        }, generation);
     }
     // A row is written by its ID: a set whose query leaves the ID out could only name a row by
     // its values, and would change another row alike when this one was deleted meanwhile.
@@ -361,6 +463,129 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     }
     sourceText = single->source;
     selectList = single->selectList;
+    return true;
+}
+
+std::vector<int> RecordsetStorage::firstRowsInOrder(const QSqlDatabase &db, int field, bool descending, int count)
+{
+    if (!keyset || !complete || field < 0 || field >= int(fields.size()) || count <= 0)
+        return {};
+    // Numbers and dates sort in the database as they sort here; text sorts by pinyin here, which
+    // no index of the database serves.
+    const ColumnStore::Repr repr = reprOf(field);
+    if (repr != ColumnStore::Repr::Integer && repr != ColumnStore::Repr::Real && repr != ColumnStore::Repr::Date)
+        return {};
+    const QString name = fields[std::size_t(field)].name;
+    const QStringList plain = plainColumnList(selectList);
+    if (!isPlainColumnName(name) || plain.isEmpty()
+        || (plain != QStringList{QStringLiteral("*")} && !plain.contains(name, Qt::CaseInsensitive)))
+        return {};
+    const QString column = sqldialect::quoteIdentifier(name);
+    const QString id = sqldialect::quoteIdentifier(schema::col::ID);
+    // A whole view's own column is read from its table, whose index may serve the order.
+    QString from = sourceText;
+    if (keyCondition_.isEmpty() && !schema::baseTableOfView(baseTable).isEmpty()
+        && schema::ownColumnsOfView(baseTable).contains(name, Qt::CaseInsensitive))
+        from = schema::baseTableOfView(baseTable);
+    const QString where = keyCondition_.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(keyCondition_);
+    const sqldialect::Engine &engine = sqldialect::engineOf(db);
+    std::vector<qint64> ids;
+    // The rows with a value, in order (rows with equal values in the set's order), then the rows
+    // without one, which come last either way.
+    const QStringList queries{
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 IS NOT NULL ORDER BY %4 %5, %1 LIMIT %6")
+            .arg(id, from, where, column, descending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
+            .arg(count),
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 IS NULL ORDER BY %1 LIMIT %5").arg(id, from, where, column).arg(count)};
+    for (const QString &q : queries) {
+        if (int(ids.size()) >= count)
+            break;
+        std::unique_ptr<sqldialect::KeyStream> stream = engine.startKeys(db, q, params, kSyncKeysMs * 3);
+        for (;;) {
+            qint64 k = 0;
+            const auto state = stream->next(&k);
+            if (state == sqldialect::KeyStream::State::Row) {
+                ids.push_back(k);
+                if (int(ids.size()) >= count)
+                    break;
+                continue;
+            }
+            if (state == sqldialect::KeyStream::State::Done)
+                break;
+            if (state == sqldialect::KeyStream::State::Failed)
+                throw DbError(engine.describeReadError(stream->error()));
+            return {};  // it would take long: the job's order follows
+        }
+    }
+    std::vector<int> rows;
+    rows.reserve(ids.size());
+    for (const qint64 k : ids) {
+        const int row = indexOfKey(QVariant(k));
+        if (row < 0)
+            return {};  // a row added since the keys were read: the job's order follows
+        rows.push_back(row);
+    }
+    // A pending change of a row makes the database's order not the set's.
+    if (pendingRow >= 0)
+        return {};
+    return rows;
+}
+
+bool RecordsetStorage::readLastRows(const QSqlDatabase &db)
+{
+    if (!keyset || complete || tailCount > 0)
+        return true;
+    takeKeys();
+    if (complete)
+        return true;
+    // The first page of the set's order reversed, in one short statement; a statement that would
+    // take long (the last rows lie far from where the filter matches) is left to the loader.
+    const sqldialect::Engine &engine = sqldialect::engineOf(db);
+    std::vector<qint64> last;
+    {
+        std::unique_ptr<sqldialect::KeyStream> stream =
+            engine.startKeys(db, engine.lastKeysSql(keySource_, keyCondition_, kPageRows), params, kSyncKeysMs * 3);
+        for (;;) {
+            qint64 k = 0;
+            const auto state = stream->next(&k);
+            if (state == sqldialect::KeyStream::State::Row) {
+                last.push_back(k);
+                continue;
+            }
+            if (state == sqldialect::KeyStream::State::Failed)
+                throw DbError(engine.describeReadError(stream->error()));
+            if (state != sqldialect::KeyStream::State::Done)
+                return false;
+            break;
+        }
+    }
+    std::reverse(last.begin(), last.end());
+    const std::size_t head = headRows();
+    const qint64 headLast = head > 0 ? keys.at(head - 1) : std::numeric_limits<qint64>::min();
+    const auto fresh = std::upper_bound(last.begin(), last.end(), headLast);
+    if (fresh == last.end())
+        return false;  // nothing after the keys known: the loader says when it is done
+    KeyList tail;
+    tail.append(&*fresh, std::size_t(last.end() - fresh));
+    const int at = knownRows();
+    keys.append(tail);
+    bookmarks.appendRun(kTailBookmarks, tail.size());
+    if (fresh != last.begin()) {
+        // The last rows reach back into the keys known: every key is known now.
+        loader_.reset();
+        nextBookmark = kTailBookmarks + qint64(tail.size());
+        complete = true;
+        if (rowsAppended)
+            rowsAppended(at, int(tail.size()));
+        if (loadEnded)
+            loadEnded();
+    } else {
+        tailCount = tail.size();
+        loader_->stopBefore(tail.at(0));
+        if (rowsAppended)
+            rowsAppended(at, int(tail.size()));
+    }
+    fetch(at, knownRows() - 1);
     return true;
 }
 
@@ -391,6 +616,8 @@ void RecordsetStorage::loadWhole(const QSqlDatabase &db)
 
     keyset = false;
     complete = true;
+    tailCount = 0;
+    expectedCount_ = -1;
     cancelled = false;
     loadError.clear();
     keys.clear();
@@ -477,7 +704,7 @@ void RecordsetStorage::fetch(int first, int last)
     }
     if (wanted.empty())
         return;
-    QSqlDatabase db = connectionNamed(connectionName);
+    QSqlDatabase db = connection();
     for (std::size_t at = 0; at < wanted.size(); at += kKeysPerQuery) {
         const std::size_t n = std::min<std::size_t>(kKeysPerQuery, wanted.size() - at);
         QVariantList binds;
@@ -618,6 +845,8 @@ void RecordsetStorage::appendEmptyRow()
 void RecordsetStorage::removeRow(int row)
 {
     if (keyset) {
+        if (tailCount > 0 && std::size_t(row) >= headRows())
+            --tailCount;
         cache_.erase(keys.at(std::size_t(row)));
         keys.erase(std::size_t(row));
     } else {
@@ -686,6 +915,7 @@ std::shared_ptr<SetRows> RecordsetStorage::rowsForWorker()
     rows->pageSql_ = pageSql_;
     rows->rangeSql_ = rangeSql_;
     rows->source_ = sourceText;
+    rows->table_ = baseTable;
     rows->plainColumns_ = plainColumnList(selectList);
     rows->params_ = params;
     rows->keys_ = keys;
@@ -706,7 +936,12 @@ int RecordsetStorage::indexOfKey(const QVariant &id) const
     if (keyset) {
         bool ok = false;
         const qint64 key = id.toLongLong(&ok);
-        return ok ? int(keys.indexOf(key)) : -1;
+        if (!ok)
+            return -1;
+        // The keys ascend (a new row gets an ID above the others); a key out of that order is
+        // looked for one block after the other.
+        const qint64 found = keys.indexOf(key, true);
+        return int(found >= 0 ? found : keys.indexOf(key));
     }
     if (keyField < 0)
         return -1;

@@ -3,7 +3,9 @@
 #include "Recordset.h"
 
 #include "ColumnStore.h"
+#include "Job.h"
 #include "KeyList.h"
+#include "KeyLoader.h"
 
 #include <QString>
 #include <QVariant>
@@ -17,7 +19,6 @@
 
 namespace velmora {
 
-class KeyLoader;
 class SetRows;
 
 // The private state of a Recordset: its rows, its position and its pending change.
@@ -48,9 +49,12 @@ public:
 
     RecordsetStorage();
     ~RecordsetStorage();
+    // The set's connection (the window's); throws DbError when it is closed.
+    QSqlDatabase connection() const;
 
     QString connectionName;
     QString location;  // where the loader opens a connection of its own
+    QObject *owner = nullptr;  // the record set: the loader's keys reach it in the window thread
     QString sql;
     QVariantList params;
     bool keysetRequested = true;  // false: every row is read at once whatever the query
@@ -84,25 +88,53 @@ public:
     bool complete = true;       // every key is read
     bool cancelled = false;     // the read of the keys was cancelled: the set holds those read
     QString loadError;          // why the read of the keys stopped early
+    // While the keys are read: the last rows of the set, read ahead (readLastRows), are the last
+    // tailCount keys; the loader's keys go before them.
+    std::size_t tailCount = 0;
     // Called (in the window thread) when keys arrive from the loader: first row and count; then
     // once when the last has come.
     std::function<void(int, int)> rowsAppended;
+    // Keys that came before the rows read ahead: rows first .. first + count - 1 are new.
+    std::function<void(int, int)> rowsInserted;
     std::function<void()> loadEnded;
-    // Called from the loader's thread when keys wait to be taken (see takeKeys()).
-    std::function<void()> wakeFromLoader;
+    // The number of rows the set will hold became known before its last key (expectedCount()).
+    std::function<void()> countKnown;
+    // The set opened before its first key came; that key has come and its row is current now.
+    std::function<void()> firstRowCame;
+    bool firstRowPending = false;
+    // Waits for the first key of a set that opened without one (see firstRowPending).
+    void settleFirstRow();
 
     // Rows known so far (every row once complete), a pending new row included.
     int knownRows() const { return int(bookmarks.size()); }
+    // The rows known from the first on, without a gap: all but the rows read ahead.
+    std::size_t headRows() const { return keys.size() - tailCount; }
+    // The rows the set will hold: knownRows() once complete; while the keys are read, the count
+    // of a whole table when it came first; else -1.
+    int expectedCount() const { return complete ? knownRows() : int(expectedCount_); }
     // The rows of the set, every key read first (waiting for the loader).
     int rowCount();
     // Waits for the loader until at least n rows are known or every key is read; true when n
     // rows are known.
     bool waitForRows(int n);
+    // Waits for the loader until the rows before those read ahead are at least n, or they join.
+    void waitForHead(int n);
     // Takes the keys the loader has read (window thread); false when there were none.
     bool takeKeys();
-    // Stops reading keys: the set keeps the rows known.
+    // Stops reading keys: the set keeps the rows known. Never waits.
     void cancelLoading();
     qint64 keysRead() const;
+    // The job that reads the keys, or a null job.
+    Job loadingJob() const;
+    // While the keys are read: reads the set's last page ahead (the order reversed, its first
+    // page, in one short statement) so that the last row is known at once. False when that
+    // statement would take long (the loader then has to reach the end).
+    bool readLastRows(const QSqlDatabase &db);
+    // The first count rows of the set in the order of field (descending or not), from the
+    // database in short statements, where it can give them at once as the grid orders them:
+    // numbers and dates of a plain column. Empty where it cannot (text, an expression, a statement
+    // that would take long).
+    std::vector<int> firstRowsInOrder(const QSqlDatabase &db, int field, bool descending, int count);
 
     // Runs the query and replaces every row; throws DbError and keeps the old rows on failure.
     void load(const QSqlDatabase &db);
@@ -143,8 +175,17 @@ private:
     CachedRow *cached(int row);
     const CachedRow *cached(int row) const;
     void evict();
+    // Adds a batch of the loader's keys; end: the read ends here whatever the batch says.
+    bool absorb(KeyLoader::Batch batch, bool end);
+    // The read of the keys is over (the loader goes): the set holds the keys it has, in order.
+    void endLoading();
 
     std::unique_ptr<KeyLoader> loader_;
+    quint64 loadGeneration_ = 0;  // renewed by every read of the keys: a stale wake is ignored
+    qint64 expectedCount_ = -1;
+    qint64 keysBeforeLoader_ = 0;
+    QString keySource_;     // the table or view the keys are read from
+    QString keyCondition_;  // their filter, or empty
     QString pageSql_;  // the rows of keys: "SELECT key, list FROM source WHERE key IN (%1)"
     QString rangeSql_; // the rows of a range of keys: "... WHERE key BETWEEN ? AND ? ORDER BY key"
     QString rowSql_;   // every row with its key, in the keys' order

@@ -179,6 +179,26 @@ QString baseTableOfView(const QString &view)
     return QString();
 }
 
+QStringList ownColumnsOfView(const QString &view)
+{
+    if (view.compare(view::PurchaseLog, Qt::CaseInsensitive) == 0)
+        return {col::ID, col::MemberName, col::Quantity, col::PurchaseDate};
+    if (view.compare(view::Evaluations, Qt::CaseInsensitive) == 0)
+        return {col::ID, col::MemberName, col::EvaluationDate, col::EvaluationText};
+    return {};
+}
+
+QString tableColumnOfViewColumn(const QString &view, const QString &column)
+{
+    const auto is = [&column](const QString &name) { return column.compare(name, Qt::CaseInsensitive) == 0; };
+    if (view.compare(view::PurchaseLog, Qt::CaseInsensitive) == 0
+        && (is(col::MemberStructure) || is(col::Region) || is(col::ProfitPerUnit)))
+        return col::MemberName;
+    if (view.compare(view::Evaluations, Qt::CaseInsensitive) == 0 && is(col::MemberStructure))
+        return col::MemberName;
+    return {};
+}
+
 bool hasVelmoraTables(QSqlDatabase &db) { return sqldialect::engineOf(db).hasVelmoraTables(db); }
 
 int storedVersion(const QSqlDatabase &db)

@@ -85,6 +85,14 @@ constexpr int kSchemaVersion = 3;
 // For a view with exactly one row per row of a table, whose column ID is that row's ID
 // (v物流Log, v成员评价): the table; empty for any other name.
 QString baseTableOfView(const QString &view);
+// The columns of such a view that are its table's own columns of the same name, value for value
+// (a sort or a sum of them reads the table alone); empty for any other name.
+QStringList ownColumnsOfView(const QString &view);
+// For such a view: the column of its table from which column of the view follows alone (a
+// purchase's 结构名称, 地区 and 每台利润 from its 成员名称: the first member of that name and that
+// member's structure), so that it can be read as that column and looked up once per value; empty
+// for a column that follows from no one column.
+QString tableColumnOfViewColumn(const QString &view, const QString &column);
 
 // Columns that hold a date and time (stored as "YYYY-MM-DD HH:MM:SS" text on SQLite, as
 // timestamp(0) on PostgreSQL).

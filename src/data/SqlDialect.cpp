@@ -25,9 +25,9 @@ bool execute(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, const QVa
     return q.exec();
 }
 
-std::optional<QString> open(const QString &location, const QString &connectionName)
+std::optional<QString> open(const QString &location, const QString &connectionName, const std::atomic<bool> *stop)
 {
-    return engineForLocation(location).open(location, connectionName);
+    return engineForLocation(location).open(location, connectionName, stop);
 }
 
 }  // namespace velmora::sqldialect

@@ -24,6 +24,7 @@ bool execute(const QSqlDatabase &db, QSqlQuery &q, const QString &sql, const QVa
 
 // Opens the Velmora database at location (a file path or a server address) on connectionName,
 // with the engine of that location; the reason on failure. See Engine::open.
-std::optional<QString> open(const QString &location, const QString &connectionName);
+std::optional<QString> open(const QString &location, const QString &connectionName,
+                            const std::atomic<bool> *stop = nullptr);
 
 }  // namespace velmora::sqldialect

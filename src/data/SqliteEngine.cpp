@@ -82,6 +82,48 @@ sqlite3 *handleOf(QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(v.constData());
 }
 
+// The busy handler of every connection: waits for another connection's lock, kBusyTimeoutMs in
+// all, in steps that start short (this program's own readers give way within a millisecond or
+// two, so that a save finds the file free almost at once) and grow; a job's connection gives up
+// as soon as the job is cancelled, looking every few milliseconds.
+const std::atomic<bool> kNeverStopped{false};
+int busyUnlessStopped(void *stopFlag, int attempt)
+{
+    static constexpr int delays[] = {1, 1, 1, 1, 2, 2, 5, 5, 10, 10, 20, 20, 25, 25, 50, 50, 100};
+    constexpr int steps = int(sizeof delays / sizeof delays[0]);
+    const auto *stop = static_cast<const std::atomic<bool> *>(stopFlag);
+    int waited = 0;
+    for (int i = 0; i < std::min(attempt, steps); ++i)
+        waited += delays[i];
+    if (attempt >= steps)
+        waited += (attempt - steps) * delays[steps - 1];
+    if (waited >= kBusyTimeoutMs)
+        return 0;
+    int delay = std::min(attempt < steps ? delays[attempt] : delays[steps - 1], kBusyTimeoutMs - waited);
+    while (delay > 0) {
+        if (stop->load(std::memory_order_relaxed))
+            return 0;
+        const int step = std::min(delay, 5);
+        sqlite3_sleep(step);
+        delay -= step;
+    }
+    return stop->load(std::memory_order_relaxed) ? 0 : 1;
+}
+
+int stopWhenSet(void *stopFlag)
+{
+    return static_cast<const std::atomic<bool> *>(stopFlag)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+class SqliteInterrupter final : public Interrupter {
+public:
+    explicit SqliteInterrupter(sqlite3 *handle) : handle_(handle) {}
+    void interrupt() override { sqlite3_interrupt(handle_); }
+
+private:
+    sqlite3 *handle_;
+};
+
 // The SQLite result code of a QSQLITE error (its primary code: extended codes keep it in the low
 // byte), or -1 when the error has none.
 int resultCode(const QSqlError &error)
@@ -97,6 +139,14 @@ QString SqliteEngine::versionText(const QSqlDatabase &) const
 {
     // The library the connection runs on: the program links the one the driver loads.
     return QStringLiteral("SQLite ") + QString::fromLatin1(sqlite3_libversion());
+}
+
+void watchSqliteStop(sqlite3 *handle, const std::atomic<bool> *stop)
+{
+    if (stop)
+        sqlite3_progress_handler(handle, 1000, &stopWhenSet, const_cast<std::atomic<bool> *>(stop));
+    else
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
 }
 
 std::optional<QString> SqliteEngine::precheck(const QString &location) const
@@ -144,7 +194,8 @@ std::optional<bool> holdsVelmoraTables(const QSqlDatabase &db, QSqlError *error)
 
 }  // namespace
 
-std::optional<QString> SqliteEngine::open(const QString &location, const QString &connectionName) const
+std::optional<QString> SqliteEngine::open(const QString &location, const QString &connectionName,
+                                          const std::atomic<bool> *stop) const
 {
     if (auto reason = precheck(location))
         return reason;
@@ -161,8 +212,14 @@ std::optional<QString> SqliteEngine::open(const QString &location, const QString
             failure = db.lastError().text();
         } else {
             // Extended result codes tell a read-only folder from a read-only file.
-            if (sqlite3 *h = handleOf(db))
+            if (sqlite3 *h = handleOf(db)) {
                 sqlite3_extended_result_codes(h, 1);
+                // A job's connection stops waiting for a lock when the job is cancelled, from its
+                // first read on.
+                sqlite3_busy_handler(h, &busyUnlessStopped, const_cast<std::atomic<bool> *>(stop ? stop : &kNeverStopped));
+                if (stop)
+                    watchSqliteStop(h, stop);
+            }
             // Reading the table list is the first real access: it fails for a damaged file.
             QSqlQuery probe(db);
             if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
@@ -372,6 +429,33 @@ std::unique_ptr<RowReader> SqliteEngine::startFastReader(const QSqlDatabase &db,
                                                          const QVariantList &params) const
 {
     return startSqliteRowReader(db, translate(sql), params);
+}
+
+QString SqliteEngine::keysAfterSql(const QString &source, const QString &condition) const
+{
+    // likely() tells the planner that the condition keeps most rows, so that it walks the IDs in
+    // order (a statement cut short costs nothing to resume) instead of starting at an index of the
+    // condition and sorting every match before the first key.
+    const QString id = quoteIdentifier(schema::col::ID);
+    if (condition.trimmed().isEmpty())
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1").arg(id, source);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE likely((%3)) AND %1 > ? ORDER BY %1").arg(id, source, condition);
+}
+
+QString SqliteEngine::lastKeysSql(const QString &source, const QString &condition, int limit) const
+{
+    const QString id = quoteIdentifier(schema::col::ID);
+    if (condition.trimmed().isEmpty())
+        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 DESC LIMIT %3").arg(id, source).arg(limit);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE likely((%3)) ORDER BY %1 DESC LIMIT %4")
+        .arg(id, source, condition)
+        .arg(limit);
+}
+
+std::unique_ptr<Interrupter> SqliteEngine::interrupter(const QSqlDatabase &db) const
+{
+    sqlite3 *h = handleOf(const_cast<QSqlDatabase &>(db));
+    return h ? std::make_unique<SqliteInterrupter>(h) : nullptr;
 }
 
 QString SqliteEngine::inIdOrder(const QString &sql, const QString &selectList, bool tableHasId) const

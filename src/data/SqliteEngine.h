@@ -2,7 +2,13 @@
 
 #include "Engine.h"
 
+struct sqlite3;
+
 namespace velmora::sqldialect {
+
+// Makes every statement of the connection end soon after *stop is set (the engine's progress
+// callback); stop null removes the watch. A job's connection is watched from its opening on.
+void watchSqliteStop(sqlite3 *handle, const std::atomic<bool> *stop);
 
 // A database file of SQLite 3, opened through QSQLITE in rollback-journal mode with a busy
 // timeout, with year() and month() registered on every connection. Its backup is SQLite's online
@@ -14,7 +20,8 @@ public:
     QString versionText(const QSqlDatabase &db) const override;
 
     std::optional<QString> precheck(const QString &location) const override;
-    std::optional<QString> open(const QString &location, const QString &connectionName) const override;
+    std::optional<QString> open(const QString &location, const QString &connectionName,
+                                const std::atomic<bool> *stop = nullptr) const override;
     std::optional<QString> openNew(const QString &location, const QString &connectionName) const override;
     void discardNew(QSqlDatabase &db, const QString &location) const override;
     bool registerFunctions(QSqlDatabase &db) const override;
@@ -51,6 +58,10 @@ public:
     std::unique_ptr<KeyStream> startKeys(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
                                          int timeoutMs, const std::atomic<bool> *cancel) const override;
     void tuneForScan(QSqlDatabase &db) const override;
+    bool readsHoldWriters() const override { return true; }
+    QString keysAfterSql(const QString &source, const QString &condition) const override;
+    QString lastKeysSql(const QString &source, const QString &condition, int limit) const override;
+    std::unique_ptr<Interrupter> interrupter(const QSqlDatabase &db) const override;
 
     bool isBusy(const QSqlError &error) const override;
     bool isReadOnly(const QSqlError &error) const override;

@@ -10,9 +10,12 @@ namespace velmora {
 void WriteTransaction::begin()
 {
     const sqldialect::Engine &engine = sqldialect::engineOf(db_);
+    priority_ = std::make_unique<sqldialect::OwnWriteScope>();
     QSqlQuery q(db_);
-    if (!q.exec(engine.beginWriteSql()))
+    if (!q.exec(engine.beginWriteSql())) {
+        priority_.reset();
         throw DbError(engine.describeWriteError(q.lastError()));
+    }
     active_ = true;
 }
 
@@ -25,6 +28,7 @@ void WriteTransaction::rollback()
         q.exec(QStringLiteral("ROLLBACK"));
         active_ = false;
     }
+    priority_.reset();
 }
 
 void WriteTransaction::fail(const QSqlQuery &q)
@@ -40,6 +44,7 @@ void WriteTransaction::commit()
     if (!q.exec(QStringLiteral("COMMIT")))
         throw DbError(sqldialect::engineOf(db_).describeWriteError(q.lastError()));
     active_ = false;
+    priority_.reset();
 }
 
 }  // namespace velmora

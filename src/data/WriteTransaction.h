@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Engine.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <memory>
 
 namespace velmora {
 
@@ -9,6 +12,7 @@ namespace velmora {
 // unless committed: around every write of more than one statement, the schema's creation and the
 // admin tool's changes and imports. begin() and commit() throw DbError with the engine's
 // description of the failure (a database still busy after the busy timeout, a read-only one).
+// From begin() to its end the program's own readers give way (OwnWriteScope).
 class WriteTransaction {
 public:
     explicit WriteTransaction(QSqlDatabase db) : db_(std::move(db)) {}
@@ -26,6 +30,7 @@ public:
 private:
     QSqlDatabase db_;
     bool active_ = false;
+    std::unique_ptr<sqldialect::OwnWriteScope> priority_;
 };
 
 }  // namespace velmora

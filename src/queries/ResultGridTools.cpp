@@ -183,10 +183,13 @@ QList<ReportInput> ResultGridTools::pagedTotals(Recordset *rs) const
         sumJob_.cancel();
         auto *self = const_cast<ResultGridTools *>(this);
         connect(rs, &Recordset::loadFinished, self, &ResultGridTools::updateSummary, Qt::UniqueConnection);
+        connect(rs, &Recordset::countKnown, self, &ResultGridTools::updateSummary, Qt::UniqueConnection);
     }
     const QStringList headings = headingsOf(grid_->model());
-    QList<ReportInput> totals = tableTotals(headings, rs->knownCount(), {}, {});
-    if (!rs->isComplete() && !totals.isEmpty())
+    // The count of a whole table is known before its last key; else the rows read so far.
+    const int expected = rs->expectedCount();
+    QList<ReportInput> totals = tableTotals(headings, expected >= 0 ? expected : rs->knownCount(), {}, {});
+    if (expected < 0 && !totals.isEmpty())
         totals.first().value += QStringLiteral("(读取中)");
     QStringList columns;
     for (const QString &name : summed_)
@@ -208,7 +211,7 @@ void ResultGridTools::startSums(Recordset *rs, const QStringList &columns) const
     for (const QString &name : columns)
         fields.push_back(rs->fieldIndex(name));
     const std::shared_ptr<SetRows> rows = rs->rowsForWorker();
-    auto *job = new BackgroundJob(grid_->window(), QStringLiteral("正在合计"), [rows, fields](JobControl &control) {
+    auto *job = new BackgroundJob(grid_->window(), QStringLiteral("正在合计"), rows->location(), [rows, fields](JobControl &control) {
         control.setTotal(rows->rowCount());
         std::vector<NumberSum> sums(fields.size());
         const QString error = rows->read(

@@ -139,9 +139,17 @@ BackgroundJob *startExport(JobSlot &slot, QWidget *window, Recordset &rs, const 
     rs.MoveFirst();
     const std::shared_ptr<SetRows> rows = rs.rowsForWorker();
     const QString path = newExportPath(subject);
-    auto *job = new BackgroundJob(window, QStringLiteral("正在导出"), [rows, path, order](JobControl &control) {
+    auto *job = new BackgroundJob(window, QStringLiteral("正在导出"), rows->location(), [rows, path, order](JobControl &control) {
         control.setTotal(rows->rowCount());
-        writeSpreadsheet(*rows, path, kRecordsPerSheet, order, control.cancelFlag(), control.doneCounter());
+        try {
+            writeSpreadsheet(*rows, path, kRecordsPerSheet, order, control.cancelFlag(), control.doneCounter());
+        } catch (...) {
+            QFile::remove(path);
+            throw;
+        }
+        // A cancelled export leaves no file behind, also when another export replaced it.
+        if (control.cancelled())
+            QFile::remove(path);
         return QVariant(path);
     });
     QPointer<Recordset> set(&rs);

@@ -169,9 +169,8 @@ void frmTJ::onFind()
     const QString filterValue = filterValue_;
     const StatisticsGroup group = group_;
     auto sums = std::make_shared<YearlyTotals::YearSums>();
-    auto *job = new BackgroundJob(this, QStringLiteral("正在统计"), [location, group, year, filterValue, sums](JobControl &) {
-        std::unique_ptr<clsCurrentDb> db = BackgroundJob::openWorkerConnection(location);
-        *sums = YearlyTotals::sums(*db, group, year, filterValue);
+    auto *job = new BackgroundJob(this, QStringLiteral("正在统计"), location, [group, year, filterValue, sums](JobControl &control) {
+        *sums = YearlyTotals::sums(control.database(), group, year, filterValue);
         return QVariant();
     });
     connect(job, &BackgroundJob::succeeded, this, [this, group, year, filterValue, sums] {

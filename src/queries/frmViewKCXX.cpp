@@ -92,9 +92,8 @@ void frmViewKCXX::report(EliminationFilter filter)
     // a second press replaces the first.
     const int year = picker_->Value().year();
     auto members = std::make_shared<QList<EliminatedMember>>();
-    auto *job = new BackgroundJob(this, QStringLiteral("正在统计"), [location, filter, name, year, members](JobControl &) {
-        std::unique_ptr<clsCurrentDb> db = BackgroundJob::openWorkerConnection(location);
-        *members = EliminationReport::eliminated(*db, filter, name, year);
+    auto *job = new BackgroundJob(this, QStringLiteral("正在统计"), location, [filter, name, year, members](JobControl &control) {
+        *members = EliminationReport::eliminated(control.database(), filter, name, year);
         return QVariant();
     });
     connect(job, &BackgroundJob::succeeded, this, [this, filter, name, year, members] {

@@ -51,6 +51,8 @@ void RecordHandler::setRecordset(std::unique_ptr<Recordset> rs)
         if (rs_ && index == rs_->currentIndex())
             emit currentRecordChanged();
     });
+    // The position of a row read ahead of the keys is known once they all are.
+    connect(rs_.get(), &Recordset::loadFinished, this, &RecordHandler::showPosition);
     bindings_->setRecordset(rs_.get());
     grid_->setRecordset(rs_.get());
     emit currentRecordChanged();
@@ -225,10 +227,16 @@ void RecordHandler::runCommand(RecordCommand command)
         break;
     case RecordCommand::Last:
         if (rs_ && !rs_->isComplete()) {
-            // The last record is known once every key is read: the window stays usable meanwhile
-            // (the grid shows how far the reading has come) and moves there then.
-            if (!perform({[this] { bindings_->writeFocused(); }}))
+            // The last record is read ahead of the keys where that is quick; else it is known once
+            // every key is read: the window stays usable meanwhile (the strip shows how far the
+            // reading has come) and moves there then.
+            bool ahead = false;
+            if (!perform({[this] { bindings_->writeFocused(); }, [&] { ahead = rs_->readLastRows(); }}))
                 break;
+            if (ahead) {
+                perform({[this] { set().MoveLast(); }});
+                break;
+            }
             emit statusChanged(QStringLiteral("正在读取记录…"));
             lastWhenLoaded_ = connect(rs_.get(), &Recordset::loadFinished, this, [this] {
                 disconnect(lastWhenLoaded_);

@@ -89,8 +89,8 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent), engineJob_(new JobSlot)
         engine_->setText(QString());
         return;
     }
-    auto *job = new BackgroundJob(this, QStringLiteral("正在读取"), [location](JobControl &) {
-        return QVariant(BackgroundJob::openWorkerConnection(location)->engineVersion());
+    auto *job = new BackgroundJob(this, QStringLiteral("正在读取"), location, [](JobControl &control) {
+        return QVariant(control.database().engineVersion());
     });
     connect(job, &BackgroundJob::succeeded, this, [this](const QVariant &v) { engine_->setText(v.toString()); });
     connect(job, &BackgroundJob::failed, this,

@@ -18,6 +18,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -208,7 +212,26 @@ private slots:
         }
         auto rs = c->OpenRecordset(QStringLiteral("pragma journal_mode"));
         QCOMPARE(rs->valueAt(0, 0).toString(), QStringLiteral("delete"));
-        QCOMPARE(c->OpenRecordset(QStringLiteral("pragma busy_timeout"))->valueAt(0, 0).toLongLong(), 5000LL);
+        // A write waits for another connection's lock (up to the busy timeout): another user
+        // holding the file for a moment delays it, and it goes through.
+        std::atomic<bool> held{false};
+        std::thread holder([&] {
+            {
+                QSqlDatabase other = db.openConnection(QStringLiteral("holder"));
+                QSqlQuery q(other);
+                q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+                held.store(true);
+                QThread::msleep(300);
+                q.exec(QStringLiteral("ROLLBACK"));
+                other.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        });
+        while (!held.load())
+            QThread::msleep(1);
+        const QString why = errorOf([&] { c->ExeSql(QStringLiteral("UPDATE 成员 SET 电话 = 电话")); });
+        holder.join();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         // Every commit synced, journal included (FULL is 2).
         QCOMPARE(c->OpenRecordset(QStringLiteral("pragma synchronous"))->valueAt(0, 0).toLongLong(), 2LL);
     }

@@ -1,7 +1,7 @@
 #include "CurrentDb.h"
 #include "DbError.h"
+#include "Job.h"
 #include "KeyList.h"
-#include "KeyLoader.h"
 #include "Recordset.h"
 #include "SetRows.h"
 #include "TestDb.h"
@@ -9,7 +9,11 @@
 #include "TestRegistry.h"
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
+
+#include <algorithm>
+#include <random>
 
 using namespace velmora;
 using velmora::testing::errorOf;
@@ -186,6 +190,7 @@ private slots:
         addPurchases(db);
         auto c = db.connect();
         auto rs = c->OpenRecordset(QStringLiteral("select ID, 采购数量 from 物流 where 采购数量 > ?"), {100});
+        QCOMPARE(rs->RecordCount(), kRows - 100);  // every key read
         rs->moveTo(10);
         rs->SetValue(QStringLiteral("采购数量"), 5);
         db.exec(QStringLiteral("DELETE FROM 物流 WHERE ID = 5000"));
@@ -297,46 +302,91 @@ private slots:
         QVERIFY(!aliased->rowsForWorker()->withOnlyField(1));
     }
 
-    // A grid's view of a set still reading its keys: the rows known grow as keys arrive; cancelling
-    // keeps those read, and the set is then complete with exactly them.
+    // A column of the purchase log that follows from the purchase's member name (the structure,
+    // the region, the profit per unit of the first member of that name) read as the name and
+    // looked up once per name: the same values as the log's own rows, with names held twice, in
+    // another letter case, empty, null or of no member, and a row deleted since.
+    void aColumnFollowingTheMemberName()
+    {
+        TestDb db;
+        db.exec(QStringLiteral("INSERT INTO 渠道结构 (渠道结构, 每台利润) VALUES ('金牌代理', 12.5), ('银牌代理', 8), ('铜牌代理', 3)"));
+        db.exec(QStringLiteral("INSERT INTO 成员 (成员名称, 结构名称, 地区) VALUES ('张三', '金牌代理', '华东'), ('张三', '银牌代理', '华北'),"
+                               " ('ZHANG', '铜牌代理', NULL), ('', '银牌代理', '华南'), ('李四', '无此结构', '西北')"));
+        addPurchases(db, 3000);
+        db.exec(QStringLiteral("UPDATE 物流 SET 成员名称 = CASE ID % 8 WHEN 0 THEN '张三' WHEN 1 THEN 'zhang' WHEN 2 THEN 'ZHANG'"
+                               " WHEN 3 THEN NULL WHEN 4 THEN '' WHEN 5 THEN '王五' WHEN 6 THEN '李四' ELSE 'Zhang' END"));
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(QStringLiteral("select * from v物流Log"));
+        QCOMPARE(rs->RecordCount(), 3000);
+        db.exec(QStringLiteral("DELETE FROM 物流 WHERE ID = 9"));
+        const std::shared_ptr<SetRows> all = rs->rowsForWorker();
+        std::vector<std::vector<QVariant>> whole(3000);
+        QVERIFY(all->read([&](int row, const std::vector<QVariant> &v, bool) {
+                       whole[std::size_t(row)] = v;
+                       return true;
+                   }).isEmpty());
+        for (const QString &column : {QStringLiteral("结构名称"), QStringLiteral("地区"), QStringLiteral("每台利润")}) {
+            const int field = rs->fieldIndex(column);
+            const std::shared_ptr<SetRows> one = all->withOnlyField(field);
+            QVERIFY(one);
+            int rows = 0, deleted = 0;
+            const QString error = one->read([&](int row, const std::vector<QVariant> &v, bool gone) {
+                ++rows;
+                if (gone) {
+                    ++deleted;
+                    return whole[std::size_t(row)].empty();
+                }
+                const QVariant &expected = whole[std::size_t(row)].at(std::size_t(field));
+                const QVariant &got = v.at(std::size_t(field));
+                if (expected.isNull() != got.isNull() || expected.toString() != got.toString()) {
+                    qWarning("%s of row %d: %s, not %s", qPrintable(column), row, qPrintable(got.toString()), qPrintable(expected.toString()));
+                    return false;
+                }
+                return true;
+            });
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(rows, 3000);
+            QCOMPARE(deleted, 1);
+        }
+    }
+
+    // Cancelling a set in the middle of its keys, also while another program holds the database:
+    // the set keeps the keys read, in order, and is complete with exactly them at once.
     void cancelMidLoad()
     {
         TestDb db;
-        addPurchases(db);
+        addPurchases(db, 60000);
         auto c = db.connect();
-        auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));
+        auto rs = c->OpenRecordset(TestDb::slowlyKeyedPurchases(2000));
+        QVERIFY(!rs->isComplete());
+        const Job job = rs->loadingJob();
+        std::unique_ptr<QSqlDatabase> holder;
+        if (!TestDb::onPostgres()) {
+            holder = std::make_unique<QSqlDatabase>(db.openConnection(QStringLiteral("holder")));
+            QVERIFY(QSqlQuery(*holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        }
         rs->cancelLoading();
         QVERIFY(rs->isComplete());
+        QVERIFY(rs->wasCancelled());
         const int known = rs->knownCount();
+        // The server may give none before the read is cancelled; SQLite gives the first ones at once.
+        QVERIFY2((known >= 1 || TestDb::onPostgres()) && known < 60000, qPrintable(QString::number(known)));
         QCOMPARE(rs->RecordCount(), known);
-        QVERIFY(known >= 1 && known <= kRows);
-        QCOMPARE(rs->wasCancelled() ? known <= kRows : known == kRows, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!job.isRunning(), 4000);  // below the busy timeout
+        QCOMPARE(job.result()->outcome, Job::Outcome::Cancelled);
+        if (holder) {
+            QSqlQuery(*holder).exec(QStringLiteral("ROLLBACK"));
+            holder->close();
+            holder.reset();
+            QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        }
+        if (known == 0)
+            return;
+        for (const int r : {0, known / 2, known - 1})
+            QCOMPARE(idAt(*rs, r), qint64(r + 1));
         rs->MoveLast();
         QCOMPARE(rs->Value(QStringLiteral("ID")).toLongLong(), qint64(known));
-    }
-
-    // The loader stops soon after it is cancelled, also in the middle of a read that would take
-    // long, and keeps the keys it read.
-    void loaderStopsWhenCancelled()
-    {
-        VELMORA_SKIP_UNLESS_SQLITE();  // a query of endless rows that the server would compute first
-        TestDb db;
-        KeyLoader loader(db.path(),
-                         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n"),
-                         {}, nullptr);
-        loader.waitForKeys();
-        loader.cancel();
-        qint64 taken = 0;
-        KeyLoader::Batch b;
-        do {
-            loader.waitForKeys();
-            b = loader.take();
-            if (!b.keys.empty())
-                QCOMPARE(b.keys.front(), taken + 1);
-            taken += qint64(b.keys.size());
-        } while (!b.finished);
-        QVERIFY(taken >= 1);
-        QVERIFY(b.error.isEmpty());
+        QCOMPARE(rs->AbsolutePosition(), Recordset::Position(known));
     }
 
     void keyListRunsAndLists()
@@ -370,6 +420,133 @@ private slots:
         for (std::size_t i = 0; i < ascending.size(); i += 97)
             QCOMPARE(ascending.indexOf(ascending.at(i), true), qint64(i));
         QCOMPARE(ascending.indexOf(8, true), qint64(-1));
+
+        // IDs with one in a hundred missing at random stay runs: bytes as the runs, not 8 a key.
+        KeyList gaps;
+        std::mt19937 random(24);
+        for (qint64 k = 1; k <= 1000000; ++k)
+            if (random() % 100 != 0)
+                gaps.append(k);
+        gaps.squeeze();
+        QVERIFY2(gaps.bytes() < 500000, qPrintable(QString::number(gaps.bytes())));  // ~10,000 runs, 80 MB as a list
+    }
+
+    // The key list against a plain vector under random changes of every kind: each number, the
+    // count, the lookups and a copy taken in between stay the same as the vector's.
+    void keyListAgainstAPlainVector()
+    {
+        std::mt19937 random(7);
+        const auto below = [&random](std::size_t n) { return std::size_t(random() % n); };
+        for (int round = 0; round < 300; ++round) {
+            KeyList keys;
+            std::vector<qint64> plain;
+            KeyList copy;
+            std::vector<qint64> copied;
+            const auto someKeys = [&](std::size_t n, bool consecutive) {
+                std::vector<qint64> v;
+                const qint64 first = qint64(below(1000));
+                for (std::size_t i = 0; i < n; ++i)
+                    v.push_back(consecutive && below(8) != 0 ? first + qint64(i) : qint64(below(1000)));
+                return v;
+            };
+            for (int step = 0; step < 200; ++step) {
+                switch (below(9)) {
+                case 0:
+                case 1: {  // one at a time, often continuing the last
+                    const qint64 k = !plain.empty() && below(2) ? plain.back() + 1 : qint64(below(1000));
+                    keys.append(k);
+                    plain.push_back(k);
+                    break;
+                }
+                case 2: {
+                    const qint64 first = qint64(below(1000));
+                    const std::size_t n = below(40);
+                    keys.appendRun(first, n);
+                    for (std::size_t i = 0; i < n; ++i)
+                        plain.push_back(first + qint64(i));
+                    break;
+                }
+                case 3:
+                case 4: {  // a batch appended or inserted, as keys come from the loader
+                    const std::vector<qint64> v = someKeys(below(60), below(2));
+                    KeyList batch;
+                    batch.append(v.data(), v.size());
+                    const std::size_t at = below(plain.size() + 1);
+                    if (below(2)) {
+                        keys.insert(at, batch);
+                        plain.insert(plain.begin() + qptrdiff(at), v.begin(), v.end());
+                    } else {
+                        keys.append(batch);
+                        plain.insert(plain.end(), v.begin(), v.end());
+                    }
+                    break;
+                }
+                case 5:
+                    if (!plain.empty()) {
+                        const std::size_t at = below(plain.size());
+                        keys.erase(at);
+                        plain.erase(plain.begin() + qptrdiff(at));
+                    }
+                    break;
+                case 6:
+                    if (!plain.empty()) {
+                        const std::size_t at = below(plain.size());
+                        const qint64 k = qint64(below(1000));
+                        keys.set(at, k);
+                        plain[at] = k;
+                    }
+                    break;
+                case 7:
+                    if (!plain.empty()) {
+                        const std::size_t n = below(plain.size() + 1);
+                        keys.truncate(n);
+                        plain.resize(n);
+                    }
+                    break;
+                case 8:  // a copy, which later changes of the original must leave alone
+                    copy = keys;
+                    copied = plain;
+                    break;
+                }
+                QCOMPARE(keys.size(), plain.size());
+                for (std::size_t i = 0; i < plain.size(); ++i)
+                    if (keys.at(i) != plain[i])
+                        QFAIL(qPrintable(QStringLiteral("round %1 step %2: at(%3) is %4, not %5")
+                                             .arg(round).arg(step).arg(i).arg(keys.at(i)).arg(plain[i])));
+                const qint64 probe = qint64(below(1000));
+                const auto found = std::find(plain.begin(), plain.end(), probe);
+                QCOMPARE(keys.indexOf(probe), found == plain.end() ? qint64(-1) : qint64(found - plain.begin()));
+                qint64 least = 0, most = 0;
+                QCOMPARE(keys.range(&least, &most), !plain.empty());
+                if (!plain.empty()) {
+                    QCOMPARE(least, *std::min_element(plain.begin(), plain.end()));
+                    QCOMPARE(most, *std::max_element(plain.begin(), plain.end()));
+                }
+                QCOMPARE(copy.size(), copied.size());
+                for (std::size_t i = 0; i < copied.size(); ++i)
+                    QCOMPARE(copy.at(i), copied[i]);
+            }
+        }
+        // Ascending numbers: the binary lookups agree with the vector.
+        KeyList ascending;
+        std::vector<qint64> plain;
+        for (qint64 k = 1; plain.size() < 20000; k += qint64(below(3)) + 1) {
+            if (below(4) == 0) {
+                const std::size_t n = below(50);
+                ascending.appendRun(k, n);
+                for (std::size_t i = 0; i < n; ++i)
+                    plain.push_back(k + qint64(i));
+                k += qint64(n);
+            }
+            ascending.append(k);
+            plain.push_back(k);
+        }
+        for (int i = 0; i < 2000; ++i) {
+            const qint64 probe = qint64(below(std::size_t(plain.back()) + 2));
+            const auto at = std::lower_bound(plain.begin(), plain.end(), probe);
+            QCOMPARE(ascending.countBelow(probe), std::size_t(at - plain.begin()));
+            QCOMPARE(ascending.indexOf(probe, true), at != plain.end() && *at == probe ? qint64(at - plain.begin()) : qint64(-1));
+        }
     }
 };
 

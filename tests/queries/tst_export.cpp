@@ -2,6 +2,7 @@
 #include "ScriptedPrompt.h"
 #include "Recordset.h"
 #include "SpreadsheetExport.h"
+#include "BackgroundJob.h"
 #include "TestHelpers.h"
 #include "TestRegistry.h"
 #include "UiCommon.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <QWidget>
 #include <limits>
 
 using namespace velmora;
@@ -228,6 +230,36 @@ private slots:
 
     // The command line runs the views' queries and writes with the same writer; it never
     // overwrites a file and refuses options that do not fit together.
+    // 打印 on a set still reading its keys: the export starts once the keys are read (the window
+    // goes on meanwhile) and the file holds every row, in the set's order.
+    void exportOfASetStillLoading()
+    {
+        TestDb db;
+        db.addNumberedPurchases(3000);
+        auto c = db.connect();
+        auto rs = c->OpenRecordset(TestDb::slowlyKeyedPurchases(2000));
+        QVERIFY(!rs->isComplete());
+        QString written;
+        setSpreadsheetOpener([&written](const QString &path) {
+            written = path;
+            return true;
+        });
+        QWidget window;
+        JobSlot slot;
+        QVERIFY(!startExport(slot, &window, *rs, uniqueSubject()));  // not yet: the keys first
+        QVERIFY(written.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), 30000);
+        setSpreadsheetOpener({});
+        QVERIFY(rs->isComplete());
+        const QList<QList<QStringList>> sheets = readXlsx(written);
+        QFile::remove(written);
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets[0].size(), 3001);
+        QCOMPARE(sheets[0][1].value(0), QStringLiteral("int:1"));
+        QCOMPARE(sheets[0][1500].value(0), QStringLiteral("int:1500"));
+        QCOMPARE(sheets[0][3000].value(1), QStringLiteral("int:3000"));
+    }
+
     void adminExportCommand()
     {
         VELMORA_SKIP_WITHOUT_LINUX_READERS();

@@ -1,5 +1,6 @@
 #include "TestDb.h"
 
+#include "Job.h"
 #include "TestHelpers.h"
 
 #include "CurrentDb.h"
@@ -112,6 +113,9 @@ TestDb::TestDb(bool withDatabase) : rawName_(uniqueName("testdb-raw-")), adminNa
 
 TestDb::~TestDb()
 {
+    // Jobs end by themselves, without anybody waiting for them: those of the test end before
+    // its database goes.
+    Job::cancelAllAndWait();
     for (const QString &name : {rawName_, adminName_}) {
         if (QSqlDatabase::contains(name)) {
             QSqlDatabase::database(name, false).close();
@@ -330,6 +334,13 @@ void TestDb::addNumberedPurchases(int rows)
                             .arg(rows));
 }
 
+QString TestDb::slowlyKeyedPurchases(int look)
+{
+    return QStringLiteral("select * from 物流 where 采购数量 > (select count(*) from 物流 as x"
+                          " where x.ID between 物流.ID and 物流.ID + %1) - 100000")
+        .arg(look);
+}
+
 QStringList TestDb::columnNames(const QString &table)
 {
     QStringList names;
@@ -400,8 +411,64 @@ QString TestDb::independentQuery(const QString &sql) const
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+namespace {
+
+// ThreadSanitizer cannot follow the way QProcess starts a program (clone without exec at once):
+// a test program built with it reads the file through a connection of its own instead of the
+// sqlite3 command, in the command's format.
+#if defined(__SANITIZE_THREAD__)
+#define VELMORA_IN_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELMORA_IN_TSAN 1
+#endif
+#endif
+
+#ifdef VELMORA_IN_TSAN
+QString readInProcess(const QString &file, const QString &sql)
+{
+    const QString name = QStringLiteral("velmora-tsan-reader");
+    QStringList lines;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            for (const QString &statement : sql.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                if (statement.trimmed().isEmpty() || !q.exec(statement))
+                    continue;
+                while (q.next()) {
+                    QStringList fields;
+                    for (int c = 0; c < q.record().count(); ++c) {
+                        const QVariant v = q.value(c);
+                        QString text = v.isNull() ? QString() : v.toString();
+                        // Fractions as the command prints them: 15 digits, a whole one with ".0".
+                        if (v.typeId() == QMetaType::Double) {
+                            text = QString::number(v.toDouble(), 'g', 15);
+                            if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+                                text += QStringLiteral(".0");
+                        }
+                        fields << text;
+                    }
+                    lines << fields.join(QLatin1Char('|'));
+                }
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return lines.join(QLatin1Char('\n')).trimmed();
+}
+#endif
+
+}  // namespace
+
 QString TestDb::sqlite3(const QString &file, const QString &sql)
 {
+#ifdef VELMORA_IN_TSAN
+    return readInProcess(file, sql);
+#endif
     const ProcessRun r = runSqlite3({file, sql});
     if (r.exitCode < 0)
         fail(QStringLiteral("sqlite3 did not finish: ") + r.err);

@@ -62,6 +62,10 @@ public:
     // Adds rows purchases numbered 1, 2, ...: the purchase with ID i (in a fresh database) bought i
     // units, by member "m<i % 50>", on 2010-01-01.
     void addNumberedPurchases(int rows);
+    // A query of every purchase whose keys take a while to read, on either engine: each row
+    // matches only after a look at the next `look` purchases (a few seconds for 60,000 purchases
+    // and 2000, a fraction of one for 20). For tests of what happens while keys are read.
+    static QString slowlyKeyedPurchases(int look);
     // The columns of table in table order (empty for a view or no such table), on either engine.
     QStringList columnNames(const QString &table);
     // The first value of the first row through the raw connection.
