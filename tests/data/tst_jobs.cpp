@@ -213,10 +213,8 @@ private slots:
             KeyLoader loader(nullptr, q, nullptr);
             job = loader.job();
             if (TestDb::onPostgres())
-                QTRY_COMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
-                                                      " AND datname = current_database()"))
-                                 .toLongLong(),
-                             qint64(1));
+                QTRY_COMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND database ="
+                                                      " (SELECT oid FROM pg_database WHERE datname = current_database())")).toLongLong(), qint64(1));
         }
         QTRY_VERIFY_WITH_TIMEOUT(!job.isRunning(), 4000);  // below the busy and lock timeouts
         QCOMPARE(job.result()->outcome, Job::Outcome::Cancelled);
