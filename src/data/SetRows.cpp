@@ -323,7 +323,7 @@ void SetRows::readFollowing(const QSqlDatabase &db, const Sink &sink, const std:
         }
         valueOf[std::size_t(row)] = id;
         return true;
-    }, cancel, nullptr, Reads::ShortQueries, &pool);
+    }, cancel, progress, Reads::ShortQueries, &pool);
     if (!error.isEmpty())
         throw DbError(error);
     if (stopped(cancel))
@@ -398,8 +398,6 @@ void SetRows::readFollowing(const QSqlDatabase &db, const Sink &sink, const std:
             values[std::size_t(onlyField_)] = followed[std::size_t(value)];
             goOn = sink(row, values, false);
         }
-        if (progress)
-            progress->store(row + 1, std::memory_order_relaxed);
         if (!goOn)
             return;
     }
