@@ -70,6 +70,24 @@ void giveWayToOwnWrites(const std::atomic<bool> *stop)
         QThread::msleep(1);
 }
 
+QString Engine::keysAfterSql(const QString &source, const QString &condition) const
+{
+    const QString id = quoteIdentifier(schema::col::ID);
+    if (condition.trimmed().isEmpty())
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1").arg(id, source);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %1 > ? ORDER BY %1").arg(id, source, conditionWalkingIds(condition));
+}
+
+QString Engine::lastKeysSql(const QString &source, const QString &condition, int limit) const
+{
+    const QString id = quoteIdentifier(schema::col::ID);
+    if (condition.trimmed().isEmpty())
+        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 DESC LIMIT %3").arg(id, source).arg(limit);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1 DESC LIMIT %4")
+        .arg(id, source, conditionWalkingIds(condition))
+        .arg(limit);
+}
+
 QString lockedReason() { return QStringLiteral("数据库文件正被其他程序独占使用(已锁定),请稍后再试"); }
 
 const Engine &sqliteEngine()

@@ -172,11 +172,13 @@ public:
     // The query of the keys of source (a table or view with its alias) that match condition (SQL
     // text, or empty for every row), in ascending order of their IDs, from the ID after the
     // value bound last (the condition's parameters come first): each statement of a reader that
-    // is cut short resumes where the last one stopped. The engine is told to walk the IDs in
-    // order rather than by an index of the condition, so that a statement stops at once.
-    virtual QString keysAfterSql(const QString &source, const QString &condition) const = 0;
+    // is cut short resumes where the last one stopped.
+    QString keysAfterSql(const QString &source, const QString &condition) const;
     // The last rows of the same keys: the limit highest IDs, highest first.
-    virtual QString lastKeysSql(const QString &source, const QString &condition, int limit) const = 0;
+    QString lastKeysSql(const QString &source, const QString &condition, int limit) const;
+    // condition as it stands in those queries: told to the planner so that it walks the IDs in
+    // order rather than starting at an index of the condition (SQLite).
+    virtual QString conditionWalkingIds(const QString &condition) const = 0;
     // The interrupter of an open connection (see Interrupter); null when the engine cannot stop a
     // statement from outside.
     virtual std::unique_ptr<Interrupter> interrupter(const QSqlDatabase &db) const = 0;

@@ -193,20 +193,9 @@ void PostgresEngine::discardNew(QSqlDatabase &db, const QString &) const
     serverrights::discard(db);
 }
 
-QString PostgresEngine::keysAfterSql(const QString &source, const QString &condition) const
+QString PostgresEngine::conditionWalkingIds(const QString &condition) const
 {
-    const QString id = quoteIdentifier(schema::col::ID);
-    if (condition.trimmed().isEmpty())
-        return QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1").arg(id, source);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE (%3) AND %1 > ? ORDER BY %1").arg(id, source, condition);
-}
-
-QString PostgresEngine::lastKeysSql(const QString &source, const QString &condition, int limit) const
-{
-    const QString id = quoteIdentifier(schema::col::ID);
-    if (condition.trimmed().isEmpty())
-        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 DESC LIMIT %3").arg(id, source).arg(limit);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE (%3) ORDER BY %1 DESC LIMIT %4").arg(id, source, condition).arg(limit);
+    return QStringLiteral("(%1)").arg(condition);
 }
 
 namespace {

@@ -66,8 +66,7 @@ public:
                                          int timeoutMs, const std::atomic<bool> *cancel) const override;
     void tuneForScan(QSqlDatabase &) const override {}
     bool readsHoldWriters() const override { return false; }
-    QString keysAfterSql(const QString &source, const QString &condition) const override;
-    QString lastKeysSql(const QString &source, const QString &condition, int limit) const override;
+    QString conditionWalkingIds(const QString &condition) const override;
     // libpq's cancel request: the server ends the statement the connection runs.
     std::unique_ptr<Interrupter> interrupter(const QSqlDatabase &db) const override;
 

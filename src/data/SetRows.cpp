@@ -331,6 +331,18 @@ void SetRows::readFollowing(const QSqlDatabase &db, const Sink &sink, const std:
     // The field for each value, through the view, read for its first row.
     std::vector<QVariant> followed(firstKey.size());
     const sqldialect::Engine &engine = sqldialect::engineOf(db);
+    // The key and the field of the rows of some keys (marks: their "?"s).
+    const auto lookUp = [&](const QString &marks, const QVariantList &binds, std::vector<ColumnStore> &cells,
+                            StringPool &pool) {
+        std::unique_ptr<RowReader> page = startReading(db, lookupSql_.arg(marks), binds);
+        cells.clear();
+        cells.emplace_back(ColumnStore::Repr::Integer, false);
+        cells.emplace_back(ColumnStore::Repr::Undecided, dates_.value(onlyField_));
+        const std::optional<std::size_t> rows = page->readInto(cells, pool);
+        if (!rows)
+            throw DbError(engine.describeReadError(page->error()));
+        return *rows;
+    };
     for (std::size_t at = 0; at < firstKey.size() && !stopped(cancel); at += kKeysPerQuery) {
         if (engine.readsHoldWriters())
             sqldialect::giveWayToOwnWrites(cancel);
@@ -343,16 +355,11 @@ void SetRows::readFollowing(const QSqlDatabase &db, const Sink &sink, const std:
             marks << QStringLiteral("?");
             placeOf.emplace(firstKey[at + i], at + i);
         }
-        std::unique_ptr<RowReader> page = startReading(db, lookupSql_.arg(marks.join(QLatin1Char(','))), binds);
         std::vector<ColumnStore> batch;
-        batch.emplace_back(ColumnStore::Repr::Integer, false);
-        batch.emplace_back(ColumnStore::Repr::Undecided, dates_.value(onlyField_));
         StringPool pool;
-        const std::optional<std::size_t> rows = page->readInto(batch, pool);
-        if (!rows)
-            throw DbError(engine.describeReadError(page->error()));
+        const std::size_t rows = lookUp(marks.join(QLatin1Char(',')), binds, batch, pool);
         std::vector<bool> found(n, false);
-        for (std::size_t r = 0; r < *rows; ++r) {
+        for (std::size_t r = 0; r < rows; ++r) {
             const auto place = placeOf.find(batch[0].raw(r, pool).toLongLong());
             if (place == placeOf.end())
                 continue;
@@ -367,15 +374,9 @@ void SetRows::readFollowing(const QSqlDatabase &db, const Sink &sink, const std:
             for (int row = 0; row < rowCount_ && !found[i]; ++row) {
                 if (valueOf[std::size_t(row)] != value)
                     continue;
-                std::unique_ptr<RowReader> one = startReading(db, lookupSql_.arg(QStringLiteral("?")), {keys_.at(std::size_t(row))});
                 std::vector<ColumnStore> cells;
-                cells.emplace_back(ColumnStore::Repr::Integer, false);
-                cells.emplace_back(ColumnStore::Repr::Undecided, dates_.value(onlyField_));
                 StringPool onePool;
-                const std::optional<std::size_t> got = one->readInto(cells, onePool);
-                if (!got)
-                    throw DbError(engine.describeReadError(one->error()));
-                if (*got == 1) {
+                if (lookUp(QStringLiteral("?"), {keys_.at(std::size_t(row))}, cells, onePool) == 1) {
                     followed[std::size_t(value)] = cells[1].raw(0, onePool);
                     found[i] = true;
                 } else {

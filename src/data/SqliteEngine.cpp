@@ -431,25 +431,12 @@ std::unique_ptr<RowReader> SqliteEngine::startFastReader(const QSqlDatabase &db,
     return startSqliteRowReader(db, translate(sql), params);
 }
 
-QString SqliteEngine::keysAfterSql(const QString &source, const QString &condition) const
+QString SqliteEngine::conditionWalkingIds(const QString &condition) const
 {
     // likely() tells the planner that the condition keeps most rows, so that it walks the IDs in
     // order (a statement cut short costs nothing to resume) instead of starting at an index of the
     // condition and sorting every match before the first key.
-    const QString id = quoteIdentifier(schema::col::ID);
-    if (condition.trimmed().isEmpty())
-        return QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1").arg(id, source);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE likely((%3)) AND %1 > ? ORDER BY %1").arg(id, source, condition);
-}
-
-QString SqliteEngine::lastKeysSql(const QString &source, const QString &condition, int limit) const
-{
-    const QString id = quoteIdentifier(schema::col::ID);
-    if (condition.trimmed().isEmpty())
-        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 DESC LIMIT %3").arg(id, source).arg(limit);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE likely((%3)) ORDER BY %1 DESC LIMIT %4")
-        .arg(id, source, condition)
-        .arg(limit);
+    return QStringLiteral("likely((%1))").arg(condition);
 }
 
 std::unique_ptr<Interrupter> SqliteEngine::interrupter(const QSqlDatabase &db) const

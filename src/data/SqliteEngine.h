@@ -59,8 +59,7 @@ public:
                                          int timeoutMs, const std::atomic<bool> *cancel) const override;
     void tuneForScan(QSqlDatabase &db) const override;
     bool readsHoldWriters() const override { return true; }
-    QString keysAfterSql(const QString &source, const QString &condition) const override;
-    QString lastKeysSql(const QString &source, const QString &condition, int limit) const override;
+    QString conditionWalkingIds(const QString &condition) const override;
     std::unique_ptr<Interrupter> interrupter(const QSqlDatabase &db) const override;
 
     bool isBusy(const QSqlError &error) const override;
