@@ -485,7 +485,7 @@ def set_operations(bindir, set_name, db, tmp, gui_env):
     ops.append(Operation(
         set_name, f"open 操作记录: every change, the newest first, {changes:,} changes",
         program("open", "操作记录", "frm操作记录", "dgChanges"),
-        [count_and_page("select count(*) from 变更记录", f"select {shown} from 变更记录 order by ID desc")],
+        page_and_count("select count(*) from 变更记录", f"select {shown} from 变更记录 order by ID desc"),
         verify_sums("变更记录", ["ID"]), window_targets))
     deleted = sqlite_rows(db, "select 用户, substr(时间, 1, 10), count(*) from 变更记录"
                               " where 表名 = '物流' and 操作 = '删除' group by 1, 2 order by 3 desc limit 1")

@@ -70,21 +70,23 @@ void giveWayToOwnWrites(const std::atomic<bool> *stop)
         QThread::msleep(1);
 }
 
-QString Engine::keysAfterSql(const QString &source, const QString &condition) const
+QString Engine::keysAfterSql(const QString &source, const QString &condition, bool descending) const
 {
     const QString id = quoteIdentifier(schema::col::ID);
+    const QString next = descending ? QStringLiteral("%1 < ? ORDER BY %1 DESC").arg(id) : QStringLiteral("%1 > ? ORDER BY %1").arg(id);
     if (condition.trimmed().isEmpty())
-        return QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? ORDER BY %1").arg(id, source);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %1 > ? ORDER BY %1").arg(id, source, conditionWalkingIds(condition));
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(id, source, next);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(id, source, conditionWalkingIds(condition), next);
 }
 
-QString Engine::lastKeysSql(const QString &source, const QString &condition, int limit) const
+QString Engine::lastKeysSql(const QString &source, const QString &condition, int limit, bool descending) const
 {
     const QString id = quoteIdentifier(schema::col::ID);
+    const QString order = descending ? QString() : QStringLiteral(" DESC");
     if (condition.trimmed().isEmpty())
-        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 DESC LIMIT %3").arg(id, source).arg(limit);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1 DESC LIMIT %4")
-        .arg(id, source, conditionWalkingIds(condition))
+        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %1%3 LIMIT %4").arg(id, source, order).arg(limit);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %1%4 LIMIT %5")
+        .arg(id, source, conditionWalkingIds(condition), order)
         .arg(limit);
 }
 

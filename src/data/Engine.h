@@ -170,12 +170,13 @@ public:
     // (SQLite keeps every writer out until a read statement ends; the server does not).
     virtual bool readsHoldWriters() const = 0;
     // The query of the keys of source (a table or view with its alias) that match condition (SQL
-    // text, or empty for every row), in ascending order of their IDs, from the ID after the
-    // value bound last (the condition's parameters come first): each statement of a reader that
-    // is cut short resumes where the last one stopped.
-    QString keysAfterSql(const QString &source, const QString &condition) const;
-    // The last rows of the same keys: the limit highest IDs, highest first.
-    QString lastKeysSql(const QString &source, const QString &condition, int limit) const;
+    // text, or empty for every row), in ascending order of their IDs (descending: in descending
+    // order), from the ID after the value bound last (the condition's parameters come first):
+    // each statement of a reader that is cut short resumes where the last one stopped.
+    QString keysAfterSql(const QString &source, const QString &condition, bool descending = false) const;
+    // The last rows of the same keys: the limit highest IDs, highest first (descending: the
+    // lowest, lowest first).
+    QString lastKeysSql(const QString &source, const QString &condition, int limit, bool descending = false) const;
     // condition as it stands in those queries: told to the planner so that it walks the IDs in
     // order rather than starting at an index of the condition (SQLite).
     virtual QString conditionWalkingIds(const QString &condition) const = 0;

@@ -5,11 +5,12 @@
 
 namespace velmora {
 
-KeyList::Block KeyList::runBlock(qint64 first, std::size_t count)
+KeyList::Block KeyList::runBlock(qint64 first, std::size_t count, qint64 step)
 {
     Block b;
     b.first = first;
     b.count = quint32(count);
+    b.list = step < 0 ? kDown : kUp;
     return b;
 }
 
@@ -76,20 +77,23 @@ KeyList::List &KeyList::ownList(std::size_t b)
     return *list;
 }
 
-bool KeyList::endsInRun(const List &list)
+qint64 KeyList::endsInRun(const List &list)
 {
     const std::size_t n = list.size();
+    const qint64 step = list[n - 1] - list[n - 2];
+    if (step != 1 && step != -1)
+        return 0;
     for (std::size_t i = n - kMinRun + 1; i < n; ++i)
-        if (list[i] != list[i - 1] + 1)
-            return false;
-    return true;
+        if (list[i] != list[i - 1] + step)
+            return 0;
+    return step;
 }
 
 void KeyList::append(qint64 key)
 {
     if (!blocks_.empty()) {
         Block &last = blocks_.back();
-        if (last.isRun() && key == last.first + qint64(last.count)) {
+        if (last.isRun() && key == last.first + last.step() * qint64(last.count)) {
             ++last.count;
             ++size_;
             return;
@@ -101,16 +105,17 @@ void KeyList::append(qint64 key)
             ++size_;
             // The list's last kMinRun numbers follow each other: they become a run, which the
             // numbers after them may continue.
-            if (last.count >= kMinRun && endsInRun(list)) {
-                const qint64 first = key - qint64(kMinRun - 1);
+            const qint64 step = last.count >= kMinRun ? endsInRun(list) : 0;
+            if (step != 0) {
+                const qint64 first = key - step * qint64(kMinRun - 1);
                 list.resize(last.count - kMinRun);
                 last.count -= quint32(kMinRun);
                 if (last.count == 0) {
                     dropList(last.list);
-                    last = runBlock(first, kMinRun);
+                    last = runBlock(first, kMinRun, step);
                 } else {
                     starts_.push_back(size_ - kMinRun);
-                    blocks_.push_back(runBlock(first, kMinRun));
+                    blocks_.push_back(runBlock(first, kMinRun, step));
                 }
             }
             return;
@@ -133,22 +138,25 @@ void KeyList::append(const qint64 *keys, std::size_t count)
         append(keys[i]);
 }
 
-void KeyList::appendRun(qint64 first, std::size_t count)
+void KeyList::appendRun(qint64 first, std::size_t count, qint64 step)
 {
     if (count == 0)
         return;
     if (count < kMinRun) {
         for (std::size_t i = 0; i < count; ++i)
-            append(first + qint64(i));
+            append(first + step * qint64(i));
         return;
     }
-    if (!blocks_.empty() && blocks_.back().isRun() && first == blocks_.back().first + qint64(blocks_.back().count)) {
-        blocks_.back().count += quint32(count);
-        size_ += count;
-        return;
+    if (!blocks_.empty()) {
+        Block &last = blocks_.back();
+        if (last.isRun() && last.step() == step && first == last.first + step * qint64(last.count)) {
+            last.count += quint32(count);
+            size_ += count;
+            return;
+        }
     }
     starts_.push_back(size_);
-    blocks_.push_back(runBlock(first, count));
+    blocks_.push_back(runBlock(first, count, step));
     size_ += count;
 }
 
@@ -170,7 +178,7 @@ void KeyList::append(const KeyList &other)
     }
     for (const Block &b : other.blocks_) {
         if (b.isRun()) {
-            appendRun(b.first, b.count);
+            appendRun(b.first, b.count, b.step());
         } else if (blocks_.empty() || blocks_.back().isRun() || blocks_.back().count + b.count > kListSize) {
             // A whole list goes over shared, as it stands.
             Block shared = b;
@@ -206,7 +214,8 @@ std::size_t KeyList::splitAt(std::size_t index)
     Block tail;
     tail.count = blocks_[b].count - quint32(within);
     if (blocks_[b].isRun()) {
-        tail.first = blocks_[b].first + qint64(within);
+        tail.first = blocks_[b].first + blocks_[b].step() * qint64(within);
+        tail.list = blocks_[b].list;
     } else {
         const List &list = *lists_[std::size_t(blocks_[b].list)];
         tail.list = keepList(std::make_shared<List>(list.begin() + qptrdiff(within), list.end()));
@@ -221,7 +230,8 @@ std::size_t KeyList::splitAt(std::size_t index)
 void KeyList::mergeAround(std::size_t b)
 {
     if (b + 1 < blocks_.size() && blocks_[b].isRun() && blocks_[b + 1].isRun()
-        && blocks_[b].first + qint64(blocks_[b].count) == blocks_[b + 1].first) {
+        && blocks_[b].step() == blocks_[b + 1].step()
+        && blocks_[b].first + blocks_[b].step() * qint64(blocks_[b].count) == blocks_[b + 1].first) {
         blocks_[b].count += blocks_[b + 1].count;
         blocks_.erase(blocks_.begin() + qptrdiff(b) + 1);
         renumberFrom(b);
@@ -260,13 +270,13 @@ void KeyList::erase(std::size_t index)
         list.erase(list.begin() + qptrdiff(within));
         --block.count;
     } else if (within == 0) {
-        ++block.first;
+        block.first += block.step();
         --block.count;
     } else if (within == block.count - 1) {
         --block.count;
     } else {
         // The run splits around the number.
-        const Block tail = runBlock(block.first + qint64(within) + 1, block.count - within - 1);
+        const Block tail = runBlock(block.first + block.step() * qint64(within + 1), block.count - within - 1, block.step());
         block.count = quint32(within);
         blocks_.insert(blocks_.begin() + qptrdiff(b) + 1, tail);
     }
@@ -302,35 +312,48 @@ void KeyList::set(std::size_t index, qint64 key)
     // A run is cut into the numbers before, the one number, and the numbers after.
     std::vector<Block> parts;
     if (within > 0)
-        parts.push_back(runBlock(block.first, within));
+        parts.push_back(runBlock(block.first, within, block.step()));
     Block one;
     one.count = 1;
     one.list = keepList(std::make_shared<List>(1, key));
     parts.push_back(one);
     if (within + 1 < block.count)
-        parts.push_back(runBlock(block.first + qint64(within) + 1, block.count - within - 1));
+        parts.push_back(runBlock(block.first + block.step() * qint64(within + 1), block.count - within - 1, block.step()));
     blocks_.erase(blocks_.begin() + qptrdiff(b));
     blocks_.insert(blocks_.begin() + qptrdiff(b), parts.begin(), parts.end());
     renumberFrom(b);
 }
 
-qint64 KeyList::indexOf(qint64 key, bool ascending) const
+namespace {
+
+// The comparisons of numbers in the order they are held: ascending, or descending.
+struct InOrder {
+    bool falls;
+    bool before(qint64 a, qint64 b) const { return falls ? a > b : a < b; }
+};
+
+}  // namespace
+
+qint64 KeyList::indexOf(qint64 key, bool sorted) const
 {
-    if (ascending) {
-        // The last block whose first number is at most key.
+    if (sorted) {
+        const InOrder order{falls()};
+        // The last block whose first number comes no later than key.
         auto it = std::upper_bound(blocks_.begin(), blocks_.end(), key,
-                                   [this](qint64 k, const Block &b) { return k < keyAt(b, 0); });
+                                   [this, order](qint64 k, const Block &b) { return order.before(k, keyAt(b, 0)); });
         if (it == blocks_.begin())
             return -1;
         --it;
         const std::size_t b = std::size_t(it - blocks_.begin());
         if (it->isRun()) {
-            if (key < it->first + qint64(it->count))
-                return qint64(starts_[b] + std::size_t(key - it->first));
+            const qint64 within = (key - it->first) * it->step();
+            if (within >= 0 && within < qint64(it->count))
+                return qint64(starts_[b] + std::size_t(within));
             return -1;
         }
         const List &list = *lists_[std::size_t(it->list)];
-        const auto k = std::lower_bound(list.begin(), list.end(), key);
+        const auto k = std::lower_bound(list.begin(), list.end(), key,
+                                        [order](qint64 a, qint64 v) { return order.before(a, v); });
         if (k == list.end() || *k != key)
             return -1;
         return qint64(starts_[b] + std::size_t(k - list.begin()));
@@ -338,8 +361,9 @@ qint64 KeyList::indexOf(qint64 key, bool ascending) const
     for (std::size_t b = 0; b < blocks_.size(); ++b) {
         const Block &block = blocks_[b];
         if (block.isRun()) {
-            if (key >= block.first && key < block.first + qint64(block.count))
-                return qint64(starts_[b] + std::size_t(key - block.first));
+            const qint64 within = (key - block.first) * block.step();
+            if (within >= 0 && within < qint64(block.count))
+                return qint64(starts_[b] + std::size_t(within));
             continue;
         }
         const List &list = *lists_[std::size_t(block.list)];
@@ -350,19 +374,24 @@ qint64 KeyList::indexOf(qint64 key, bool ascending) const
     return -1;
 }
 
-std::size_t KeyList::countBelow(qint64 limit) const
+std::size_t KeyList::countBefore(qint64 limit, bool falling) const
 {
-    // The first block whose first number is at least limit; the block before it may hold some.
+    const InOrder order{falling};
+    // The first block whose first number does not come before limit; the block before it may
+    // hold some.
     auto it = std::lower_bound(blocks_.begin(), blocks_.end(), limit,
-                               [this](const Block &b, qint64 k) { return keyAt(b, 0) < k; });
+                               [this, order](const Block &b, qint64 k) { return order.before(keyAt(b, 0), k); });
     if (it == blocks_.begin())
         return 0;
     --it;
     const std::size_t b = std::size_t(it - blocks_.begin());
     if (it->isRun())
-        return starts_[b] + std::size_t(std::min<qint64>(qint64(it->count), limit - it->first));
+        return starts_[b] + std::size_t(std::min<qint64>(qint64(it->count), (limit - it->first) * it->step()));
     const List &list = *lists_[std::size_t(it->list)];
-    return starts_[b] + std::size_t(std::lower_bound(list.begin(), list.end(), limit) - list.begin());
+    return starts_[b]
+           + std::size_t(std::lower_bound(list.begin(), list.end(), limit,
+                                          [order](qint64 a, qint64 v) { return order.before(a, v); })
+                         - list.begin());
 }
 
 bool KeyList::range(qint64 *least, qint64 *most) const
@@ -373,8 +402,8 @@ bool KeyList::range(qint64 *least, qint64 *most) const
     *most = *least;
     for (const Block &b : blocks_) {
         if (b.isRun()) {
-            *least = std::min(*least, b.first);
-            *most = std::max(*most, lastOf(b));
+            *least = std::min({*least, b.first, lastOf(b)});
+            *most = std::max({*most, b.first, lastOf(b)});
             continue;
         }
         const List &list = *lists_[std::size_t(b.list)];

@@ -24,7 +24,7 @@ struct KeyBuffer {
     qint64 expectedCount = -1;
     bool wakePending = false;
     std::atomic<qint64> read{0};
-    std::atomic<qint64> stopBefore{std::numeric_limits<qint64>::max()};
+    std::atomic<qint64> stopBefore{std::numeric_limits<qint64>::max()};  // set as the keys' order asks
 };
 
 }  // namespace detail
@@ -90,8 +90,13 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
     const sqldialect::Engine &engine = sqldialect::engineOf(db);
     engine.tuneForScan(db);
     KeyList batch;
+    const bool down = query.descending;
+    const qint64 step = down ? -1 : 1;
     qint64 after = query.after;
-    qint64 last = std::numeric_limits<qint64>::max();  // no key after this one is the set's
+    // No key after this one is the set's.
+    qint64 last = down ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    // Whether key comes after limit in the set's order.
+    const auto beyond = [down](qint64 key, qint64 limit) { return down ? key < limit : key > limit; };
     if (!query.wholeTable.isEmpty()) {
         // One statement that cannot stop between its steps: a write of this program interrupts
         // it, and the keys are then read without it.
@@ -109,13 +114,14 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
                 return QVariant();
             }
             // The rows the table holds now are the set's: those added later come with Requery.
-            last = f->most;
-            const bool knownWithoutGap = query.knownCount == 0 || query.after - f->least + 1 == query.knownCount;
+            last = down ? f->least : f->most;
+            const qint64 start = down ? f->most : f->least;
+            const bool knownWithoutGap = query.knownCount == 0 || (query.after - start) * step + 1 == query.knownCount;
             if (f->most - f->least + 1 == f->count && knownWithoutGap) {
                 // No gap: every ID at once, as one run.
-                const qint64 first = query.knownCount > 0 ? query.after + 1 : f->least;
-                if (f->most >= first)
-                    batch.appendRun(first, std::size_t(f->most - first + 1));
+                const qint64 first = query.knownCount > 0 ? query.after + step : start;
+                if (!beyond(first, last))
+                    batch.appendRun(first, std::size_t((last - first) * step + 1), step);
                 buffer.read.store(qint64(batch.size()));
                 deliver(buffer, control, wake, batch, true, QString(), f->count);
                 return QVariant();
@@ -124,7 +130,7 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
         }
     }
 
-    const QString sql = engine.keysAfterSql(query.source, query.condition);
+    const QString sql = engine.keysAfterSql(query.source, query.condition, down);
     const int statementMs = engine.readsHoldWriters() ? kStatementMs : 0;
     QElapsedTimer since;
     since.start();
@@ -142,7 +148,8 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
             qint64 key = 0;
             const auto state = stream->next(&key);
             if (state == sqldialect::KeyStream::State::Row) {
-                if (key > last || key >= buffer.stopBefore.load(std::memory_order_relaxed)) {
+                const qint64 stop = buffer.stopBefore.load(std::memory_order_relaxed);
+                if (beyond(key, last) || key == stop || beyond(key, stop)) {
                     done = true;
                     break;
                 }
@@ -176,6 +183,8 @@ KeyLoader::KeyLoader(QObject *receiver, Query query, std::function<void()> wake,
     : buffer_(std::make_shared<KeyBuffer>())
 {
     buffer_->read.store(0);
+    if (query.descending)
+        buffer_->stopBefore.store(std::numeric_limits<qint64>::min());
     auto buffer = buffer_;
     const QString location = query.location;
     job_ = Job::start(

@@ -17,7 +17,7 @@ struct KeyBuffer;
 }
 
 // Reads the keys of a keyset (the IDs of the rows of a table or a view that match a condition, in
-// ascending order) in a job of its own, so that the window thread never waits for them. On SQLite
+// ascending order, or descending for a set read newest first) in a job of its own, so that the window thread never waits for them. On SQLite
 // each statement ends within about 40 ms and gives way at once to a write of this program, so that
 // other programs and this one can write meanwhile; the next statement goes on after the last key
 // read. The keys are handed over in batches; wake is called in the window thread whenever keys are
@@ -33,9 +33,10 @@ public:
         // first, in one statement, and IDs without a gap are handed over as one run.
         QString wholeTable;
         // The keys known already (read in the window thread) end with this ID: the loader reads
-        // those after it.
+        // those after it (below it when descending).
         qint64 after = std::numeric_limits<qint64>::min();
         qint64 knownCount = 0;
+        bool descending = false;  // newest first: the keys in descending order
     };
     // receiver: the object in the window thread that wake reaches (the record set).
     KeyLoader(QObject *receiver, Query query, std::function<void()> wake, quint64 generation = 0);
@@ -56,7 +57,8 @@ public:
     void waitForKeys();
     // Stops reading soon; the keys read so far stay to be taken. Never waits.
     void cancel();
-    // The read goes no further than the keys below limit (the last keys are known already).
+    // The read goes no further than the keys that come before limit in the set's order (the
+    // last keys are known already).
     void stopBefore(qint64 limit);
     // Every key read so far, taken or not.
     qint64 keysRead() const;

@@ -216,7 +216,7 @@ bool RecordsetStorage::absorb(KeyLoader::Batch b, bool end)
     // Keys that reach the last rows read ahead end the read: those rows are known already.
     bool reachedTail = false;
     if (tailCount > 0 && !b.keys.empty()) {
-        const std::size_t below = b.keys.countBelow(keys.at(keys.size() - tailCount));
+        const std::size_t below = b.keys.countBefore(keys.at(keys.size() - tailCount), descending_);
         if (below < b.keys.size()) {
             b.keys.truncate(below);
             reachedTail = true;
@@ -319,7 +319,7 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     QString filter;
     const bool descending = newestFirst(single->tail, &filter);
     if (descending)
-        return false;
+        single->tail = filter;
     if (!plainFilter(single->tail))
         return false;
     static const QRegularExpression distinct(QStringLiteral(R"(\bdistinct\b)"), QRegularExpression::CaseInsensitiveOption);
@@ -348,7 +348,9 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
             keySource = base;
         }
     }
-    const QString rowSql = QStringLiteral("SELECT %1, %2 FROM %3 %4 ORDER BY %1").arg(key, single->selectList, single->source, single->tail);
+    const QString rowSql = QStringLiteral("SELECT %1, %2 FROM %3 %4 ORDER BY %1%5")
+                               .arg(key, single->selectList, single->source, single->tail,
+                                    descending ? QStringLiteral(" DESC") : QString());
     const QString pageSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)").arg(key, single->selectList, single->source);
     const QString rangeSql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 BETWEEN ? AND ? ORDER BY %1")
                                  .arg(key, single->selectList, single->source);
@@ -399,13 +401,18 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     if (!condition.isEmpty()) {
         if (!readFirst(QStringLiteral("SELECT %1 FROM %2 %3").arg(key, keySource, single->tail), params))
             return false;
-        if (finished)
-            std::sort(first.begin(), first.end());
+        if (finished) {
+            if (descending)
+                std::sort(first.begin(), first.end(), std::greater<>());
+            else
+                std::sort(first.begin(), first.end());
+        }
     }
+    const qint64 beforeEvery = descending ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
     if (!finished) {
         QVariantList binds = params;
-        binds << std::numeric_limits<qint64>::min();
-        if (!readFirst(engine.keysAfterSql(keySource, condition), binds))
+        binds << beforeEvery;
+        if (!readFirst(engine.keysAfterSql(keySource, condition, descending), binds))
             return false;
     }
 
@@ -423,6 +430,7 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     rowSql_ = rowSql.trimmed();
     keySource_ = keySource;
     keyCondition_ = condition;
+    descending_ = descending;
     keys.clear();
     bookmarks.clear();
     nextBookmark = 1;
@@ -443,8 +451,9 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
         q.condition = condition;
         q.params = params;
         q.wholeTable = wholeTable;
-        q.after = first.empty() ? std::numeric_limits<qint64>::min() : first.back();
+        q.after = first.empty() ? beforeEvery : first.back();
         q.knownCount = qint64(first.size());
+        q.descending = descending;
         const quint64 generation = loadGeneration_;
         keysBeforeLoader_ = qint64(first.size());
         loader_ = std::make_unique<KeyLoader>(owner, std::move(q), [this, generation] {
@@ -492,11 +501,12 @@ std::vector<int> RecordsetStorage::firstRowsInOrder(const QSqlDatabase &db, int 
     std::vector<qint64> ids;
     // The rows with a value, in order (rows with equal values in the set's order), then the rows
     // without one, which come last either way.
+    const QString setOrder = descending_ ? QStringLiteral("%1 DESC").arg(id) : id;
     const QStringList queries{
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 IS NOT NULL ORDER BY %4 %5, %1 LIMIT %6")
-            .arg(id, from, where, column, descending ? QStringLiteral("DESC") : QStringLiteral("ASC"))
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 IS NOT NULL ORDER BY %4 %5, %6 LIMIT %7")
+            .arg(id, from, where, column, descending ? QStringLiteral("DESC") : QStringLiteral("ASC"), setOrder)
             .arg(count),
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 IS NULL ORDER BY %1 LIMIT %5").arg(id, from, where, column).arg(count)};
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 IS NULL ORDER BY %5 LIMIT %6").arg(id, from, where, column, setOrder).arg(count)};
     for (const QString &q : queries) {
         if (int(ids.size()) >= count)
             break;
@@ -544,7 +554,7 @@ bool RecordsetStorage::readLastRows(const QSqlDatabase &db)
     std::vector<qint64> last;
     {
         std::unique_ptr<sqldialect::KeyStream> stream =
-            engine.startKeys(db, engine.lastKeysSql(keySource_, keyCondition_, kPageRows), params, kSyncKeysMs * 3);
+            engine.startKeys(db, engine.lastKeysSql(keySource_, keyCondition_, kPageRows, descending_), params, kSyncKeysMs * 3);
         for (;;) {
             qint64 k = 0;
             const auto state = stream->next(&k);
@@ -561,8 +571,8 @@ bool RecordsetStorage::readLastRows(const QSqlDatabase &db)
     }
     std::reverse(last.begin(), last.end());
     const std::size_t head = headRows();
-    const qint64 headLast = head > 0 ? keys.at(head - 1) : std::numeric_limits<qint64>::min();
-    const auto fresh = std::upper_bound(last.begin(), last.end(), headLast);
+    const auto comesBefore = [this](qint64 a, qint64 b) { return descending_ ? a > b : a < b; };
+    const auto fresh = head == 0 ? last.begin() : std::upper_bound(last.begin(), last.end(), keys.at(head - 1), comesBefore);
     if (fresh == last.end())
         return false;  // nothing after the keys known: the loader says when it is done
     KeyList tail;
@@ -615,6 +625,7 @@ void RecordsetStorage::loadWhole(const QSqlDatabase &db)
     newPool.endLoading();
 
     keyset = false;
+    descending_ = false;
     complete = true;
     tailCount = 0;
     expectedCount_ = -1;

@@ -186,6 +186,7 @@ private:
     qint64 keysBeforeLoader_ = 0;
     QString keySource_;     // the table or view the keys are read from
     QString keyCondition_;  // their filter, or empty
+    bool descending_ = false;  // the keys in descending order (a set read newest first)
     QString pageSql_;  // the rows of keys: "SELECT key, list FROM source WHERE key IN (%1)"
     QString rangeSql_; // the rows of a range of keys: "... WHERE key BETWEEN ? AND ? ORDER BY key"
     QString rowSql_;   // every row with its key, in the keys' order

@@ -158,8 +158,8 @@ QString SetRows::readKeyset(const QSqlDatabase &db, const Sink &sink, const std:
         reader.reset();
         // The rest (all of it for short queries, else from where the query and the keys
         // part: rows deleted or changed since) in the keys' order, by short queries: a
-        // range of keys where they ascend densely (a table's or a whole view's keys), else
-        // a few hundred keys by name.
+        // range of keys where they ascend or descend densely (a table's or a whole view's
+        // keys), else a few hundred keys by name.
         // The rows of one short query: the key, then the columns read.
         const auto readRows = [&](const QString &query, const QVariantList &binds, std::vector<ColumnStore> &batch,
                                   StringPool &pool) {
@@ -192,41 +192,50 @@ QString SetRows::readKeyset(const QSqlDatabase &db, const Sink &sink, const std:
             if (giveWay)
                 sqldialect::giveWayToOwnWrites(cancel);
             std::vector<qint64> wanted;
-            bool ascending = !rangeSql_.isEmpty();
+            bool inOrder = !rangeSql_.isEmpty();
+            qint64 step = 0;  // 1: the keys ascend, -1: they descend
             for (std::size_t r = next; r < keys_.size() && wanted.size() < keysPerRange; ++r) {
                 if (isNewRow(r))
                     continue;
                 const qint64 k = keys_.at(r);
-                if (!wanted.empty() && k <= wanted.back()) {
-                    ascending = false;
+                if (!wanted.empty() && step == 0)
+                    step = k > wanted.back() ? 1 : -1;
+                if (!wanted.empty() && (k - wanted.back()) * step <= 0) {
+                    inOrder = false;
                     if (wanted.size() >= kKeysPerQuery)
                         break;
                 }
                 wanted.push_back(k);
-                if (!ascending && wanted.size() >= kKeysPerQuery)
+                if (!inOrder && wanted.size() >= kKeysPerQuery)
                     break;
             }
             // A range that holds many more rows than the set wants from it is read by key.
-            const bool byRange = ascending && !wanted.empty() && wanted.size() >= kKeysPerQuery
-                                 && wanted.back() - wanted.front() < qint64(wanted.size()) * kRangeSlack;
+            const bool byRange = inOrder && !wanted.empty() && wanted.size() >= kKeysPerQuery
+                                 && (wanted.back() - wanted.front()) * step < qint64(wanted.size()) * kRangeSlack;
             if (!byRange && wanted.size() > kKeysPerQuery)
                 wanted.resize(kKeysPerQuery);
             std::unordered_map<qint64, std::vector<QVariant>> found;
             statement.start();
             if (byRange) {
-                // The range's rows come in the order of their keys, as the set's do: the two are
-                // walked side by side. A key of the set the range lacks is a row deleted since.
+                // The range's rows come in ascending order of their keys: they are walked side by
+                // side with the set's, from their end when the set's keys descend. A key of the
+                // set the range lacks is a row deleted since.
                 std::vector<ColumnStore> batch;
                 StringPool local;
                 StringPool &pool = shared ? *shared : local;
-                const std::size_t rows = readRows(rangeSql_, {wanted.front(), wanted.back()}, batch, pool);
+                const std::size_t rows = readRows(rangeSql_, {std::min(wanted.front(), wanted.back()),
+                                                              std::max(wanted.front(), wanted.back())},
+                                                  batch, pool);
                 // The next range as large as takes about kStatementMs.
                 const qint64 ms = statement.elapsed();
                 if (ms < kStatementMs / 3)
                     keysPerRange = std::min(keysPerRange * 2, kMostKeysPerRange);
                 else if (ms > kStatementMs)
                     keysPerRange = std::max(keysPerRange / 2, kLeastKeysPerRange);
-                std::size_t r = 0;
+                // i: how many of the range's rows lie behind, in the set's order.
+                std::size_t i = 0;
+                const auto rowAt = [&](std::size_t n) { return step < 0 ? rows - 1 - n : n; };
+                const auto keyAt = [&](std::size_t n) { return batch[0].raw(rowAt(n), pool).toLongLong(); };
                 std::size_t taken = 0;
                 while (goOn && next < keys_.size() && taken < wanted.size()) {
                     if (isNewRow(next)) {
@@ -234,14 +243,14 @@ QString SetRows::readKeyset(const QSqlDatabase &db, const Sink &sink, const std:
                         continue;
                     }
                     const qint64 key = keys_.at(next);
-                    while (r < rows && batch[0].raw(r, pool).toLongLong() < key)
-                        ++r;
+                    while (i < rows && (keyAt(i) - key) * step < 0)
+                        ++i;
                     ++taken;
-                    if (r < rows && batch[0].raw(r, pool).toLongLong() == key) {
+                    if (i < rows && keyAt(i) == key) {
                         for (int c = 0; c < readColumns; ++c)
-                            values[std::size_t(fieldOf(c))] = batch[std::size_t(c) + 1].raw(r, pool);
+                            values[std::size_t(fieldOf(c))] = batch[std::size_t(c) + 1].raw(rowAt(i), pool);
                         emitRow(values, false);
-                        ++r;
+                        ++i;
                     } else {
                         emitRow({}, true);
                     }

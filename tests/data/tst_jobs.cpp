@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -308,31 +309,35 @@ private slots:
     }
 
     // The keys of a whole table with gaps come with the table's count, known before its last key
-    // (the set shows it at once); the keys then make it exact.
+    // (the set shows it at once); the keys then make it exact. Read newest first alike.
     void countOfAWholeTableComesWithItsKeys()
     {
         TestDb db;
         db.addNumberedPurchases(20000);
         db.exec(QStringLiteral("DELETE FROM 物流 WHERE ID % 97 = 0"));
         const int rows = 20000 - 20000 / 97;
-        KeyLoader::Query q;
-        q.location = db.location();
-        q.source = QStringLiteral("物流");
-        q.wholeTable = QStringLiteral("物流");
-        KeyLoader loader(nullptr, q, nullptr);
-        KeyList keys;
-        KeyLoader::Batch b;
-        do {
-            loader.waitForKeys();
-            b = loader.take();
-            keys.append(b.keys);
-        } while (!b.finished);
-        QVERIFY(b.error.isEmpty());
-        QCOMPARE(b.expectedCount, qint64(rows));
-        QCOMPARE(keys.size(), std::size_t(rows));
-        QCOMPARE(keys.at(0), qint64(1));
-        QCOMPARE(keys.at(std::size_t(rows) - 1), qint64(20000));
-        QVERIFY2(keys.bytes() < std::size_t(rows) * 2, qPrintable(QString::number(keys.bytes())));  // runs, not a list
+        for (const bool descending : {false, true}) {
+            KeyLoader::Query q;
+            q.location = db.location();
+            q.source = QStringLiteral("物流");
+            q.wholeTable = QStringLiteral("物流");
+            q.descending = descending;
+            q.after = descending ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+            KeyLoader loader(nullptr, q, nullptr);
+            KeyList keys;
+            KeyLoader::Batch b;
+            do {
+                loader.waitForKeys();
+                b = loader.take();
+                keys.append(b.keys);
+            } while (!b.finished);
+            QVERIFY(b.error.isEmpty());
+            QCOMPARE(b.expectedCount, qint64(rows));
+            QCOMPARE(keys.size(), std::size_t(rows));
+            QCOMPARE(keys.at(0), qint64(descending ? 20000 : 1));
+            QCOMPARE(keys.at(std::size_t(rows) - 1), qint64(descending ? 1 : 20000));
+            QVERIFY2(keys.bytes() < std::size_t(rows) * 2, qPrintable(QString::number(keys.bytes())));  // runs, not a list
+        }
 
         auto c = db.connect();
         auto rs = c->OpenRecordset(QStringLiteral("select * from 物流"));

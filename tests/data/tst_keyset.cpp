@@ -302,6 +302,57 @@ private slots:
         QVERIFY(!aliased->rowsForWorker()->withOnlyField(1));
     }
 
+    // A set read newest first ("order by ID desc"): a table with gaps, a filtered table, a whole
+    // view, a set whose keys are still coming when its last page is read ahead: the rows in
+    // descending order of their IDs as the database gives them, also for a worker reading them
+    // by ranges, and one field alone.
+    void aSetReadNewestFirst()
+    {
+        TestDb db;
+        addPurchases(db, 20000);
+        db.exec(QStringLiteral("DELETE FROM 物流 WHERE ID % 101 = 0 OR ID BETWEEN 12000 AND 12999"));
+        auto c = db.connect();
+        const QString newest = QStringLiteral(" order by ID desc");
+        for (const QString &sql : {QStringLiteral("select * from 物流"), QStringLiteral("select ID, 采购数量 from v物流Log"),
+                                   QStringLiteral("select * from 物流 where 采购数量 % 3 <> 0"), TestDb::slowlyKeyedPurchases(1000)}) {
+            QList<qint64> expected;
+            for (const QString &id : db.independentQuery(QStringLiteral("select ID") + sql.mid(sql.indexOf(QStringLiteral(" from ")))
+                                                         + newest).split(QLatin1Char('\n')))
+                expected << id.toLongLong();
+            auto rs = c->OpenRecordset(sql + newest);
+            QVERIFY(rs->isKeyset());
+            QVERIFY(rs->readLastRows());
+            if (sql.contains(QStringLiteral("count(*)")))
+                QVERIFY(rs->hasRowsReadAhead());  // before the keys between
+            QCOMPARE(idAt(*rs, rs->knownCount() - 1), expected.back());
+            QCOMPARE(rs->RecordCount(), int(expected.size()));  // every key read
+            QList<qint64> ids;
+            for (int r = 0; r < rs->RecordCount(); ++r)
+                ids << idAt(*rs, r);
+            QCOMPARE(ids, expected);
+
+            const int quantity = rs->fieldIndex(QStringLiteral("采购数量"));
+            QList<qint64> read;
+            qint64 sum = 0;
+            QString error = rs->rowsForWorker()->read(
+                [&](int, const std::vector<QVariant> &v, bool) {
+                    read << v.at(std::size_t(rs->fieldIndex(QStringLiteral("ID")))).toLongLong();
+                    return true;
+                },
+                nullptr, nullptr, SetRows::Reads::ShortQueries);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(read, expected);
+            error = rs->rowsForWorker()->withOnlyField(quantity)->read(
+                [&](int row, const std::vector<QVariant> &v, bool) {
+                    sum += v.at(std::size_t(quantity)).toLongLong() == expected.at(row);  // ID i bought i
+                    return true;
+                },
+                nullptr, nullptr, SetRows::Reads::ShortQueries);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(sum, qint64(expected.size()));
+        }
+    }
+
     // A column of the purchase log that follows from the purchase's member name (the structure,
     // the region, the profit per unit of the first member of that name) read as the name and
     // looked up once per name: the same values as the log's own rows, with names held twice, in
@@ -445,15 +496,16 @@ private slots:
             const auto someKeys = [&](std::size_t n, bool consecutive) {
                 std::vector<qint64> v;
                 const qint64 first = qint64(below(1000));
+                const qint64 step = below(2) ? 1 : -1;  // runs ascend or descend
                 for (std::size_t i = 0; i < n; ++i)
-                    v.push_back(consecutive && below(8) != 0 ? first + qint64(i) : qint64(below(1000)));
+                    v.push_back(consecutive && below(8) != 0 ? first + step * qint64(i) : qint64(below(1000)));
                 return v;
             };
             for (int step = 0; step < 200; ++step) {
                 switch (below(9)) {
                 case 0:
                 case 1: {  // one at a time, often continuing the last
-                    const qint64 k = !plain.empty() && below(2) ? plain.back() + 1 : qint64(below(1000));
+                    const qint64 k = !plain.empty() && below(2) ? plain.back() + (below(3) ? 1 : -1) : qint64(below(1000));
                     keys.append(k);
                     plain.push_back(k);
                     break;
@@ -527,25 +579,35 @@ private slots:
                     QCOMPARE(copy.at(i), copied[i]);
             }
         }
-        // Ascending numbers: the binary lookups agree with the vector.
-        KeyList ascending;
-        std::vector<qint64> plain;
-        for (qint64 k = 1; plain.size() < 20000; k += qint64(below(3)) + 1) {
-            if (below(4) == 0) {
-                const std::size_t n = below(50);
-                ascending.appendRun(k, n);
-                for (std::size_t i = 0; i < n; ++i)
-                    plain.push_back(k + qint64(i));
-                k += qint64(n);
+        // Numbers that only grow or only fall: the binary lookups agree with the vector.
+        for (const bool falling : {false, true}) {
+            KeyList sorted;
+            std::vector<qint64> plain;
+            const qint64 step = falling ? -1 : 1;
+            for (qint64 k = falling ? 100000 : 1; plain.size() < 20000; k += step * (qint64(below(3)) + 1)) {
+                if (below(4) == 0) {
+                    const std::size_t n = below(50);
+                    std::vector<qint64> run;
+                    for (std::size_t i = 0; i < n; ++i)
+                        run.push_back(k + step * qint64(i));
+                    if (falling)
+                        sorted.append(run.data(), run.size());
+                    else
+                        sorted.appendRun(k, n);
+                    plain.insert(plain.end(), run.begin(), run.end());
+                    k += step * qint64(n);
+                }
+                sorted.append(k);
+                plain.push_back(k);
             }
-            ascending.append(k);
-            plain.push_back(k);
-        }
-        for (int i = 0; i < 2000; ++i) {
-            const qint64 probe = qint64(below(std::size_t(plain.back()) + 2));
-            const auto at = std::lower_bound(plain.begin(), plain.end(), probe);
-            QCOMPARE(ascending.countBelow(probe), std::size_t(at - plain.begin()));
-            QCOMPARE(ascending.indexOf(probe, true), at != plain.end() && *at == probe ? qint64(at - plain.begin()) : qint64(-1));
+            QVERIFY(sorted.blockCount() < plain.size() / 4);  // the runs are kept as runs either way
+            for (int i = 0; i < 2000; ++i) {
+                const qint64 probe = qint64(below(std::size_t(std::max(plain.front(), plain.back())) + 2));
+                const auto at = falling ? std::lower_bound(plain.begin(), plain.end(), probe, std::greater<>())
+                                        : std::lower_bound(plain.begin(), plain.end(), probe);
+                QCOMPARE(sorted.countBefore(probe, falling), std::size_t(at - plain.begin()));
+                QCOMPARE(sorted.indexOf(probe, true), at != plain.end() && *at == probe ? qint64(at - plain.begin()) : qint64(-1));
+            }
         }
     }
 };
