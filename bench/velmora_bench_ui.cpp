@@ -204,9 +204,16 @@ bool complete(DataGrid *grid)
     return grid && grid->recordset() && grid->recordset()->isComplete();
 }
 
-// Every job of the window ended (its pick lists filled, its sums done): the next click starts from
-// a window at rest.
-bool atRest() { return Job::runningCount() == 0; }
+// Every job of the window ended and its result taken (its pick lists filled, its sums done): the
+// next click starts from a window at rest. A job's result reaches the window thread as an event
+// posted before the job counts as ended: those events are handled first.
+bool atRest()
+{
+    if (Job::runningCount() != 0)
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return Job::runningCount() == 0;
+}
 
 // The longest block, taken when the result is there (the digest after it is the bench's own work).
 double blockedAtResult = -1;

@@ -228,8 +228,6 @@ private slots:
         QCOMPARE(rs->AbsolutePosition(), Recordset::Position(1));
     }
 
-    // The command line runs the views' queries and writes with the same writer; it never
-    // overwrites a file and refuses options that do not fit together.
     // 打印 on a set still reading its keys: the export starts once the keys are read (the window
     // goes on meanwhile) and the file holds every row, in the set's order.
     void exportOfASetStillLoading()
@@ -260,6 +258,8 @@ private slots:
         QCOMPARE(sheets[0][3000].value(1), QStringLiteral("int:3000"));
     }
 
+    // The command line runs the views' queries and writes with the same writer; it never
+    // overwrites a file and refuses options that do not fit together.
     void adminExportCommand()
     {
         VELMORA_SKIP_WITHOUT_LINUX_READERS();
