@@ -59,8 +59,9 @@ struct Registry {
 
 Registry &registry()
 {
-    static Registry r;
-    return r;
+    // Never destroyed: a job still ending when the program exits may still use it.
+    static Registry *r = new Registry;
+    return *r;
 }
 
 std::atomic<int> &connectionCounter()
