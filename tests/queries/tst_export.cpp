@@ -232,6 +232,7 @@ private slots:
     // goes on meanwhile) and the file holds every row, in the set's order.
     void exportOfASetStillLoading()
     {
+        VELMORA_SKIP_WITHOUT_LINUX_READERS();
         TestDb db;
         db.addNumberedPurchases(3000);
         auto c = db.connect();
