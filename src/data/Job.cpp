@@ -279,7 +279,12 @@ Job Job::start(QObject *receiver, Spec spec, Work work, Done done)
         std::lock_guard lock(reg.mutex);
         reg.running.push_back(s.get());
     }
-    std::thread([s] { Job::run(s); }).detach();
+    // A thread of Qt's own: the engines' drivers use Qt in it, and Qt ends the state it keeps for
+    // a thread it did not start from a watcher thread of its own on Windows. The thread object
+    // goes once the thread has ended; nothing waits for it.
+    QThread *thread = QThread::create([s] { Job::run(s); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
     Job job;
     job.s_ = std::move(s);
     return job;
