@@ -386,9 +386,10 @@ int cmdUserRehash(const QStringList &args)
     expectWords(a, 1, Text::tr("user rehash takes DB"));
     AdminDb admin = AdminDb::openExisting(a.words[0]);
     if (isServer(admin)) {
-        err(Text::tr("velmora-admin: on a server the passwords are the server logins'; velmora-admin upgrade gives "
-                     "every user a login of its own and removes the passwords stored in tblUser; nothing was "
-                     "changed\n"));
+        err(QStringLiteral("velmora-admin: %1\n")
+                .arg(Text::tr("on a server the passwords are the server logins'; velmora-admin upgrade gives every "
+                              "user a login of its own and removes the passwords stored in tblUser; nothing was "
+                              "changed")));
         return kExitFailed;
     }
     QStringList names;
