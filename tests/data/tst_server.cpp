@@ -240,7 +240,7 @@ private slots:
         const ProcessRun r = runAdmin({QStringLiteral("init"), QStringLiteral("--server"), address});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.err.contains(QLatin1String("secret")));
-        QVERIFY2(r.err.contains(kind == QLatin1String("password") ? QStringLiteral("密码文件") : QStringLiteral("没有数据库")),
+        QVERIFY2(r.err.contains(kind == QLatin1String("password") ? QStringLiteral("password file") : QStringLiteral("has no database")),
                  qPrintable(r.err));
         QCOMPARE(psql(empty.address(), QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'")),
                  QStringLiteral("0"));
