@@ -41,6 +41,8 @@ void write(const QString &text, std::FILE *to)
 void out(const QString &text) { write(text, stdout); }
 void err(const QString &text) { write(text, stderr); }
 
+QString capitalized(const QString &text) { return text.isEmpty() ? text : text.front().toUpper() + text.mid(1); }
+
 QString listed(const QStringList &items) { return items.join(Text::tr(", ", "between the items of a list")); }
 
 QString newLoginText(const users::NewLogin &login)

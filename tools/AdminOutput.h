@@ -17,6 +17,10 @@ void err(const QString &text);
 // "Usage:", the heading of the usage text.
 QString usageHeading();
 
+// text with a capital first letter, for a text that begins a line ("the database file x" in
+// English; Chinese has none).
+QString capitalized(const QString &text);
+
 // items joined as a list in a sentence ("a, b, c").
 QString listed(const QStringList &items);
 

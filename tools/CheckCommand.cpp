@@ -61,7 +61,7 @@ void printProblems(const QStringList &problems)
 // The statistics' table against a full scan of the purchases; true when they agree.
 bool checkStatistics(AdminDb &admin, const QString &location, bool advise, bool damaged)
 {
-    const QString where = sqldialect::describeLocation(location);
+    const QString where = capitalized(sqldialect::describeLocation(location));  // it begins each line
     try {
         if (!schema::hasMemberYearTotals(admin.db())) {
             out(Text::tr("%1 has no table %2 (or not all of its triggers): it was made by an earlier version; run "
@@ -161,7 +161,7 @@ int CheckOutcome::exitCode() const
 
 CheckOutcome runWholeCheck(AdminDb &admin, const QString &location, bool advise)
 {
-    const QString where = sqldialect::describeLocation(location);
+    const QString where = capitalized(sqldialect::describeLocation(location));  // it begins each line
     sqldialect::Engine::IntegrityReport report;
     try {
         report = admin.engine().checkIntegrity(admin.db());

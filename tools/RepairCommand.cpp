@@ -88,7 +88,7 @@ int runRepairCommand(const QStringList &args)
         return usageError(Text::tr("repair takes one DB"), repairUsage());
     }
     const QString location = args[0];
-    const QString where = sqldialect::describeLocation(location);
+    const QString where = capitalized(sqldialect::describeLocation(location));
     try {
         AdminDb admin = AdminDb::openExisting(location);
         const sqldialect::Engine &engine = admin.engine();

@@ -62,7 +62,7 @@ int runUpgradeCommand(const QStringList &args)
                          "now, and velmora-admin check names these.\n")
                     .arg(unfit.size()));
         if (done.isEmpty()) {
-            out(Text::tr("%1 is up to date.\n").arg(sqldialect::describeLocation(args[0])));
+            out(Text::tr("%1 is up to date.\n").arg(capitalized(sqldialect::describeLocation(args[0]))));
             return kExitOk;
         }
         out(Text::tr("Upgraded %1:\n").arg(sqldialect::describeLocation(args[0])));

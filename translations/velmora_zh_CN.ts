@@ -323,6 +323,13 @@
     </message>
 </context>
 <context>
+    <name>ChannelGenerator</name>
+    <message>
+        <source>the sizes must be positive</source>
+        <translation>规模必须是正数</translation>
+    </message>
+</context>
+<context>
     <name>CheckCommand</name>
     <message>
         <source>  velmora-admin check DB
@@ -360,7 +367,7 @@
     <message>
         <source>%1: the %2 rows of %3 agree with the purchases.
 </source>
-        <translation>%1: %3 的 %2 行与进货记录相符。
+        <translation>%1: %3 中的 %2 行都与进货记录相符。
 </translation>
     </message>
     <message>
@@ -653,7 +660,7 @@
     <message>
         <source>  %1 row %2, %3 &quot;%4&quot;: %5
 </source>
-        <translation>  %1 第 %2 行,%3 “%4”: %5
+        <translation>  %1 第 %2 行,%3“%4”: %5
 </translation>
     </message>
     <message>
@@ -1236,6 +1243,17 @@ After the repair:
     <message>
         <source>the report could not be written</source>
         <translation>无法输出报表</translation>
+    </message>
+</context>
+<context>
+    <name>ReportDocument</name>
+    <message>
+        <source>not a report document</source>
+        <translation>不是报表文档</translation>
+    </message>
+    <message>
+        <source>a field of the report document has the wrong form</source>
+        <translation>报表文档中有一个字段的形式不对</translation>
     </message>
 </context>
 <context>
