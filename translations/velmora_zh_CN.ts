@@ -152,7 +152,7 @@
     </message>
     <message>
         <source>init --server ADDRESS takes no PATH</source>
-        <translation>init --server 地址 不再要文件</translation>
+        <translation>用 init --server 地址 时不要再给出文件</translation>
     </message>
     <message>
         <source>init takes one PATH</source>
