@@ -100,7 +100,7 @@ bool checkStatistics(AdminDb &admin, const QString &location, bool advise, bool 
 // The schema version against this program's; true when the database needs no upgrade.
 bool checkSchema(AdminDb &admin, const QString &location)
 {
-    const QString where = sqldialect::describeLocation(location);
+    const QString where = capitalized(sqldialect::describeLocation(location));  // it begins each line
     try {
         const int version = schema::storedVersion(admin.db());
         if (version < schema::kSchemaVersion) {
@@ -134,7 +134,7 @@ bool checkSchema(AdminDb &admin, const QString &location)
 // version may hold more decimal places).
 bool checkAmounts(AdminDb &admin, const QString &location)
 {
-    const QString where = sqldialect::describeLocation(location);
+    const QString where = capitalized(sqldialect::describeLocation(location));  // it begins each line
     try {
         const QStringList unfit = schema::unfitAmounts(admin.db());
         if (unfit.isEmpty())

@@ -253,6 +253,14 @@
         <source>无法检查数据库 (%1)</source>
         <translation>cannot check the database (%1)</translation>
     </message>
+    <message>
+        <source>服务器上的数据库 %1 的区域设置是 %2:名称的大小写比较和排序会与数据库文件不同(只有 A–Z 与 a–z 看作相同,按字符排序)。请建立一个区域设置为 C 的数据库(createdb --template=template0 --encoding=UTF8 --locale=C),没有改动这个数据库</source>
+        <translation>the database %1 on the server has the locale %2: its names would compare by letter case and sort otherwise than in a database file (where only A–Z and a–z are alike and names sort by characters). Make a database of the locale C (createdb --template=template0 --encoding=UTF8 --locale=C); this database was left as it is</translation>
+    </message>
+    <message>
+        <source>数值超出了数据库能保存或计算的范围(整数最多 9223372036854775807)。</source>
+        <translation>the value is beyond what the database can store or compute (whole numbers up to 9223372036854775807).</translation>
+    </message>
 </context>
 <context>
     <name>ReportPainter</name>
@@ -290,6 +298,10 @@
     <message>
         <source>无法比较汇总表与进货记录: %1</source>
         <translation>cannot compare the statistics&apos; table with the purchases: %1</translation>
+    </message>
+    <message>
+        <source>数据库的结构版本是 %1,本程序只认识到版本 %2:它由较新的 Velmora 建立或升级,请用那个版本的 velmora-admin 升级它</source>
+        <translation>the database has schema version %1, and this program knows versions up to %2: it was made or upgraded by a newer Velmora; upgrade it with that version&apos;s velmora-admin</translation>
     </message>
 </context>
 <context>
@@ -522,6 +534,10 @@
     <message>
         <source>无法检查数据库 (%1)</source>
         <translation>cannot check the database (%1)</translation>
+    </message>
+    <message>
+        <source>数量的合计超出了数据库能保存的范围(-9223372036854775808 至 9223372036854775807)。</source>
+        <translation>the sum of the quantities is beyond what the database can store (-9223372036854775808 to 9223372036854775807).</translation>
     </message>
 </context>
 <context>

@@ -332,27 +332,6 @@
 <context>
     <name>CheckCommand</name>
     <message>
-        <source>  velmora-admin check DB
-      Checks the database&apos;s pages and indexes (SQLite&apos;s integrity check; on a server the
-      amcheck extension&apos;s, where it is installed and the login may run it), then compares
-      the table of each member&apos;s purchases of each year with a full scan of the purchases.
-      Exit status 1 when anything is wrong, 3 when nothing is but a part could not be
-      checked (what allows it is said).
-  velmora-admin compare DB OTHER
-      Lists the rows of the channel tables and users that differ between two databases, or
-      that only one of them holds (a repaired database against its last backup, say).
-</source>
-        <translation>  velmora-admin check 数据库
-      检查数据库的页和索引(SQLite 的完整性检查;在数据库服务器上是 amcheck 扩展的检查,
-      前提是服务器装有这个扩展并且登录名可以运行它),然后把每个成员每年进货的汇总表与
-      全部进货记录逐一比较。发现问题时退出状态为 1;没有发现问题、但有一部分无法检查时
-      为 3(并说明怎样才能检查)。
-  velmora-admin compare 数据库 另一个数据库
-      列出两个数据库的渠道数据表和用户表中不同的行,以及只有其中一个数据库才有的行(比如
-      修复后的数据库与它最近的备份)。
-</translation>
-    </message>
-    <message>
         <source>  ... and %1 more
 </source>
         <translation>  ……还有 %1 条
@@ -470,6 +449,69 @@
         <source>The two databases hold the same rows.
 </source>
         <translation>两个数据库的行完全相同。
+</translation>
+    </message>
+    <message>
+        <source>  velmora-admin check DB
+      Checks the database&apos;s pages and indexes (SQLite&apos;s integrity check; on a server the
+      amcheck extension&apos;s, where it is installed and the login may run it) and its schema
+      version, then compares the table of each member&apos;s purchases of each year with a full
+      scan of the purchases. Exit status 1 when anything is wrong or the database needs an
+      upgrade, 3 when nothing is but a part could not be checked (what allows it is said).
+  velmora-admin compare DB OTHER
+      Lists the rows of the channel tables and users that differ between two databases, or
+      that only one of them holds (a repaired database against its last backup, say).
+</source>
+        <translation>  velmora-admin check 数据库
+      检查数据库的页和索引(SQLite 的完整性检查;在数据库服务器上是 amcheck 扩展的检查,
+      前提是服务器装有这个扩展并且登录名可以运行它)以及数据库的结构版本,然后把每个成员
+      每年进货的汇总表与全部进货记录逐一比较。发现问题或数据库需要升级时退出状态为 1;没有
+      发现问题、但有一部分无法检查时为 3(并说明怎样才能检查)。
+  velmora-admin compare 数据库 另一个数据库
+      列出两个数据库的渠道数据表和用户表中不同的行,以及只有其中一个数据库才有的行(比如
+      修复后的数据库与它最近的备份)。
+</translation>
+    </message>
+    <message>
+        <source>%1 has schema version %2; this version of Velmora makes version %3: run velmora-admin upgrade on it.
+</source>
+        <translation>%1 的结构版本是 %2,这个版本的 Velmora 建立的是版本 %3:请对它运行 velmora-admin upgrade。
+</translation>
+    </message>
+    <message>
+        <source>Note: %1 is a server database in the locale %2: its names compare without regard to letter case in every alphabet and sort by that locale, where a database file folds A to Z alone and sorts by characters. To compare as a file does, restore a backup into a database made with createdb --template=template0 --encoding=UTF8 --locale=C.
+</source>
+        <translation>注意: %1 是区域设置为 %2 的服务器数据库: 它的名称在所有字母表中都不区分大小写,并按这个区域设置排序,而数据库文件只把 A–Z 与 a–z 看作相同,并按字符排序。要像数据库文件一样比较,请把备份恢复到用 createdb --template=template0 --encoding=UTF8 --locale=C 建立的数据库中。
+</translation>
+    </message>
+    <message>
+        <source>%1 has schema version %2, newer than this version of Velmora knows (%3): it was made or upgraded by a newer one; checked as far as this one knows it.
+</source>
+        <translation>%1 的结构版本是 %2,比这个版本的 Velmora 认识的版本(%3)新: 它由较新的版本建立或升级;只检查了这个版本认识的部分。
+</translation>
+    </message>
+    <message>
+        <source>%1: the schema version could not be read: %2
+</source>
+        <translation>%1: 无法读取结构版本: %2
+</translation>
+    </message>
+    <message>
+        <source>%1 holds amounts of more than four decimal places (or of 10^11 or more), which the statistics count to the ten-thousandth:
+</source>
+        <translation>%1 中有小数超过四位(或达到 10^11 以上)的金额,而统计按万分之一计算:
+</translation>
+    </message>
+    <message>
+        <source>Correct them in the record window; it takes four decimal places.
+</source>
+        <translation>请在数据录入窗口中改正它们;那里最多可以输入四位小数。
+</translation>
+    </message>
+    <message>
+        <source>%1: the amounts could not be read: %2
+</source>
+        <translation>%1: 无法读取金额: %2
 </translation>
     </message>
 </context>
@@ -1263,10 +1305,6 @@ After the repair:
         <translation>整数列 %1 现在拒绝小数(以前会四舍五入)</translation>
     </message>
     <message>
-        <source>view %1 made again with today&apos;s definition (the same rows; faster by structure or region)</source>
-        <translation>视图 %1 已按现在的定义重建(行不变;按渠道结构或地区查询更快)</translation>
-    </message>
-    <message>
         <source>index %1 built</source>
         <translation>已建立索引 %1</translation>
     </message>
@@ -1285,6 +1323,38 @@ After the repair:
     <message>
         <source>quantity %1 from %2 of %3 purchases</source>
         <translation>数量 %1(%3 笔进货中 %2 笔有数量)</translation>
+    </message>
+    <message>
+        <source>%1 made</source>
+        <translation>已建立 %1</translation>
+    </message>
+    <message>
+        <source>table %1 created</source>
+        <translation>已建立数据表 %1</translation>
+    </message>
+    <message>
+        <source>view %1 made again with today&apos;s definition</source>
+        <translation>视图 %1 已按现在的定义重建</translation>
+    </message>
+    <message>
+        <source>index %1 built again with today&apos;s definition</source>
+        <translation>索引 %1 已按现在的定义重建</translation>
+    </message>
+    <message>
+        <source>trigger %1 made</source>
+        <translation>已建立触发器 %1</translation>
+    </message>
+    <message>
+        <source>triggers of table %1 (each member&apos;s purchases of each year) made again, %2 rows filled in from every purchase</source>
+        <translation>数据表 %1(每个成员每年的进货)的触发器已重建,按全部进货记录填入 %2 行</translation>
+    </message>
+    <message>
+        <source>schema version %1 recorded (the database had none: it was made before versions were kept)</source>
+        <translation>已记下结构版本 %1(数据库原来没有版本: 它是在记录版本之前建立的)</translation>
+    </message>
+    <message>
+        <source>schema version %1 recorded (it was %2)</source>
+        <translation>已记下结构版本 %1(原来是 %2)</translation>
     </message>
 </context>
 <context>
@@ -1315,21 +1385,6 @@ After the repair:
 </context>
 <context>
     <name>UpgradeCommand</name>
-    <message>
-        <source>  velmora-admin upgrade DB
-      Brings a database made by an earlier version up to date: the views as today&apos;s,
-      missing indexes, and the table of each member&apos;s purchases of each year that the
-      statistics read (created and filled from every purchase, or filled again when it
-      differs from them). On a server also the rights of the user logins: every user gets
-      a server login of its own with a new password, printed once. Safe to run again.
-</source>
-        <translation>  velmora-admin upgrade 数据库
-      把以前版本建立的数据库升级到现在的版本: 视图换成现在的定义,补上缺少的索引,以及
-      统计所读的每个成员每年进货的汇总表(新建并按全部进货记录填写;与进货记录不符时重新
-      填写)。在数据库服务器上还有各用户登录名的权限: 每个用户都得到自己的服务器登录名和
-      新的密码,密码只显示一次。可以重复运行。
-</translation>
-    </message>
     <message>
         <source>upgrade takes one DB</source>
         <translation>upgrade 的参数是一个数据库</translation>
@@ -1369,6 +1424,30 @@ After the repair:
     <message>
         <source>%1; nothing was changed</source>
         <translation>%1;没有修改</translation>
+    </message>
+    <message>
+        <source>  velmora-admin upgrade DB
+      Brings a database made by an earlier version up to date, by the schema version it
+      keeps: what changed since that version, missing tables, views, indexes and triggers,
+      and the table of each member&apos;s purchases of each year that the statistics read
+      (created and filled from every purchase, or filled again when it differs from them);
+      then records today&apos;s version. On a server also the rights of the user logins: every
+      user gets a server login of its own with a new password, printed once. Refuses a
+      database of a newer version. Safe to run again.
+</source>
+        <translation>  velmora-admin upgrade 数据库
+      按数据库记下的结构版本,把以前版本建立的数据库升级到现在的版本: 那个版本之后改变的
+      部分,缺少的数据表、视图、索引和触发器,以及统计所读的每个成员每年进货的汇总表(新建
+      并按全部进货记录填写;与进货记录不符时重新填写);然后记下现在的版本。在数据库服务器
+      上还有各用户登录名的权限: 每个用户都得到自己的服务器登录名和新的密码,密码只显示
+      一次。拒绝升级较新版本的数据库。可以重复运行。
+</translation>
+    </message>
+    <message>
+        <source>Note: %1 amount(s) hold more than four decimal places (or 10^11 or more); new ones are refused now, and velmora-admin check names these.
+</source>
+        <translation>注意: 有 %1 个金额的小数超过四位(或达到 10^11 以上);现在不再接受这样的新金额,velmora-admin check 会列出这些金额。
+</translation>
     </message>
 </context>
 <context>
