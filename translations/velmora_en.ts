@@ -25,6 +25,85 @@
     </message>
 </context>
 <context>
+    <name>ChangeHistory</name>
+    <message>
+        <source> 第 %1 条记录</source>
+        <translation> row %1</translation>
+    </message>
+    <message>
+        <source>第 %1 号变更(%2 %3 %4)</source>
+        <translation>change %1 (%2 %3 %4)</translation>
+    </message>
+    <message>
+        <source>没有第 %1 号变更记录,未撤销任何内容。</source>
+        <translation>there is no change %1; nothing was undone.</translation>
+    </message>
+    <message>
+        <source>%1是一次导入,不能撤销。</source>
+        <translation>%1 is an import and cannot be undone.</translation>
+    </message>
+    <message>
+        <source>%1是 %2 的,你只能撤销自己的变更。未撤销任何内容。</source>
+        <translation>%1 is %2&apos;s; you may undo only your own changes. Nothing was undone.</translation>
+    </message>
+    <message>
+        <source>撤销%1要删除这条记录,你没有权限删除。</source>
+        <translation>undoing %1 deletes the row, and you have no right to delete.</translation>
+    </message>
+    <message>
+        <source>%1的数据表不在变更记录之列,不能撤销。</source>
+        <translation>the table of %1 is not one the change history keeps; it cannot be undone.</translation>
+    </message>
+    <message>
+        <source>%1的旧值或新值无法读取,不能撤销。</source>
+        <translation>the old or new values of %1 cannot be read; it cannot be undone.</translation>
+    </message>
+    <message>
+        <source>%1没有记录的 ID,不能撤销。</source>
+        <translation>%1 has no row ID; it cannot be undone.</translation>
+    </message>
+    <message>
+        <source>%1已经由%2撤销过了。</source>
+        <translation>%1 was undone already by %2.</translation>
+    </message>
+    <message>
+        <source>%1之后,%2又改了这条记录,不能撤销第 %3 号变更。请先撤销第 %4 号变更。</source>
+        <translation>after %1, %2 changed the row again, so change %3 cannot be undone. Undo change %4 first.</translation>
+    </message>
+    <message>
+        <source>%1的新值“%2”不合它的列,不能撤销。</source>
+        <translation>the new value of %2 in %1 does not fit its column; it cannot be undone.</translation>
+    </message>
+    <message>
+        <source>%1的旧值“%2”不合它的列,不能撤销。</source>
+        <translation>the old value of %2 in %1 does not fit its column; it cannot be undone.</translation>
+    </message>
+    <message>
+        <source>%1删除的记录的 ID 已有另一条记录(它在没有变更记录的情况下写入),不能撤销。</source>
+        <translation>another row holds the ID of the row that %1 deleted (written without the change history); it cannot be undone.</translation>
+    </message>
+    <message>
+        <source>这条记录已不是%1之后的样子(之后又被改过或删除了),不能撤销。</source>
+        <translation>the row is no longer as %1 left it (it was changed or deleted since); it cannot be undone.</translation>
+    </message>
+    <message>
+        <source>删去了新增的记录</source>
+        <translation>the added row was deleted</translation>
+    </message>
+    <message>
+        <source>改回了原来的值</source>
+        <translation>the old values are back</translation>
+    </message>
+    <message>
+        <source>恢复了删除的记录</source>
+        <translation>the deleted row is back</translation>
+    </message>
+    <message>
+        <source>已撤销%1:%2。</source>
+        <translation>Undid %1: %2.</translation>
+    </message>
+</context>
+<context>
     <name>CurrentDb</name>
     <message>
         <source>没有找到数据库文件,数据库未打开。</source>
@@ -57,6 +136,10 @@
     <message>
         <source>语句无法执行:%1</source>
         <translation>the statement cannot be run: %1</translation>
+    </message>
+    <message>
+        <source>无法打开%1: 无法在连接上登记用户,变更记录会记错人</source>
+        <translation>cannot open %1: the user cannot be registered on the connection, so the change history would name the wrong person</translation>
     </message>
 </context>
 <context>
@@ -538,6 +621,10 @@
     <message>
         <source>数量的合计超出了数据库能保存的范围(-9223372036854775808 至 9223372036854775807)。</source>
         <translation>the sum of the quantities is beyond what the database can store (-9223372036854775808 to 9223372036854775807).</translation>
+    </message>
+    <message>
+        <source>这个连接没有登记用户,撤销无法记入变更记录。</source>
+        <translation>no user is registered on this connection; the undo cannot be recorded in the change history.</translation>
     </message>
 </context>
 <context>

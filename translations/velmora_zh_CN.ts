@@ -4,58 +4,6 @@
 <context>
     <name>AdminCommands</name>
     <message>
-        <source>  velmora-admin --version
-  velmora-admin init [--demo] PATH
-  velmora-admin init [--demo] [--admin NAME] --server postgresql://OWNER@HOST:PORT/DBNAME
-      Creates a new database at PATH with the user admin (level 1) and prints admin&apos;s
-      generated password once. --demo adds a small demo channel. An existing file is
-      never overwritten; the file is readable by its owner only. With --server the schema
-      goes into that database on a PostgreSQL server, which must exist and be empty, with
-      the rights of the user logins; the first user (admin, or NAME) is a server login of
-      its own. OWNER is the database&apos;s owner login, which must be allowed to create roles
-      (CREATEROLE); its password comes from libpq&apos;s password file (~/.pgpass or
-      PGPASSFILE), never from the address.
-  Every other command takes such an address where it takes a PATH or DB.
-  velmora-admin generate --members N --purchases M --years Y [--seed S] [--dormant P] PATH
-      Creates a new database like init, filled with a generated channel of that size;
-      P percent of the members order rarely (they make the elimination list).
-  velmora-admin user add NAME --level N DB
-  velmora-admin user passwd NAME DB
-      The password is read from the terminal without echo (twice), or as one line of
-      standard input when that is not a terminal. On a server the user is a server login
-      of the same name, its password kept by the server, and the level 1 or 2.
-  velmora-admin user level NAME --level N DB
-  velmora-admin user list DB
-  velmora-admin user rehash DB
-      Replaces every password still stored as plain text by its hash and lists the users
-      concerned.
-</source>
-        <translation>  velmora-admin --version
-  velmora-admin init [--demo] 文件
-  velmora-admin init [--demo] [--admin 用户名] --server postgresql://所有者@服务器:端口/数据库名
-      在“文件”处建立一个新的数据库,其中有用户 admin(级别 1),并显示一次为 admin
-      生成的密码。--demo 再加上一个小的演示渠道。已有的文件决不覆盖;新文件只有它的
-      所有者能读写。用 --server 时,数据表建在 PostgreSQL 服务器上的这个数据库中(它必须
-      已经存在并且是空的),并设好各用户登录名的权限;第一个用户(admin 或“用户名”)是
-      服务器上一个单独的登录名。“所有者”是这个数据库的所有者的登录名,它必须有建立角色的
-      权限(CREATEROLE);它的密码从 libpq 的密码文件(~/.pgpass 或 PGPASSFILE)读取,
-      决不写在地址中。
-  其他命令在要“文件”或“数据库”的地方都可以写这样的地址。
-  velmora-admin generate --members 成员数 --purchases 进货数 --years 年数 [--seed 种子]
-                         [--dormant 百分比] 文件
-      像 init 一样建立一个新的数据库,并填入按这个规模生成的渠道;其中“百分比”的成员很少
-      进货(他们会出现在淘汰名单上)。
-  velmora-admin user add 用户名 --level 级别 数据库
-  velmora-admin user passwd 用户名 数据库
-      密码从终端读取,不显示(输入两次);标准输入不是终端时,读取标准输入的一行。在数据库
-      服务器上,用户是服务器上同名的登录名,密码由服务器保管,级别是 1 或 2。
-  velmora-admin user level 用户名 --level 级别 数据库
-  velmora-admin user list 数据库
-  velmora-admin user rehash 数据库
-      把仍以明文保存的密码都换成散列值,并列出涉及的用户。
-</translation>
-    </message>
-    <message>
         <source>%1 is missing</source>
         <translation>缺少 %1</translation>
     </message>
@@ -284,6 +232,60 @@
         <source>on a server the passwords are the server logins&apos;; velmora-admin upgrade gives every user a login of its own and removes the passwords stored in tblUser; nothing was changed</source>
         <translation>在数据库服务器上,密码由服务器的登录名保管;velmora-admin upgrade 会给每个用户建立自己的登录名,并删去 tblUser 中保存的密码;没有修改</translation>
     </message>
+    <message>
+        <source>  velmora-admin --version
+  velmora-admin init [--demo] PATH
+  velmora-admin init [--demo] [--admin NAME] --server postgresql://OWNER@HOST:PORT/DBNAME
+      Creates a new database at PATH with the user admin (level 1) and prints admin&apos;s
+      generated password once. --demo adds a small demo channel. An existing file is
+      never overwritten; the file is readable by its owner only. With --server the schema
+      goes into that database on a PostgreSQL server, which must exist and be empty, with
+      the rights of the user logins; the first user (admin, or NAME) is a server login of
+      its own. OWNER is the database&apos;s owner login, which must be allowed to create roles
+      (CREATEROLE); its password comes from libpq&apos;s password file (~/.pgpass or
+      PGPASSFILE), never from the address.
+  Every other command takes such an address where it takes a PATH or DB.
+  velmora-admin generate --members N --purchases M --years Y [--seed S] [--dormant P] [--history] PATH
+      Creates a new database like init, filled with a generated channel of that size;
+      P percent of the members order rarely (they make the elimination list). The change
+      history gets one change per table (&quot;生成 N 行&quot;), or with --history one per row.
+  velmora-admin user add NAME --level N DB
+  velmora-admin user passwd NAME DB
+      The password is read from the terminal without echo (twice), or as one line of
+      standard input when that is not a terminal. On a server the user is a server login
+      of the same name, its password kept by the server, and the level 1 or 2.
+  velmora-admin user level NAME --level N DB
+  velmora-admin user list DB
+  velmora-admin user rehash DB
+      Replaces every password still stored as plain text by its hash and lists the users
+      concerned.
+</source>
+        <translation>  velmora-admin --version
+  velmora-admin init [--demo] 文件
+  velmora-admin init [--demo] [--admin 用户名] --server postgresql://所有者@服务器:端口/数据库名
+      在“文件”处建立一个新的数据库,其中有用户 admin(级别 1),并显示一次为 admin
+      生成的密码。--demo 再加上一个小的演示渠道。已有的文件决不覆盖;新文件只有它的
+      所有者能读写。用 --server 时,数据表建在 PostgreSQL 服务器上的这个数据库中(它必须
+      已经存在并且是空的),并设好各用户登录名的权限;第一个用户(admin 或“用户名”)是
+      服务器上一个单独的登录名。“所有者”是这个数据库的所有者的登录名,它必须有建立角色的
+      权限(CREATEROLE);它的密码从 libpq 的密码文件(~/.pgpass 或 PGPASSFILE)读取,
+      决不写在地址中。
+  其他命令在要“文件”或“数据库”的地方都可以写这样的地址。
+  velmora-admin generate --members 成员数 --purchases 进货数 --years 年数 [--seed 种子]
+                         [--dormant 百分比] [--history] 文件
+      像 init 一样建立一个新的数据库,并填入按这个规模生成的渠道;其中“百分比”的成员很少
+      进货(他们会出现在淘汰名单上)。变更记录中每个数据表记一条变更(“生成 N 行”),
+      用 --history 时每一行记一条。
+  velmora-admin user add 用户名 --level 级别 数据库
+  velmora-admin user passwd 用户名 数据库
+      密码从终端读取,不显示(输入两次);标准输入不是终端时,读取标准输入的一行。在数据库
+      服务器上,用户是服务器上同名的登录名,密码由服务器保管,级别是 1 或 2。
+  velmora-admin user level 用户名 --level 级别 数据库
+  velmora-admin user list 数据库
+  velmora-admin user rehash 数据库
+      把仍以明文保存的密码都换成散列值,并列出涉及的用户。
+</translation>
+    </message>
 </context>
 <context>
     <name>AdminDb</name>
@@ -294,6 +296,10 @@
     <message>
         <source>cannot open %1: %2</source>
         <translation>无法打开 %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot record the tool&apos;s changes in the change history</source>
+        <translation>无法在变更记录中记下本工具的修改</translation>
     </message>
 </context>
 <context>
@@ -644,6 +650,65 @@
     <message>
         <source>--to must be a date such as 2010-03-31</source>
         <translation>--to 必须是日期,例如 2010-03-31</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryCommand</name>
+    <message>
+        <source>  velmora-admin history [--table T] [--user U] [--action A] [--from D] [--to D] [--csv] DB
+      Lists the changes of the channel tables that the options choose (A: 新增, 修改, 删除
+      or 导入; D: YYYY-MM-DD, both days included), the newest first, tab-separated, or
+      with --csv as CSV (UTF-8).
+  velmora-admin history prune --before D DB
+      Deletes the changes made before day D.
+  velmora-admin undo CHANGE-ID DB
+      Undoes a change when its row is still as the change left it (a delete brings the
+      row back, an edit puts the old values back, an add deletes the row).
+</source>
+        <translation>  velmora-admin history [--table 数据表] [--user 用户] [--action 操作] [--from 日期] [--to 日期]
+                        [--csv] 数据库
+      列出按这些选项选出的渠道数据表的变更(“操作”是 新增、修改、删除 或 导入;“日期”写成
+      YYYY-MM-DD,包括这两天),最新的在前,各列以制表符分隔;用 --csv 时输出 CSV(UTF-8)。
+  velmora-admin history prune --before 日期 数据库
+      删去“日期”那一天之前的变更。
+  velmora-admin undo 变更编号 数据库
+      撤销一次变更,前提是它的记录还是这次变更之后的样子(删除的记录恢复,修改的改回原来的
+      值,新增的记录删去)。
+</translation>
+    </message>
+    <message>
+        <source>the database has no change history yet; velmora-admin upgrade adds it</source>
+        <translation>数据库还没有变更记录;velmora-admin upgrade 会加上它</translation>
+    </message>
+    <message>
+        <source>%1 takes a day as YYYY-MM-DD, not %2</source>
+        <translation>%1 的值是 YYYY-MM-DD 格式的日期,不是 %2</translation>
+    </message>
+    <message>
+        <source>history prune takes --before D DB</source>
+        <translation>history prune 的参数是 --before 日期 数据库</translation>
+    </message>
+    <message>
+        <source>Deleted %1 change(s) made before %2.
+</source>
+        <translation>已删去 %2 之前的 %1 条变更。
+</translation>
+    </message>
+    <message>
+        <source>--action is 新增, 修改, 删除 or 导入, not %1</source>
+        <translation>--action 的值是 新增、修改、删除 或 导入,不是 %1</translation>
+    </message>
+    <message>
+        <source>history takes one DB</source>
+        <translation>history 的参数是一个数据库</translation>
+    </message>
+    <message>
+        <source>undo takes CHANGE-ID DB</source>
+        <translation>undo 的参数是 变更编号 数据库</translation>
+    </message>
+    <message>
+        <source>CHANGE-ID is the number of a change, not %1</source>
+        <translation>变更编号是一次变更的号码,不是 %1</translation>
     </message>
 </context>
 <context>
@@ -1355,6 +1420,10 @@ After the repair:
     <message>
         <source>schema version %1 recorded (it was %2)</source>
         <translation>已记下结构版本 %1(原来是 %2)</translation>
+    </message>
+    <message>
+        <source>change history %1 made (its table, indexes and the triggers that record every change of %2: %3 objects); changes are recorded from now on</source>
+        <translation>已建立变更记录 %1(它的数据表、索引以及记下 %2 每一次变更的触发器,共 %3 个对象);从现在起记录每一次变更</translation>
     </message>
 </context>
 <context>

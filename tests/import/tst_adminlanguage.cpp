@@ -120,6 +120,10 @@ private slots:
         QTest::newRow("error, English locale")
             << QStringLiteral("en_US.UTF-8") << QStringList{"user", "list", "MISSING"} << 1 << QStringList{}
             << QStringList{"velmora-admin: cannot open {MISSING}: the file does not exist\n"};
+        QTest::newRow("refused undo, Chinese") << kChinese << QStringList{"undo", "999", "DB"} << 1 << QStringList{}
+                                               << QStringList{"velmora-admin: 没有第 999 号变更记录,未撤销任何内容。\n"};
+        QTest::newRow("refused undo, C") << kC << QStringList{"undo", "999", "DB"} << 1 << QStringList{}
+                                         << QStringList{"velmora-admin: there is no change 999; nothing was undone.\n"};
         QTest::newRow("usage error, Chinese") << kChinese << QStringList{"user", "add", "王", "DB"} << 2 << QStringList{}
                                               << QStringList{"velmora-admin: 缺少 --level\n用法:\n"};
         QTest::newRow("usage error, C") << kC << QStringList{"user", "add", "王", "DB"} << 2 << QStringList{}
