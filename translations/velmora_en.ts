@@ -218,10 +218,6 @@
         <translation>a server address must not hold a password; the password is read from libpq&apos;s password file only</translation>
     </message>
     <message>
-        <source>找不到 PostgreSQL 的备份程序 pg_dump / pg_restore,请安装 postgresql-client</source>
-        <translation>PostgreSQL&apos;s backup programs pg_dump and pg_restore are missing; install postgresql-client</translation>
-    </message>
-    <message>
         <source>无法为 pg_dump 准备登录信息</source>
         <translation>cannot prepare the login for pg_dump</translation>
     </message>
@@ -428,6 +424,21 @@
     <message>
         <source>数据库服务器 %1</source>
         <translation>the database server %1</translation>
+    </message>
+</context>
+<context>
+    <name>ServerClient</name>
+    <message>
+        <source>这台电脑上的 PostgreSQL 客户端库不支持加密连接,无法按 sslmode=%1 连接服务器。本版本的 Windows 程序暂不支持加密连接。</source>
+        <translation>the PostgreSQL client library on this computer cannot encrypt connections, so the server cannot be reached with sslmode=%1. This version of the Windows program does not support encrypted connections yet.</translation>
+    </message>
+    <message>
+        <source>找不到 PostgreSQL 的备份程序 pg_dump.exe / pg_restore.exe:请安装 PostgreSQL 的命令行工具(安装程序中的 Command Line Tools),或把它们所在的文件夹加入 PATH</source>
+        <translation>PostgreSQL&apos;s backup programs pg_dump.exe and pg_restore.exe are missing: install PostgreSQL&apos;s Command Line Tools (a part of its installer), or add their folder to PATH</translation>
+    </message>
+    <message>
+        <source>找不到 PostgreSQL 的备份程序 pg_dump / pg_restore,请安装 postgresql-client</source>
+        <translation>PostgreSQL&apos;s backup programs pg_dump and pg_restore are missing; install postgresql-client</translation>
     </message>
 </context>
 <context>

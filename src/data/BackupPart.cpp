@@ -34,7 +34,7 @@ bool BackupPart::create(const QString &target, QString *error)
     target_ = target;
     // The temporary file only finds a free name: it goes at once, since its handle stays open
     // until then, and Windows cannot rename a file that is open.
-    QTemporaryFile file(dest.absoluteFilePath() + trChinese("BackupPart", ".XXXXXX.part"));
+    QTemporaryFile file(dest.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
     if (!file.open())
         return failWith(error, trChinese("BackupPart", "无法在文件夹 %1 中建立文件 (%2)")
                                    .arg(QDir::toNativeSeparators(dest.absolutePath()), file.errorString()));

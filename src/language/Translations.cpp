@@ -30,6 +30,12 @@ Language toolLanguage()
     return languageOfEnvironment(qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"),
                                  qEnvironmentVariable("LANG"));
 #else
+    // A shell that names a locale (MSYS, Cygwin, a script) is followed as on Linux; otherwise the
+    // language of the desk.
+    const QString lcAll = qEnvironmentVariable("LC_ALL"), lcMessages = qEnvironmentVariable("LC_MESSAGES"),
+                  lang = qEnvironmentVariable("LANG");
+    if (!lcAll.isEmpty() || !lcMessages.isEmpty() || !lang.isEmpty())
+        return languageOfEnvironment(lcAll, lcMessages, lang);
     const QStringList ui = QLocale::system().uiLanguages();
     return ui.isEmpty() ? (QLocale::system().language() == QLocale::Chinese ? Language::Chinese : Language::English)
                         : languageOfLocaleName(ui.first());

@@ -27,8 +27,8 @@ Language languageOfLocaleName(const QString &name);
 Language languageOfEnvironment(const QString &lcAll, const QString &lcMessages, const QString &lang);
 
 // The tools' language here: on Linux and other Unix systems but macOS from the environment
-// (languageOfEnvironment), elsewhere from the system's first language of the user interface
-// (QLocale::system()).
+// (languageOfEnvironment), elsewhere from the same variables when one is set, otherwise from the
+// system's first language of the user interface (QLocale::system()).
 Language toolLanguage();
 
 // The file name of the tools' translations into language ("velmora_zh_CN.qm", "velmora_en.qm").
