@@ -330,6 +330,30 @@ bool PostgresEngine::isBusy(const QSqlError &error) const
 
 bool PostgresEngine::isReadOnly(const QSqlError &) const { return false; }
 
+QVariant PostgresEngine::transactionNumber(const QSqlDatabase &db) const
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT txid_current()")) || !q.next())
+        throw DbError(describeWriteError(q.lastError()));
+    return q.value(0).toLongLong();
+}
+
+std::optional<bool> PostgresEngine::committed(const QSqlDatabase &db, const QVariant &number) const
+{
+    // Asked on the same connection: after a COMMIT that answered at all the transaction has ended.
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT txid_status(?)"));
+    q.addBindValue(number);
+    if (!q.exec() || !q.next() || q.value(0).isNull())
+        return std::nullopt;
+    const QString status = q.value(0).toString();
+    if (status == QLatin1String("committed"))
+        return true;
+    if (status == QLatin1String("aborted") || status == QLatin1String("in progress"))
+        return false;
+    return std::nullopt;
+}
+
 std::optional<QString> PostgresEngine::knownCause(const QSqlError &error) const
 {
     const QString code = error.nativeErrorCode();
