@@ -341,6 +341,8 @@ QVariant PostgresEngine::transactionNumber(const QSqlDatabase &db) const
 std::optional<bool> PostgresEngine::committed(const QSqlDatabase &db, const QVariant &number) const
 {
     // Asked on the same connection: after a COMMIT that answered at all the transaction has ended.
+    if (!db.isOpen())
+        return std::nullopt;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT txid_status(?)"));
     q.addBindValue(number);
