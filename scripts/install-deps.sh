@@ -10,7 +10,7 @@ packages=(
   postgresql postgresql-contrib libpq-dev
   libxlsxwriter-dev libsodium-dev
   mdbtools mdbtools-dev libzip-dev
-  fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n
+  fonts-noto-cjk fonts-dejavu-core qt6-translations-l10n qt6-l10n-tools
   python3-openpyxl poppler-utils tzdata
   clang libclang-rt-14-dev
   dpkg-dev lintian appstream desktop-file-utils xvfb

@@ -10,7 +10,7 @@ root=$(pwd)
 out=$root/build-windows
 
 scripts/install-deps.sh
-scripts/build-windows.sh velmora velmora-admin velmora-print velmora_icon
+scripts/build-windows.sh velmora velmora-admin velmora-print velmora_icon velmora_translations
 
 version=$(sed -n 's/^project(Velmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "package-windows: no version in CMakeLists.txt" >&2; exit 1; }
@@ -20,6 +20,8 @@ rm -rf "$stage_root"
 mkdir -p "$stage"
 cp "$out"/bin/velmora.exe "$out"/bin/velmora-admin.exe "$out"/bin/velmora-print.exe "$stage/"
 scripts/windows-deploy.sh "$stage"
+# velmora-admin's own translations, beside Qt's (the tools look in translations beside themselves).
+cp "$out"/bin/translations/velmora_*.qm "$stage/translations/"
 cp packaging/copyright "$stage/copyright.txt"
 cp /usr/share/doc/fonts-noto-cjk/copyright "$stage/fonts/copyright.txt"
 

@@ -90,6 +90,12 @@ got=$(run_user /usr/bin/velmora-admin --version)
 
 run_user /usr/bin/velmora-admin init --demo "$home/Data.mdb" >"$work/init.log" || fail "velmora-admin init --demo"
 grep -q '^admin password: ' "$work/init.log" || fail "init printed no password"
+# The installed translations are found from /usr/bin: Chinese under a Chinese locale, English
+# otherwise, also for a reason the tool shares with the window program (written in Chinese).
+help=$(run_user env LANG=zh_CN.UTF-8 /usr/bin/velmora-admin --help)
+[[ $help == 用法:* ]] || fail "velmora-admin speaks no Chinese under LANG=zh_CN.UTF-8"
+refusal=$(run_user /usr/bin/velmora-admin user list "$home/missing.mdb" 2>&1 || true)
+[[ $refusal == *"the file does not exist"* ]] || fail "velmora-admin's error under C.UTF-8 is not in English: $refusal"
 
 # The database as the program remembers it; the rest of the settings file is the program's.
 mkdir -p "$home/.config/Velmora"

@@ -45,7 +45,7 @@ run() { WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR='C:\windows\Fonts' "$wi
 echo "test-windows-installer: installing $(basename "$setup") with /S"
 "$wine" "$setup" /S </dev/null >"$work/setup.log" 2>&1 || { cat "$work/setup.log" >&2; fail "the installer"; }
 for f in velmora.exe velmora-admin.exe velmora-print.exe Uninstall.exe Qt6Core.dll qt.conf \
-         plugins/platforms/qwindows.dll plugins/sqldrivers/qsqlite.dll translations/qtbase_zh_CN.qm \
+         plugins/platforms/qwindows.dll plugins/sqldrivers/qsqlite.dll translations/qtbase_zh_CN.qm translations/velmora_zh_CN.qm \
          fonts/NotoSansCJK-Regular.ttc; do
   [ -f "$installed/$f" ] || fail "$f is not installed"
 done
@@ -56,6 +56,11 @@ done
 
 got=$(run "C:\\Program Files\\Velmora\\velmora-admin.exe" --version | tr -d '\r')
 [ "$got" = "velmora-admin $version" ] || fail "velmora-admin --version printed \"$got\""
+# The installed tool speaks the language of the locale (its translations beside it).
+(export LC_ALL=zh_CN.UTF-8; run "C:\\Program Files\\Velmora\\velmora-admin.exe") >"$work/usage-zh.log" 2>&1 || true
+grep -q '用法' "$work/usage-zh.log" || fail "velmora-admin does not speak Chinese under zh_CN: $(head -c 200 "$work/usage-zh.log")"
+(export LC_ALL=C.UTF-8; run "C:\\Program Files\\Velmora\\velmora-admin.exe") >"$work/usage-en.log" 2>&1 || true
+grep -q 'Usage' "$work/usage-en.log" || fail "velmora-admin does not speak English under C: $(head -c 200 "$work/usage-en.log")"
 
 # A database and exports in folders with Chinese names, written by the installed programs.
 mkdir -p "$drive_c/users/Public/渠道数据"

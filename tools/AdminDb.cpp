@@ -5,12 +5,17 @@
 #include "ServerAddress.h"
 #include "SqlDialect.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
 
 namespace velmora::admin {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(AdminDb)
+};
 
 QString nextConnectionName()
 {
@@ -45,7 +50,7 @@ AdminDb AdminDb::createNew(const QString &path, const QString &shownAs)
 {
     const QString name = nextConnectionName();
     if (auto reason = sqldialect::engineForLocation(path).openNew(path, name))
-        throw DbError(QStringLiteral("cannot create %1: %2")
+        throw DbError(Text::tr("cannot create %1: %2")
                           .arg(sqldialect::withoutPassword(shownAs.isEmpty() ? path : shownAs), *reason));
     return AdminDb(QSqlDatabase::database(name, false), name);
 }
@@ -54,7 +59,7 @@ AdminDb AdminDb::openExisting(const QString &path)
 {
     const QString name = nextConnectionName();
     if (auto reason = sqldialect::open(path, name))
-        throw DbError(QStringLiteral("cannot open %1: %2").arg(sqldialect::withoutPassword(path), *reason));
+        throw DbError(Text::tr("cannot open %1: %2").arg(sqldialect::withoutPassword(path), *reason));
     AdminDb admin(QSqlDatabase::database(name, false), name);
     admin.recordChangesAsTool();
     return admin;
@@ -63,7 +68,7 @@ AdminDb AdminDb::openExisting(const QString &path)
 void AdminDb::recordChangesAsTool()
 {
     if (!history::recordAs(db_, kToolAuthor))
-        throw DbError(QStringLiteral("cannot record the tool's changes in the change history"));
+        throw DbError(Text::tr("cannot record the tool's changes in the change history"));
 }
 
 const sqldialect::Engine &AdminDb::engine() const { return sqldialect::engineOf(db_); }

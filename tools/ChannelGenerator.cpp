@@ -7,6 +7,7 @@
 #include "SqlDialect.h"
 #include "WriteTransaction.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QSet>
 #include <QSqlError>
@@ -18,6 +19,10 @@
 
 namespace velmora::admin {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ChannelGenerator)
+};
 
 // splitmix64: the same numbers on every platform and compiler, unlike the standard distributions.
 class Random {
@@ -194,7 +199,7 @@ ChannelSize demoChannelSize() { return ChannelSize{}; }
 void generateChannel(QSqlDatabase &db, const ChannelSize &size)
 {
     if (size.members < 1 || size.purchases < 0 || size.years < 1 || size.evaluations < 0)
-        throw DbError(QStringLiteral("the sizes must be positive"));
+        throw DbError(Text::tr("the sizes must be positive"));
     Random rnd(size.seed);
     WriteTransaction tx(db);
     tx.begin();

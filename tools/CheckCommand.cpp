@@ -13,6 +13,7 @@
 #include "ServerAddress.h"
 #include "SqlDialect.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlField>
@@ -23,20 +24,33 @@
 
 namespace velmora::admin {
 
-const char kCheckUsage[] =
-    "  velmora-admin check DB\n"
-    "      Checks the database's pages and indexes (SQLite's integrity check; on a server the\n"
-    "      amcheck extension's, where it is installed and the login may run it) and its schema\n"
-    "      version, then compares the table of each member's purchases of each year with a full\n"
-    "      scan of the purchases. Exit status 1 when anything is wrong or the database needs an\n"
-    "      upgrade, 3 when nothing is but a part could not be checked (what allows it is said).\n"
-    "  velmora-admin compare DB OTHER\n"
-    "      Lists the rows of the channel tables and users that differ between two databases, or\n"
-    "      that only one of them holds (a repaired database against its last backup, say).\n";
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CheckCommand)
+};
+
+}  // namespace
+
+QString checkUsage()
+{
+    return Text::tr(
+        "  velmora-admin check DB\n"
+        "      Checks the database's pages and indexes (SQLite's integrity check; on a server the\n"
+        "      amcheck extension's, where it is installed and the login may run it) and its schema\n"
+        "      version, then compares the table of each member's purchases of each year with a full\n"
+        "      scan of the purchases. Exit status 1 when anything is wrong or the database needs an\n"
+        "      upgrade, 3 when nothing is but a part could not be checked (what allows it is said).\n"
+        "  velmora-admin compare DB OTHER\n"
+        "      Lists the rows of the channel tables and users that differ between two databases, or\n"
+        "      that only one of them holds (a repaired database against its last backup, say).\n");
+}
 
 namespace {
 
 constexpr int kDifferencesListed = 20;
+
+QString andMore(qint64 count) { return Text::tr("  ... and %1 more\n").arg(count); }
 
 void printProblems(const QStringList &problems)
 {
@@ -47,39 +61,38 @@ void printProblems(const QStringList &problems)
 // The statistics' table against a full scan of the purchases; true when they agree.
 bool checkStatistics(AdminDb &admin, const QString &location, bool advise, bool damaged)
 {
-    const QString where = sqldialect::describeLocation(location);
+    const QString where = capitalized(sqldialect::describeLocation(location));  // it begins each line
     try {
         if (!schema::hasMemberYearTotals(admin.db())) {
-            out(QStringLiteral("%1 has no table %2 (or not all of its triggers): it was made by an earlier version; "
-                               "run velmora-admin upgrade on it.\n")
+            out(Text::tr("%1 has no table %2 (or not all of its triggers): it was made by an earlier version; run "
+                         "velmora-admin upgrade on it.\n")
                     .arg(where, schema::tbl::MemberYearTotals));
             return false;
         }
         const schema::MemberYearComparison c = schema::compareMemberYearTotals(admin.db());
         if (c.count == 0) {
-            out(QStringLiteral("%1: the %2 rows of %3 agree with the purchases.\n")
+            out(Text::tr("%1: the %2 rows of %3 agree with the purchases.\n")
                     .arg(where)
                     .arg(c.rows)
                     .arg(schema::tbl::MemberYearTotals));
             return true;
         }
-        out(QStringLiteral("%1: %2 member-year(s) of %3 differ from the purchases:\n")
+        out(Text::tr("%1: %2 member-year(s) of %3 differ from the purchases:\n")
                 .arg(where)
                 .arg(c.count)
                 .arg(schema::tbl::MemberYearTotals));
         for (const schema::MemberYearDifference &d : c.differences)
-            out(QStringLiteral("  %1 %2: table %3, purchases %4\n").arg(import::printable(d.member)).arg(d.year).arg(d.table, d.scan));
+            out(Text::tr("  %1 %2: table %3, purchases %4\n").arg(import::printable(d.member)).arg(d.year).arg(d.table, d.scan));
         if (c.count > c.differences.size())
-            out(QStringLiteral("  ... and %1 more\n").arg(c.count - c.differences.size()));
+            out(andMore(c.count - c.differences.size()));
         if (advise)
-            out(damaged ? QStringLiteral("Damaged rows of the purchases make the statistics differ too: repair the "
-                                         "database first (velmora-admin repair), never fill the statistics again from "
-                                         "damaged rows.\n")
-                        : QStringLiteral("The statistics read this table: run velmora-admin upgrade on the database to "
-                                         "fill it again.\n"));
+            out(damaged ? Text::tr("Damaged rows of the purchases make the statistics differ too: repair the database "
+                                   "first (velmora-admin repair), never fill the statistics again from damaged rows.\n")
+                        : Text::tr("The statistics read this table: run velmora-admin upgrade on the database to fill "
+                                   "it again.\n"));
         return false;
     } catch (const DbError &e) {
-        out(QStringLiteral("%1: the statistics could not be compared with the purchases: %2\n").arg(where, e.description()));
+        out(Text::tr("%1: the statistics could not be compared with the purchases: %2\n").arg(where, e.description()));
         return false;
     }
 }
@@ -87,32 +100,32 @@ bool checkStatistics(AdminDb &admin, const QString &location, bool advise, bool 
 // The schema version against this program's; true when the database needs no upgrade.
 bool checkSchema(AdminDb &admin, const QString &location)
 {
-    const QString where = sqldialect::describeLocation(location);
+    const QString where = capitalized(sqldialect::describeLocation(location));  // it begins each line
     try {
         const int version = schema::storedVersion(admin.db());
         if (version < schema::kSchemaVersion) {
-            out(QStringLiteral("%1 has schema version %2; this version of Velmora makes version %3: run velmora-admin "
-                               "upgrade on it.\n")
+            out(Text::tr("%1 has schema version %2; this version of Velmora makes version %3: run velmora-admin "
+                         "upgrade on it.\n")
                     .arg(where)
                     .arg(version)
                     .arg(schema::kSchemaVersion));
             return false;
         }
         if (const std::optional<QString> locale = admin.engine().localeUnlikeFiles(admin.db()))
-            out(QStringLiteral("Note: %1 is a server database in the locale %2: its names compare without regard to letter "
-                               "case in every alphabet and sort by that locale, where a database file folds A to Z alone "
-                               "and sorts by characters. To compare as a file does, restore a backup into a database "
-                               "made with createdb --template=template0 --encoding=UTF8 --locale=C.\n")
+            out(Text::tr("Note: %1 is a server database in the locale %2: its names compare without regard to letter "
+                         "case in every alphabet and sort by that locale, where a database file folds A to Z alone "
+                         "and sorts by characters. To compare as a file does, restore a backup into a database "
+                         "made with createdb --template=template0 --encoding=UTF8 --locale=C.\n")
                     .arg(where, *locale));
         if (version > schema::kSchemaVersion)
-            out(QStringLiteral("%1 has schema version %2, newer than this version of Velmora knows (%3): it was made or "
-                               "upgraded by a newer one; checked as far as this one knows it.\n")
+            out(Text::tr("%1 has schema version %2, newer than this version of Velmora knows (%3): it was made or "
+                         "upgraded by a newer one; checked as far as this one knows it.\n")
                     .arg(where)
                     .arg(version)
                     .arg(schema::kSchemaVersion));
         return true;
     } catch (const DbError &e) {
-        out(QStringLiteral("%1: the schema version could not be read: %2\n").arg(where, e.description()));
+        out(Text::tr("%1: the schema version could not be read: %2\n").arg(where, e.description()));
         return false;
     }
 }
@@ -121,18 +134,18 @@ bool checkSchema(AdminDb &admin, const QString &location)
 // version may hold more decimal places).
 bool checkAmounts(AdminDb &admin, const QString &location)
 {
-    const QString where = sqldialect::describeLocation(location);
+    const QString where = capitalized(sqldialect::describeLocation(location));  // it begins each line
     try {
         const QStringList unfit = schema::unfitAmounts(admin.db());
         if (unfit.isEmpty())
             return true;
-        out(QStringLiteral("%1 holds amounts of more than four decimal places (or of 10^11 or more), which the "
-                           "statistics count to the ten-thousandth:\n")
+        out(Text::tr("%1 holds amounts of more than four decimal places (or of 10^11 or more), which the "
+                     "statistics count to the ten-thousandth:\n")
                 .arg(where));
         printProblems(unfit);
-        out(QStringLiteral("Correct them in the record window; it takes four decimal places.\n"));
+        out(Text::tr("Correct them in the record window; it takes four decimal places.\n"));
     } catch (const DbError &e) {
-        out(QStringLiteral("%1: the amounts could not be read: %2\n").arg(where, e.description()));
+        out(Text::tr("%1: the amounts could not be read: %2\n").arg(where, e.description()));
     }
     return false;
 }
@@ -148,7 +161,7 @@ int CheckOutcome::exitCode() const
 
 CheckOutcome runWholeCheck(AdminDb &admin, const QString &location, bool advise)
 {
-    const QString where = sqldialect::describeLocation(location);
+    const QString where = capitalized(sqldialect::describeLocation(location));  // it begins each line
     sqldialect::Engine::IntegrityReport report;
     try {
         report = admin.engine().checkIntegrity(admin.db());
@@ -160,21 +173,21 @@ CheckOutcome runWholeCheck(AdminDb &admin, const QString &location, bool advise)
     outcome.damaged = !report.problems.isEmpty();
     outcome.indexDisagrees = report.indexDisagrees;
     if (!report.checked) {
-        out(QStringLiteral("%1: integrity not checked: %2.\n").arg(where, report.why));
+        out(Text::tr("%1: integrity not checked: %2.\n").arg(where, report.why));
         if (!report.grant.isEmpty())
-            out(QStringLiteral("  A superuser allows the check with: %1\n").arg(report.grant));
+            out(Text::tr("  A superuser allows the check with: %1\n").arg(report.grant));
     } else if (!outcome.damaged) {
-        out(QStringLiteral("%1: integrity ok (pages and indexes).\n").arg(where));
+        out(Text::tr("%1: integrity ok (pages and indexes).\n").arg(where));
     } else {
-        out(QStringLiteral("%1: the database is damaged; the check found:\n").arg(where));
+        out(Text::tr("%1: the database is damaged; the check found:\n").arg(where));
         printProblems(report.problems);
         if (advise && report.indexDisagrees)
-            out(QStringLiteral("An index that disagrees with its table can also mean that the table's rows are "
-                               "damaged. velmora-admin repair %1 builds the indexes again from the rows as they "
-                               "are, keeps a copy of the database as it was and checks everything again.\n")
+            out(Text::tr("An index that disagrees with its table can also mean that the table's rows are damaged. "
+                         "velmora-admin repair %1 builds the indexes again from the rows as they are, keeps a copy of "
+                         "the database as it was and checks everything again.\n")
                     .arg(location));
         else if (advise)
-            out(QStringLiteral("Damaged indexes are built again by: velmora-admin repair %1\n").arg(location));
+            out(Text::tr("Damaged indexes are built again by: velmora-admin repair %1\n").arg(location));
     }
     outcome.schemaOutdated = !checkSchema(admin, location);
     outcome.amountsUnfit = !checkAmounts(admin, location);
@@ -185,8 +198,7 @@ CheckOutcome runWholeCheck(AdminDb &admin, const QString &location, bool advise)
 int runCheckCommand(const QStringList &args)
 {
     if (args.size() != 1 || args[0].startsWith(QLatin1String("--"))) {
-        err(QStringLiteral("velmora-admin: check takes one DB\nUsage:\n") + QString::fromLatin1(kCheckUsage));
-        return kExitUsage;
+        return usageError(Text::tr("check takes one DB"), checkUsage());
     }
     try {
         AdminDb admin = AdminDb::openExisting(args[0]);
@@ -230,7 +242,7 @@ TableRows readTable(AdminDb &admin, const QString &table, const QStringList &col
                              QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QStringLiteral(", ")),
                                                                      sqldialect::quoteIdentifier(table)),
                              {}))
-        throw DbError(QStringLiteral("%1 cannot be read: %2").arg(table, q.lastError().text()));
+        throw DbError(Text::tr("%1 cannot be read: %2").arg(table, q.lastError().text()));
     TableRows rows;
     rows.columns = columns;
     const int keyAt = columns.indexOf(table == schema::tbl::User ? schema::col::UserName : schema::col::ID);
@@ -245,7 +257,7 @@ TableRows readTable(AdminDb &admin, const QString &table, const QStringList &col
         rows.byKey.emplace(key, values);
     }
     if (q.lastError().isValid())
-        throw DbError(QStringLiteral("%1 cannot be read: %2").arg(table, q.lastError().text()));
+        throw DbError(Text::tr("%1 cannot be read: %2").arg(table, q.lastError().text()));
     return rows;
 }
 
@@ -254,8 +266,7 @@ TableRows readTable(AdminDb &admin, const QString &table, const QStringList &col
 int runCompareCommand(const QStringList &args)
 {
     if (args.size() != 2 || args[0].startsWith(QLatin1String("--")) || args[1].startsWith(QLatin1String("--"))) {
-        err(QStringLiteral("velmora-admin: compare takes DB and OTHER\nUsage:\n") + QString::fromLatin1(kCheckUsage));
-        return kExitUsage;
+        return usageError(Text::tr("compare takes DB and OTHER"), checkUsage());
     }
     try {
         AdminDb here = AdminDb::openExisting(args[0]);
@@ -277,28 +288,28 @@ int runCompareCommand(const QStringList &args)
                 const auto it = b.byKey.find(key);
                 if (it == b.byKey.end()) {
                     ++onlyHere;
-                    note(QStringLiteral("  %1: only in %2").arg(import::printable(key), args[0]));
+                    note(Text::tr("  %1: only in %2").arg(import::printable(key), args[0]));
                     continue;
                 }
                 QStringList cells;
                 for (int i = 0; i < columns.size(); ++i)
                     if (values[i] != it->second[i])
-                        cells << QStringLiteral("%1 %2 against %3").arg(columns[i], values[i], it->second[i]);
+                        cells << Text::tr("%1 %2 against %3").arg(columns[i], values[i], it->second[i]);
                 if (!cells.isEmpty()) {
                     ++changed;
-                    note(QStringLiteral("  %1: %2").arg(import::printable(key), import::printable(cells.join(QStringLiteral("; ")))));
+                    note(QStringLiteral("  %1: %2").arg(import::printable(key), import::printable(cells.join(Text::tr("; ")))));
                 }
             }
             for (const auto &[key, values] : b.byKey) {
                 if (!a.byKey.count(key)) {
                     ++onlyThere;
-                    note(QStringLiteral("  %1: only in %2").arg(import::printable(key), args[1]));
+                    note(Text::tr("  %1: only in %2").arg(import::printable(key), args[1]));
                 }
             }
             if (changed + onlyHere + onlyThere == 0)
                 continue;
             ++differing;
-            out(QStringLiteral("%1: %2 row(s) differ, %3 only in the first database, %4 only in the second:\n")
+            out(Text::tr("%1: %2 row(s) differ, %3 only in the first database, %4 only in the second:\n")
                     .arg(table)
                     .arg(changed)
                     .arg(onlyHere)
@@ -306,10 +317,10 @@ int runCompareCommand(const QStringList &args)
             for (const QString &line : lines)
                 out(line + QLatin1Char('\n'));
             if (changed + onlyHere + onlyThere > lines.size())
-                out(QStringLiteral("  ... and %1 more\n").arg(changed + onlyHere + onlyThere - lines.size()));
+                out(andMore(changed + onlyHere + onlyThere - lines.size()));
         }
         if (differing == 0) {
-            out(QStringLiteral("The two databases hold the same rows.\n"));
+            out(Text::tr("The two databases hold the same rows.\n"));
             return kExitOk;
         }
         return kExitFailed;

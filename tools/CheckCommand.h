@@ -8,7 +8,7 @@ namespace velmora::admin {
 class AdminDb;
 
 // The lines of the tool's usage text that describe check and compare.
-extern const char kCheckUsage[];
+QString checkUsage();
 
 // What the whole check of a database found.
 struct CheckOutcome {

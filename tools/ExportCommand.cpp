@@ -13,36 +13,43 @@
 #include "Recordset.h"
 #include "SpreadsheetWriter.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <variant>
 
 namespace velmora::admin {
 
-const char kExportUsage[] =
-    "  velmora-admin export purchases [PATH.xlsx] [--pdf OUT.pdf] [--from DATE --to DATE]\n"
-    "                                 [--structure NAME | --region NAME] DB\n"
-    "      Writes the purchase log to a new spreadsheet PATH.xlsx (never overwritten): every column,\n"
-    "      or with --structure or --region the five columns of that view and only the purchases of\n"
-    "      that structure or region. --from and --to (YYYY-MM-DD, given together) keep the purchases\n"
-    "      from the first day 00:00:00 to the last day 23:59:00. --pdf writes the same rows to a new\n"
-    "      file OUT.pdf as the purchase log windows print them, with the count and the sums of\n"
-    "      总利润 and 采购数量; give PATH.xlsx, --pdf or both.\n";
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ExportCommand)
+};
+
+}  // namespace
+
+QString exportUsage()
+{
+    return Text::tr(
+        "  velmora-admin export purchases [PATH.xlsx] [--pdf OUT.pdf] [--from DATE --to DATE]\n"
+        "                                 [--structure NAME | --region NAME] DB\n"
+        "      Writes the purchase log to a new spreadsheet PATH.xlsx (never overwritten): every column,\n"
+        "      or with --structure or --region the five columns of that view and only the purchases of\n"
+        "      that structure or region. --from and --to (YYYY-MM-DD, given together) keep the purchases\n"
+        "      from the first day 00:00:00 to the last day 23:59:00. --pdf writes the same rows to a new\n"
+        "      file OUT.pdf as the purchase log windows print them, with the count and the sums of\n"
+        "      总利润 and 采购数量; give PATH.xlsx, --pdf or both.\n");
+}
 
 namespace {
 
+int usage(const QString &problem) { return usageError(problem, exportUsage()); }
 
-int usage(const QString &problem)
-{
-    err(QStringLiteral("velmora-admin: %1\nUsage:\n").arg(problem));
-    std::fputs(kExportUsage, stderr);
-    return kExitUsage;
-}
+QString wrote(int records, const QString &file) { return Text::tr("Wrote %1 purchase(s) to %2.\n").arg(records).arg(file); }
 
 struct ExportRequest {
     QString target;  // the spreadsheet; empty when only a PDF is asked for
@@ -64,12 +71,12 @@ std::variant<ExportRequest, QString> parse(const QStringList &args)
         const QString &arg = args[i];
         if (valued.contains(arg)) {
             if (i + 1 >= args.size())
-                return QStringLiteral("%1 needs a value").arg(arg);
+                return optionNeedsValue(arg);
             if (values.contains(arg))
-                return QStringLiteral("%1 is given twice").arg(arg);
+                return optionGivenTwice(arg);
             values.insert(arg, args[++i]);
         } else if (arg.startsWith(QLatin1String("--"))) {
-            return QStringLiteral("unknown option %1").arg(arg);
+            return unknownOption(arg);
         } else {
             words << arg;
         }
@@ -77,17 +84,17 @@ std::variant<ExportRequest, QString> parse(const QStringList &args)
     ExportRequest r;
     r.pdf = values.value(QStringLiteral("--pdf"));
     if (values.contains(QStringLiteral("--pdf")) && r.pdf.isEmpty())
-        return QStringLiteral("--pdf needs a file name");
+        return Text::tr("--pdf needs a file name");
     const bool withSheet = words.size() == 3;
     if (words.value(0) != QLatin1String("purchases") || !(withSheet || (words.size() == 2 && !r.pdf.isEmpty())))
-        return QStringLiteral("export takes purchases PATH.xlsx DB, or purchases --pdf OUT.pdf DB");
+        return Text::tr("export takes purchases PATH.xlsx DB, or purchases --pdf OUT.pdf DB");
     if (withSheet)
         r.target = words[1];
     r.database = words.last();
     const bool byStructure = values.contains(QStringLiteral("--structure"));
     const bool byRegion = values.contains(QStringLiteral("--region"));
     if (byStructure && byRegion)
-        return QStringLiteral("give --structure or --region, not both");
+        return Text::tr("give --structure or --region, not both");
     if (byStructure) {
         r.kind = PurchaseLogKind::ByStructure;
         r.filterValue = values.value(QStringLiteral("--structure"));
@@ -98,14 +105,14 @@ std::variant<ExportRequest, QString> parse(const QStringList &args)
     const bool hasFrom = values.contains(QStringLiteral("--from"));
     const bool hasTo = values.contains(QStringLiteral("--to"));
     if (hasFrom != hasTo)
-        return QStringLiteral("--from and --to go together");
+        return Text::tr("--from and --to go together");
     if (hasFrom) {
         const QDate from = QDate::fromString(values.value(QStringLiteral("--from")), QStringLiteral("yyyy-MM-dd"));
         const QDate to = QDate::fromString(values.value(QStringLiteral("--to")), QStringLiteral("yyyy-MM-dd"));
         if (!from.isValid())
-            return QStringLiteral("--from must be a date such as 2010-03-01");
+            return Text::tr("--from must be a date such as 2010-03-01");
         if (!to.isValid())
-            return QStringLiteral("--to must be a date such as 2010-03-31");
+            return Text::tr("--to must be a date such as 2010-03-31");
         r.days = PurchaseDays{from, to};
     }
     return r;
@@ -154,7 +161,7 @@ int runExportCommand(const QStringList &args)
         return kExitFailed;
     }
     if (!r.target.isEmpty())
-        out(QStringLiteral("Wrote %1 purchase(s) to %2.\n").arg(records).arg(r.target));
+        out(wrote(records, r.target));
     if (!r.pdf.isEmpty()) {
         const QString problem = writePdfThroughHelper(doc, r.pdf);
         if (!problem.isEmpty()) {
@@ -162,7 +169,7 @@ int runExportCommand(const QStringList &args)
             err(QStringLiteral("velmora-admin: %1\n").arg(problem));
             return kExitFailed;
         }
-        out(QStringLiteral("Wrote %1 purchase(s) to %2.\n").arg(records).arg(r.pdf));
+        out(wrote(records, r.pdf));
     }
     return kExitOk;
 }

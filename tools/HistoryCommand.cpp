@@ -11,6 +11,7 @@
 #include "SqlDialect.h"
 #include "TableText.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QSqlError>
 #include <QSqlField>
@@ -20,16 +21,27 @@
 
 namespace velmora::admin {
 
-const char kHistoryUsage[] =
-    "  velmora-admin history [--table T] [--user U] [--action A] [--from D] [--to D] [--csv] DB\n"
-    "      Lists the changes of the channel tables that the options choose (A: 新增, 修改, 删除\n"
-    "      or 导入; D: YYYY-MM-DD, both days included), the newest first, tab-separated, or\n"
-    "      with --csv as CSV (UTF-8).\n"
-    "  velmora-admin history prune --before D DB\n"
-    "      Deletes the changes made before day D.\n"
-    "  velmora-admin undo CHANGE-ID DB\n"
-    "      Undoes a change when its row is still as the change left it (a delete brings the\n"
-    "      row back, an edit puts the old values back, an add deletes the row).\n";
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(HistoryCommand)
+};
+
+}  // namespace
+
+QString historyUsage()
+{
+    return Text::tr(
+        "  velmora-admin history [--table T] [--user U] [--action A] [--from D] [--to D] [--csv] DB\n"
+        "      Lists the changes of the channel tables that the options choose (A: 新增, 修改, 删除\n"
+        "      or 导入; D: YYYY-MM-DD, both days included), the newest first, tab-separated, or\n"
+        "      with --csv as CSV (UTF-8).\n"
+        "  velmora-admin history prune --before D DB\n"
+        "      Deletes the changes made before day D.\n"
+        "  velmora-admin undo CHANGE-ID DB\n"
+        "      Undoes a change when its row is still as the change left it (a delete brings the\n"
+        "      row back, an edit puts the old values back, an add deletes the row).\n");
+}
 
 namespace {
 
@@ -37,29 +49,26 @@ struct UsageProblem {
     QString text;
 };
 
-int usage(const QString &problem)
-{
-    err(QStringLiteral("velmora-admin: %1\nUsage:\n").arg(problem));
-    std::fputs(kHistoryUsage, stderr);
-    return kExitUsage;
-}
+int usage(const QString &problem) { return usageError(problem, historyUsage()); }
+
+QString noHistory() { return Text::tr("the database has no change history yet; velmora-admin upgrade adds it"); }
 
 QDate dayOf(const QString &option, const QString &text)
 {
     const QDate d = QDate::fromString(text, Qt::ISODate);
     if (!d.isValid())
-        throw UsageProblem{QStringLiteral("%1 takes a day as YYYY-MM-DD, not %2").arg(option, text)};
+        throw UsageProblem{Text::tr("%1 takes a day as YYYY-MM-DD, not %2").arg(option, text)};
     return d;
 }
 
 int prune(const QStringList &args)
 {
     if (args.size() != 3 || args[0] != QLatin1String("--before"))
-        throw UsageProblem{QStringLiteral("history prune takes --before D DB")};
+        throw UsageProblem{Text::tr("history prune takes --before D DB")};
     const QDate before = dayOf(args[0], args[1]);
     AdminDb admin = AdminDb::openExisting(args[2]);
     const qint64 n = history::prune(admin.db(), before);
-    out(QStringLiteral("Deleted %1 change(s) made before %2.\n").arg(n).arg(before.toString(Qt::ISODate)));
+    out(Text::tr("Deleted %1 change(s) made before %2.\n").arg(n).arg(before.toString(Qt::ISODate)));
     return kExitOk;
 }
 
@@ -72,7 +81,7 @@ int list(const QStringList &args)
         const QString &a = args[i];
         const auto value = [&]() {
             if (i + 1 >= args.size())
-                throw UsageProblem{QStringLiteral("%1 needs a value").arg(a)};
+                throw UsageProblem{optionNeedsValue(a)};
             return args[++i];
         };
         if (a == QLatin1String("--table"))
@@ -83,7 +92,7 @@ int list(const QStringList &args)
             const QString text = value();
             filter.action = history::actionOf(text);
             if (!filter.action)
-                throw UsageProblem{QStringLiteral("--action is 新增, 修改, 删除 or 导入, not %1").arg(text)};
+                throw UsageProblem{Text::tr("--action is 新增, 修改, 删除 or 导入, not %1").arg(text)};
         } else if (a == QLatin1String("--from"))
             filter.from = dayOf(a, value());
         else if (a == QLatin1String("--to"))
@@ -91,19 +100,19 @@ int list(const QStringList &args)
         else if (a == QLatin1String("--csv"))
             csv = true;
         else if (a.startsWith(QLatin1String("--")))
-            throw UsageProblem{QStringLiteral("unknown option %1").arg(a)};
+            throw UsageProblem{unknownOption(a)};
         else if (location.isEmpty())
             location = a;
         else
-            throw UsageProblem{QStringLiteral("history takes one DB")};
+            throw UsageProblem{Text::tr("history takes one DB")};
     }
     if (location.isEmpty())
-        throw UsageProblem{QStringLiteral("history takes one DB")};
+        throw UsageProblem{Text::tr("history takes one DB")};
     AdminDb admin = AdminDb::openExisting(location);
     QSqlDatabase &db = admin.db();
     const sqldialect::Engine &engine = admin.engine();
     if (!history::isKept(db))
-        throw DbError(QStringLiteral("the database has no change history yet; velmora-admin upgrade adds it"));
+        throw DbError(noHistory());
     const QStringList names = history::shownColumns();
     QStringList selected;
     for (const QString &n : names)
@@ -158,14 +167,14 @@ int runHistoryCommand(const QStringList &args)
 int runUndoCommand(const QStringList &args)
 {
     if (args.size() != 2)
-        return usage(QStringLiteral("undo takes CHANGE-ID DB"));
+        return usage(Text::tr("undo takes CHANGE-ID DB"));
     bool ok = false;
     const qint64 id = args[0].toLongLong(&ok);
     if (!ok || id <= 0)
-        return usage(QStringLiteral("CHANGE-ID is the number of a change, not %1").arg(args[0]));
+        return usage(Text::tr("CHANGE-ID is the number of a change, not %1").arg(args[0]));
     AdminDb admin = AdminDb::openExisting(args[1]);
     if (!history::isKept(admin.db()))
-        throw DbError(QStringLiteral("the database has no change history yet; velmora-admin upgrade adds it"));
+        throw DbError(noHistory());
     const history::UndoOutcome outcome = history::undo(admin.db(), id, {kToolAuthor, true});
     if (!outcome.done) {
         err(QStringLiteral("velmora-admin: %1\n").arg(outcome.message));

@@ -5,7 +5,7 @@
 namespace velmora::admin {
 
 // The lines of the tool's usage text that describe history and undo.
-extern const char kHistoryUsage[];
+QString historyUsage();
 
 // "history [--table T] [--user U] [--action A] [--from D] [--to D] [--csv] DB": the changes the
 // filters choose, the newest first; "history prune --before D DB": deletes the changes made

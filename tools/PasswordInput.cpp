@@ -1,6 +1,9 @@
 #include "PasswordInput.h"
 
+#include "AdminOutput.h"
 #include "Console.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <iostream>
@@ -8,6 +11,10 @@
 
 namespace velmora::admin {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(PasswordInput)
+};
 
 bool stdinIsTerminal() { return platform::isTerminal(stdin); }
 
@@ -27,16 +34,16 @@ std::optional<std::string> readLine()
     return line;
 }
 
-std::optional<std::string> readHidden(const char *promptText)
+std::optional<std::string> readHidden(const QString &promptText)
 {
-    std::fputs(promptText, stderr);
+    err(promptText);
     std::fflush(stderr);
     std::optional<std::string> line;
     {
         const platform::ScopedNoEcho quiet;
         line = readLine();
     }
-    std::fputs("\n", stderr);
+    err(QStringLiteral("\n"));
     return line;
 }
 
@@ -46,26 +53,25 @@ std::optional<QString> readNewPassword(const QString &user, QString *error)
 {
     std::optional<std::string> first;
     if (stdinIsTerminal()) {
-        const QByteArray ask = QStringLiteral("New password for %1: ").arg(user).toUtf8();
-        first = readHidden(ask.constData());
+        first = readHidden(Text::tr("New password for %1: ").arg(user));
         if (!first) {
-            *error = QStringLiteral("no password was entered");
+            *error = Text::tr("no password was entered");
             return std::nullopt;
         }
-        auto second = readHidden("Repeat the password: ");
+        auto second = readHidden(Text::tr("Repeat the password: "));
         if (!second || *second != *first) {
-            *error = QStringLiteral("the two passwords differ; nothing was changed");
+            *error = Text::tr("the two passwords differ; nothing was changed");
             return std::nullopt;
         }
     } else {
         first = readLine();
         if (!first) {
-            *error = QStringLiteral("no password on standard input");
+            *error = Text::tr("no password on standard input");
             return std::nullopt;
         }
     }
     if (first->empty()) {
-        *error = QStringLiteral("the password must not be empty");
+        *error = Text::tr("the password must not be empty");
         return std::nullopt;
     }
     return QString::fromStdString(*first);

@@ -5,7 +5,7 @@
 namespace velmora::admin {
 
 // The lines of the tool's usage text that describe repair.
-extern const char kRepairUsage[];
+QString repairUsage();
 
 // "repair DB": runs the whole check, takes a backup of the database as it is, builds every index
 // again and runs the whole check once more. Exit code 0 when the database then passes every

@@ -14,6 +14,7 @@
 #include "SqlDialect.h"
 #include "YearlyTotals.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -23,26 +24,31 @@
 
 namespace velmora::admin {
 
-const char kReportUsage[] =
-    "  velmora-admin report elimination (--structure NAME | --region NAME) --year Y [--pdf OUT.pdf] DB\n"
-    "      Prints the members of that structure or region whose purchases in year Y stayed below\n"
-    "      their structure's yearly sales floor, as 成员淘汰统计 shows them.\n"
-    "  velmora-admin report yearly (--structure NAME | --region NAME | --all) --year Y [--pdf OUT.pdf] DB\n"
-    "      Prints the profit and quantity of year Y of every structure whose name contains NAME\n"
-    "      (渠道利润统计), of every region whose name contains NAME (渠道成员销售量统计), or with\n"
-    "      --all of every purchase that has a structure (渠道利润统计's 全部).\n"
-    "      Reports are UTF-8 text with CR LF line ends. With --pdf OUT.pdf the report is written to\n"
-    "      OUT.pdf instead, as the window prints it (velmora-print, beside this program, paints it).\n";
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ReportCommand)
+};
+
+}  // namespace
+
+QString reportUsage()
+{
+    return Text::tr(
+        "  velmora-admin report elimination (--structure NAME | --region NAME) --year Y [--pdf OUT.pdf] DB\n"
+        "      Prints the members of that structure or region whose purchases in year Y stayed below\n"
+        "      their structure's yearly sales floor, as 成员淘汰统计 shows them.\n"
+        "  velmora-admin report yearly (--structure NAME | --region NAME | --all) --year Y [--pdf OUT.pdf] DB\n"
+        "      Prints the profit and quantity of year Y of every structure whose name contains NAME\n"
+        "      (渠道利润统计), of every region whose name contains NAME (渠道成员销售量统计), or with\n"
+        "      --all of every purchase that has a structure (渠道利润统计's 全部).\n"
+        "      Reports are UTF-8 text with CR LF line ends. With --pdf OUT.pdf the report is written to\n"
+        "      OUT.pdf instead, as the window prints it (velmora-print, beside this program, paints it).\n");
+}
 
 namespace {
 
-
-int usage(const QString &problem)
-{
-    err(QStringLiteral("velmora-admin: %1\nUsage:\n").arg(problem));
-    std::fputs(kReportUsage, stderr);
-    return kExitUsage;
-}
+int usage(const QString &problem) { return usageError(problem, reportUsage()); }
 
 enum class ReportKind { Elimination, Yearly };
 enum class Scope { Structure, Region, All };
@@ -67,20 +73,20 @@ std::variant<ReportRequest, QString> parse(const QStringList &args)
         const QString &arg = args[i];
         if (valued.contains(arg)) {
             if (i + 1 >= args.size())
-                return QStringLiteral("%1 needs a value").arg(arg);
+                return optionNeedsValue(arg);
             if (values.contains(arg))
-                return QStringLiteral("%1 is given twice").arg(arg);
+                return optionGivenTwice(arg);
             values.insert(arg, args[++i]);
         } else if (arg == QLatin1String("--all")) {
             all = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
-            return QStringLiteral("unknown option %1").arg(arg);
+            return unknownOption(arg);
         } else {
             words << arg;
         }
     }
     if (words.size() != 2 || (words[0] != QLatin1String("elimination") && words[0] != QLatin1String("yearly")))
-        return QStringLiteral("report takes elimination or yearly, the options and DB");
+        return Text::tr("report takes elimination or yearly, the options and DB");
 
     ReportRequest r;
     r.kind = words[0] == QLatin1String("elimination") ? ReportKind::Elimination : ReportKind::Yearly;
@@ -89,28 +95,28 @@ std::variant<ReportRequest, QString> parse(const QStringList &args)
     const bool byStructure = values.contains(QStringLiteral("--structure"));
     const bool byRegion = values.contains(QStringLiteral("--region"));
     if (int(byStructure) + int(byRegion) + int(all) != 1)
-        return r.kind == ReportKind::Elimination ? QStringLiteral("give --structure NAME or --region NAME")
-                                                 : QStringLiteral("give --structure NAME, --region NAME or --all");
+        return r.kind == ReportKind::Elimination ? Text::tr("give --structure NAME or --region NAME")
+                                                 : Text::tr("give --structure NAME, --region NAME or --all");
     if (all && r.kind == ReportKind::Elimination)
-        return QStringLiteral("the elimination list is for one structure or region: give --structure or --region");
+        return Text::tr("the elimination list is for one structure or region: give --structure or --region");
     r.scope = byStructure ? Scope::Structure : byRegion ? Scope::Region : Scope::All;
     if (!all) {
         r.name = values.value(byStructure ? QStringLiteral("--structure") : QStringLiteral("--region"));
         if (r.name.isEmpty())
-            return QStringLiteral("the name must not be empty");
+            return Text::tr("the name must not be empty");
     }
 
     if (!values.contains(QStringLiteral("--year")))
-        return QStringLiteral("--year is missing");
+        return Text::tr("--year is missing");
     bool ok = false;
     const int year = values.value(QStringLiteral("--year")).toInt(&ok);
     if (!ok || year < 1 || year > 9999)
-        return QStringLiteral("--year must be a year from 1 to 9999");
+        return Text::tr("--year must be a year from 1 to 9999");
     r.year = year;
     if (values.contains(QStringLiteral("--pdf"))) {
         r.pdf = values.value(QStringLiteral("--pdf"));
         if (r.pdf.isEmpty())
-            return QStringLiteral("--pdf needs a file name");
+            return Text::tr("--pdf needs a file name");
     }
     return r;
 }
@@ -125,7 +131,7 @@ int runReportCommand(const QStringList &args)
     const ReportRequest &r = std::get<ReportRequest>(parsed);
 
     if (!sqldialect::isServerAddress(r.database) && !QFileInfo(r.database).isFile()) {
-        err(QStringLiteral("velmora-admin: there is no database file %1\n").arg(r.database));
+        err(QStringLiteral("velmora-admin: %1\n").arg(Text::tr("there is no database file %1").arg(r.database)));
         return kExitFailed;
     }
     QString text;
@@ -160,13 +166,13 @@ int runReportCommand(const QStringList &args)
             err(QStringLiteral("velmora-admin: %1\n").arg(problem));
             return kExitFailed;
         }
-        out(QStringLiteral("Wrote %1.\n").arg(r.pdf));
+        out(Text::tr("Wrote %1.\n").arg(r.pdf));
         return kExitOk;
     }
     const QByteArray bytes = text.toUtf8();
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
         || std::fflush(stdout) != 0) {
-        err(QStringLiteral("velmora-admin: the report could not be written\n"));
+        err(QStringLiteral("velmora-admin: %1\n").arg(Text::tr("the report could not be written")));
         return kExitFailed;
     }
     return kExitOk;

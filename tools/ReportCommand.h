@@ -5,7 +5,7 @@
 namespace velmora::admin {
 
 // The lines of the tool's usage text that describe report.
-extern const char kReportUsage[];
+QString reportUsage();
 
 // "report elimination (--structure NAME | --region NAME) --year Y DB" and
 // "report yearly (--structure NAME | --region NAME | --all) --year Y DB", args being what follows

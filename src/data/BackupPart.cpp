@@ -2,6 +2,7 @@
 
 #include "OwnerOnlyFiles.h"
 #include "FileAccess.h"
+#include "Translations.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,9 +22,9 @@ std::optional<QString> BackupPart::checkTarget(const QString &target)
     const QFileInfo dest(target);
     const QString folder = dest.absolutePath();
     if (!QFileInfo(folder).isDir())
-        return QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(folder));
+        return trChinese("BackupPart", "文件夹 %1 不存在").arg(QDir::toNativeSeparators(folder));
     if (dest.isDir())
-        return QStringLiteral("%1 是一个文件夹,不能用备份替换").arg(QDir::toNativeSeparators(target));
+        return trChinese("BackupPart", "%1 是一个文件夹,不能用备份替换").arg(QDir::toNativeSeparators(target));
     return std::nullopt;
 }
 
@@ -35,12 +36,12 @@ bool BackupPart::create(const QString &target, QString *error)
     // until then, and Windows cannot rename a file that is open.
     QTemporaryFile file(dest.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
     if (!file.open())
-        return failWith(error, QStringLiteral("无法在文件夹 %1 中建立文件 (%2)")
+        return failWith(error, trChinese("BackupPart", "无法在文件夹 %1 中建立文件 (%2)")
                                    .arg(QDir::toNativeSeparators(dest.absolutePath()), file.errorString()));
     file.setAutoRemove(false);
     name_ = file.fileName();
     if (!makeOwnerOnly(name_))
-        return failWith(error, QStringLiteral("无法让 %1 只能由自己读写").arg(QDir::toNativeSeparators(target)));
+        return failWith(error, trChinese("BackupPart", "无法让 %1 只能由自己读写").arg(QDir::toNativeSeparators(target)));
     return true;
 }
 
@@ -54,7 +55,7 @@ bool BackupPart::replaceTarget(QString *error)
 {
     QString why;
     if (!platform::replaceFile(name_, QFileInfo(target_).absoluteFilePath(), &why))
-        return failWith(error, QStringLiteral("无法写入 %1 (%2)").arg(QDir::toNativeSeparators(target_), why));
+        return failWith(error, trChinese("BackupPart", "无法写入 %1 (%2)").arg(QDir::toNativeSeparators(target_), why));
     name_.clear();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "SchemaModel.h"
 #include "SqlDialect.h"
 #include "StoredText.h"
+#include "Translations.h"
 #include "WriteTransaction.h"
 
 #include <QLocale>
@@ -419,10 +420,10 @@ QString describe(const Change &c)
 {
     QString what = QStringLiteral("%1 %2").arg(actionText(c.action), c.table);
     if (c.row)
-        what += QStringLiteral(" 第 %1 条记录").arg(*c.row);
+        what += trChinese("ChangeHistory", " 第 %1 条记录").arg(*c.row);
     else if (c.action == Action::Load && !c.note.isEmpty())
         what += QLatin1Char(' ') + c.note;
-    return QStringLiteral("第 %1 号变更(%2 %3 %4)").arg(c.id).arg(c.time, c.user, what);
+    return trChinese("ChangeHistory", "第 %1 号变更(%2 %3 %4)").arg(c.id).arg(c.time, c.user, what);
 }
 
 bool recordAs(QSqlDatabase &db, const QString &author)
@@ -439,24 +440,24 @@ UndoOutcome undo(QSqlDatabase &db, qint64 id, const Undoer &undoer)
     tx.begin();
     const std::optional<Change> change = readChange(db, id);
     if (!change)
-        return refused(QStringLiteral("没有第 %1 号变更记录,未撤销任何内容。").arg(id));
+        return refused(trChinese("ChangeHistory", "没有第 %1 号变更记录,未撤销任何内容。").arg(id));
     const Change &c = *change;
     if (c.action == Action::Load)
-        return refused(QStringLiteral("%1是一次导入,不能撤销。").arg(describe(c)));
+        return refused(trChinese("ChangeHistory", "%1是一次导入,不能撤销。").arg(describe(c)));
     if (!undoer.mayDelete && c.user.compare(undoer.user, Qt::CaseInsensitive) != 0)
-        return refused(QStringLiteral("%1是 %2 的,你只能撤销自己的变更。未撤销任何内容。").arg(describe(c), c.user));
+        return refused(trChinese("ChangeHistory", "%1是 %2 的,你只能撤销自己的变更。未撤销任何内容。").arg(describe(c), c.user));
     if (c.action == Action::Add && !undoer.mayDelete)
-        return refused(QStringLiteral("撤销%1要删除这条记录,你没有权限删除。").arg(describe(c)));
+        return refused(trChinese("ChangeHistory", "撤销%1要删除这条记录,你没有权限删除。").arg(describe(c)));
     const schema::Table *table = schema::model().table(c.table);
     if (!table || !schema::recordedTables().contains(table->name))
-        return refused(QStringLiteral("%1的数据表不在变更记录之列,不能撤销。").arg(describe(c)));
+        return refused(trChinese("ChangeHistory", "%1的数据表不在变更记录之列,不能撤销。").arg(describe(c)));
     const std::optional<Values> before = parseValues(c.oldValues);
     const std::optional<Values> after = parseValues(c.newValues);
     if (!before || !after)
-        return refused(QStringLiteral("%1的旧值或新值无法读取,不能撤销。").arg(describe(c)));
+        return refused(trChinese("ChangeHistory", "%1的旧值或新值无法读取,不能撤销。").arg(describe(c)));
     const bool hasId = table->columns.value(0).type == schema::ColumnType::Key;
     if (hasId && !c.row)
-        return refused(QStringLiteral("%1没有记录的 ID,不能撤销。").arg(describe(c)));
+        return refused(trChinese("ChangeHistory", "%1没有记录的 ID,不能撤销。").arg(describe(c)));
 
     // The later changes of the row: a change and its undo, both later, cancel out; the first of
     // the others is in the way.
@@ -487,7 +488,7 @@ UndoOutcome undo(QSqlDatabase &db, qint64 id, const Undoer &undoer)
         QSet<qint64> cancelled;
         for (const Change &l : later) {
             if (l.undid == id)
-                return refused(QStringLiteral("%1已经由%2撤销过了。").arg(describe(c), describe(l)));
+                return refused(trChinese("ChangeHistory", "%1已经由%2撤销过了。").arg(describe(c), describe(l)));
             if (l.undid && *l.undid > id) {
                 cancelled.insert(*l.undid);
                 cancelled.insert(l.id);
@@ -495,7 +496,7 @@ UndoOutcome undo(QSqlDatabase &db, qint64 id, const Undoer &undoer)
         }
         for (const Change &l : later)
             if (!cancelled.contains(l.id))
-                return refused(QStringLiteral("%1之后,%2又改了这条记录,不能撤销第 %3 号变更。请先撤销第 %4 号变更。")
+                return refused(trChinese("ChangeHistory", "%1之后,%2又改了这条记录,不能撤销第 %3 号变更。请先撤销第 %4 号变更。")
                                    .arg(describe(c), describe(l), QString::number(id), QString::number(l.id)));
     }
 
@@ -520,7 +521,7 @@ UndoOutcome undo(QSqlDatabase &db, qint64 id, const Undoer &undoer)
             const auto t = typeOf(col);
             const auto bound = t ? boundValue(engine, *t, v) : std::nullopt;
             if (!bound)
-                return refused(QStringLiteral("%1的新值“%2”不合它的列,不能撤销。").arg(describe(c), col));
+                return refused(trChinese("ChangeHistory", "%1的新值“%2”不合它的列,不能撤销。").arg(describe(c), col));
             conditions << equalsSql(engine, *t, quoteIdentifier(col));
             conditionParams << *bound;
         }
@@ -556,7 +557,7 @@ UndoOutcome undo(QSqlDatabase &db, qint64 id, const Undoer &undoer)
             const auto t = typeOf(col);
             const auto bound = t ? boundValue(engine, *t, v) : std::nullopt;
             if (!bound)
-                return refused(QStringLiteral("%1的旧值“%2”不合它的列,不能撤销。").arg(describe(c), col));
+                return refused(trChinese("ChangeHistory", "%1的旧值“%2”不合它的列,不能撤销。").arg(describe(c), col));
             sets << QStringLiteral("%1 = %2").arg(quoteIdentifier(col), parameterOf(engine, *t));
             params << *bound;
         }
@@ -571,7 +572,7 @@ UndoOutcome undo(QSqlDatabase &db, qint64 id, const Undoer &undoer)
         if (hasId) {
             QSqlQuery there = run(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(target, idColumn), {*c.row});
             if (there.next())
-                return refused(QStringLiteral("%1删除的记录的 ID 已有另一条记录(它在没有变更记录的情况下写入),不能撤销。").arg(describe(c)));
+                return refused(trChinese("ChangeHistory", "%1删除的记录的 ID 已有另一条记录(它在没有变更记录的情况下写入),不能撤销。").arg(describe(c)));
         }
         QStringList names;
         QStringList marks;
@@ -585,7 +586,7 @@ UndoOutcome undo(QSqlDatabase &db, qint64 id, const Undoer &undoer)
             const auto t = typeOf(col);
             const auto bound = t ? boundValue(engine, *t, v) : std::nullopt;
             if (!bound)
-                return refused(QStringLiteral("%1的旧值“%2”不合它的列,不能撤销。").arg(describe(c), col));
+                return refused(trChinese("ChangeHistory", "%1的旧值“%2”不合它的列,不能撤销。").arg(describe(c), col));
             names << quoteIdentifier(col);
             marks << parameterOf(engine, *t);
             params << *bound;
@@ -600,13 +601,13 @@ UndoOutcome undo(QSqlDatabase &db, qint64 id, const Undoer &undoer)
     case Action::Load: break;
     }
     if (written != 1)
-        return refused(QStringLiteral("这条记录已不是%1之后的样子(之后又被改过或删除了),不能撤销。").arg(describe(c)));
+        return refused(trChinese("ChangeHistory", "这条记录已不是%1之后的样子(之后又被改过或删除了),不能撤销。").arg(describe(c)));
     q.finish();
     tx.commit();
-    const QString undone = c.action == Action::Add ? QStringLiteral("删去了新增的记录")
-                           : c.action == Action::Edit ? QStringLiteral("改回了原来的值")
-                                                      : QStringLiteral("恢复了删除的记录");
-    return UndoOutcome{true, QStringLiteral("已撤销%1:%2。").arg(describe(c), undone), table->name,
+    const QString undone = c.action == Action::Add ? trChinese("ChangeHistory", "删去了新增的记录")
+                           : c.action == Action::Edit ? trChinese("ChangeHistory", "改回了原来的值")
+                                                      : trChinese("ChangeHistory", "恢复了删除的记录");
+    return UndoOutcome{true, trChinese("ChangeHistory", "已撤销%1:%2。").arg(describe(c), undone), table->name,
                        hasId ? std::optional<qint64>(c.action == Action::Edit ? c.row.value_or(rowId) : *c.row) : std::nullopt};
 }
 

@@ -8,6 +8,7 @@
 #include "ServerAddress.h"
 #include "ServerLogin.h"
 #include "SqlDialect.h"
+#include "Translations.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -90,17 +91,17 @@ void clsCurrentDb::Class_Initialize()
         if (d->programInstance)
             d->location = databaseLocator() ? databaseLocator()() : LocateDatabase();
         if (d->location.isEmpty()) {
-            d->failure = QStringLiteral("没有找到数据库文件,数据库未打开。");
+            d->failure = trChinese("CurrentDb", "没有找到数据库文件,数据库未打开。");
             return;
         }
         // The program reaches a server with the login of its user only, never with another
         // login (the owner's, say) that libpq might find in a password file.
         if (d->programInstance && sqldialect::isServerAddress(d->location) && !sqldialect::serverLogin()) {
-            d->failure = QStringLiteral("还没有登录%1。").arg(sqldialect::describeLocation(d->location));
+            d->failure = trChinese("CurrentDb", "还没有登录%1。").arg(sqldialect::describeLocation(d->location));
             return;
         }
         if (auto reason = sqldialect::open(d->location, d->connectionName, d->stop)) {
-            d->failure = QStringLiteral("无法打开%1: %2").arg(sqldialect::describeLocation(d->location), *reason);
+            d->failure = trChinese("CurrentDb", "无法打开%1: %2").arg(sqldialect::describeLocation(d->location), *reason);
             d->locked = *reason == sqldialect::lockedReason();
             return;
         }
@@ -110,13 +111,13 @@ void clsCurrentDb::Class_Initialize()
             QSqlDatabase db = QSqlDatabase::database(d->connectionName, false);
             if (!history::recordAs(db, authorOfChanges())) {
                 Class_Terminate();
-                d->failure = QStringLiteral("无法打开%1: 无法在连接上登记用户,变更记录会记错人").arg(sqldialect::describeLocation(d->location));
+                d->failure = trChinese("CurrentDb", "无法打开%1: 无法在连接上登记用户,变更记录会记错人").arg(sqldialect::describeLocation(d->location));
             }
         }
     } catch (const std::exception &e) {
-        d->failure = QStringLiteral("无法打开%1: %2").arg(sqldialect::describeLocation(d->location), QString::fromUtf8(e.what()));
+        d->failure = trChinese("CurrentDb", "无法打开%1: %2").arg(sqldialect::describeLocation(d->location), QString::fromUtf8(e.what()));
     } catch (...) {
-        d->failure = QStringLiteral("无法打开%1").arg(sqldialect::describeLocation(d->location));
+        d->failure = trChinese("CurrentDb", "无法打开%1").arg(sqldialect::describeLocation(d->location));
     }
 }
 
@@ -131,7 +132,7 @@ void clsCurrentDb::Class_Terminate()
         QSqlDatabase::removeDatabase(d->connectionName);
     }
     if (d->open)
-        d->failure = QStringLiteral("数据库连接已关闭(%1),请重新打开后再试。").arg(d->location);
+        d->failure = trChinese("CurrentDb", "数据库连接已关闭(%1),请重新打开后再试。").arg(d->location);
     d->open = false;
 }
 
@@ -151,10 +152,10 @@ QString clsCurrentDb::connectionName() const { return d->connectionName; }
 QSqlDatabase clsCurrentDb::connection() const
 {
     if (!d->open || !QSqlDatabase::contains(d->connectionName))
-        throw DbError(d->failure.isEmpty() ? QStringLiteral("数据库未打开。") : d->failure);
+        throw DbError(d->failure.isEmpty() ? trChinese("CurrentDb", "数据库未打开。") : d->failure);
     QSqlDatabase db = QSqlDatabase::database(d->connectionName, false);
     if (!db.isOpen())
-        throw DbError(d->failure.isEmpty() ? QStringLiteral("数据库未打开。") : d->failure);
+        throw DbError(d->failure.isEmpty() ? trChinese("CurrentDb", "数据库未打开。") : d->failure);
     return db;
 }
 
@@ -182,7 +183,7 @@ void clsCurrentDb::ExeSql(const QString &sSql, const QVariantList &params)
     // A text the engine cannot store is refused, not written changed.
     for (int i = 0; i < params.size(); ++i)
         if (params[i].typeId() == QMetaType::QString)
-            if (auto refused = engine.refusedText(params[i].toString(), QStringLiteral("第 %1 个参数").arg(i + 1)))
+            if (auto refused = engine.refusedText(params[i].toString(), trChinese("CurrentDb", "第 %1 个参数").arg(i + 1)))
                 throw DbError(*refused);
     // The program's own readers in jobs give way to the write.
     sqldialect::OwnWriteScope priority;
@@ -192,7 +193,7 @@ void clsCurrentDb::ExeSql(const QString &sSql, const QVariantList &params)
             throw DbError(engine.describeWriteError(q.lastError()));
         if (auto cause = engine.knownCause(q.lastError()))
             throw DbError(*cause);
-        throw DbError(QStringLiteral("语句无法执行:%1").arg(q.lastError().text()));
+        throw DbError(trChinese("CurrentDb", "语句无法执行:%1").arg(q.lastError().text()));
     }
 }
 

@@ -25,4 +25,12 @@ public:
     using DbError::DbError;
 };
 
+// A commit whose answer never came: the connection to the server broke once COMMIT was sent, so
+// the change may or may not be stored. Saving it again blindly could store it twice; the user is
+// told to look first.
+class CommitUnknownError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 }  // namespace velmora

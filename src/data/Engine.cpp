@@ -5,6 +5,7 @@
 #include "Schema.h"
 #include "ServerAddress.h"
 #include "SqliteEngine.h"
+#include "Translations.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -90,7 +91,7 @@ QString Engine::lastKeysSql(const QString &source, const QString &condition, int
         .arg(limit);
 }
 
-QString lockedReason() { return QStringLiteral("数据库文件正被其他程序独占使用(已锁定),请稍后再试"); }
+QString lockedReason() { return trChinese("Engine", "数据库文件正被其他程序独占使用(已锁定),请稍后再试"); }
 
 const Engine &sqliteEngine()
 {
@@ -111,7 +112,7 @@ const Engine &engineOf(const QSqlDatabase &db)
         return sqliteEngine();
     if (driver == postgresEngine().driverName())
         return postgresEngine();
-    throw DbError(QStringLiteral("不支持的数据库类型: %1").arg(driver));
+    throw DbError(trChinese("Engine", "不支持的数据库类型: %1").arg(driver));
 }
 
 const Engine &engineForLocation(const QString &location)
@@ -122,28 +123,28 @@ const Engine &engineForLocation(const QString &location)
 QString Engine::describeWriteError(const QSqlError &error) const
 {
     if (isBusy(error))
-        return QStringLiteral("数据库正被其他用户或程序使用(已锁定),等待后仍无法写入,请稍后重试。");
+        return trChinese("Engine", "数据库正被其他用户或程序使用(已锁定),等待后仍无法写入,请稍后重试。");
     if (auto cause = knownCause(error))
-        return *cause + QStringLiteral("未保存任何内容。");
+        return *cause + trChinese("Engine", "未保存任何内容。");
     if (isReadOnly(error))
-        return QStringLiteral("数据库文件是只读的(没有写入权限),未保存任何内容。");
-    return QStringLiteral("保存失败:%1").arg(error.text());
+        return trChinese("Engine", "数据库文件是只读的(没有写入权限),未保存任何内容。");
+    return trChinese("Engine", "保存失败:%1").arg(error.text());
 }
 
 QString Engine::describeReadError(const QSqlError &error) const
 {
     if (isBusy(error))
-        return QStringLiteral("数据库正被其他用户或程序使用(已锁定),等待后仍无法读取,请稍后重试。");
+        return trChinese("Engine", "数据库正被其他用户或程序使用(已锁定),等待后仍无法读取,请稍后重试。");
     if (auto cause = knownCause(error))
         return *cause;
-    return QStringLiteral("读取数据失败:%1").arg(error.text());
+    return trChinese("Engine", "读取数据失败:%1").arg(error.text());
 }
 
 QString Engine::describeQueryError(const QSqlError &error) const
 {
     if (auto cause = knownCause(error))
         return *cause;
-    return QStringLiteral("查询无法执行:%1").arg(error.text());
+    return trChinese("Engine", "查询无法执行:%1").arg(error.text());
 }
 
 QString orderedById(const QString &sql, const QString &selectList, bool tableHasId)

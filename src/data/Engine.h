@@ -191,6 +191,14 @@ public:
     virtual bool isBusy(const QSqlError &error) const = 0;
     // True when the error means the database cannot be written by this user.
     virtual bool isReadOnly(const QSqlError &error) const = 0;
+    // The number of the transaction open on db, read just before COMMIT so that a commit whose
+    // answer never came (the connection broke once COMMIT was sent) can be looked up afterwards;
+    // nothing where a COMMIT that reports a failure has always written nothing (SQLite). Throws
+    // DbError (describeWriteError) when it cannot be read.
+    virtual QVariant transactionNumber(const QSqlDatabase &db) const = 0;
+    // Whether the transaction number (from transactionNumber) committed: true, false when it was
+    // undone or never ended, nothing when the database cannot tell now (the connection is gone).
+    virtual std::optional<bool> committed(const QSqlDatabase &db, const QVariant &number) const = 0;
     // A failure whose cause the user can understand and act on (a full disk, a folder that cannot
     // be written, a search text too long for the engine, a value too long for an index), in
     // Chinese with what to do; nothing for other failures.

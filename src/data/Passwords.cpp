@@ -1,6 +1,7 @@
 #include "Passwords.h"
 
 #include "DbError.h"
+#include "Translations.h"
 
 #include <sodium.h>
 
@@ -18,7 +19,7 @@ void ensureSodium()
     static bool ready = false;
     std::call_once(once, [] { ready = sodium_init() >= 0; });
     if (!ready)
-        throw DbError(QStringLiteral("无法初始化密码库"));
+        throw DbError(trChinese("Passwords", "无法初始化密码库"));
 }
 
 std::atomic<quint64> verifications{0};
@@ -60,7 +61,7 @@ QString hashPassword(const QString &plain)
                               crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
                               crypto_pwhash_ALG_ARGON2ID13)
         != 0)
-        throw DbError(QStringLiteral("无法计算密码的散列值(内存不足)"));
+        throw DbError(trChinese("Passwords", "无法计算密码的散列值(内存不足)"));
     return QString::fromLatin1(out);
 }
 

@@ -5,6 +5,7 @@
 #include "ServerLogin.h"
 #include "ServerClient.h"
 #include "Settings.h"
+#include "Translations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,7 +118,7 @@ bool backupServerDatabase(const QString &address, const QString &target, QString
     if (!a)
         return failWith(error, why);
     if (a->hasPassword)
-        return failWith(error, QStringLiteral("服务器地址中不能写密码,密码只从 libpq 的密码文件读取"));
+        return failWith(error, trChinese("PostgresBackup", "服务器地址中不能写密码,密码只从 libpq 的密码文件读取"));
     const QString dumpTool = platform::findServerTool(QStringLiteral("pg_dump"));
     const QString listTool = platform::findServerTool(QStringLiteral("pg_restore"));
     if (dumpTool.isEmpty() || listTool.isEmpty())
@@ -137,7 +138,7 @@ bool backupServerDatabase(const QString &address, const QString &target, QString
     std::optional<QProcessEnvironment> environment;
     if (const auto login = sqldialect::serverLogin()) {
         if (!passwordFile.write(*login))
-            return failWith(error, QStringLiteral("无法为 pg_dump 准备登录信息"));
+            return failWith(error, trChinese("PostgresBackup", "无法为 pg_dump 准备登录信息"));
         a->user = login->user;
         a->options << QStringLiteral("passfile=") + passwordFile.path();
         // These would come before the password file.
@@ -155,16 +156,16 @@ bool backupServerDatabase(const QString &address, const QString &target, QString
                                  &code, &out, &err, environment);
     passwordFile.remove();
     if (!started)
-        return failWith(error, QStringLiteral("无法启动 pg_dump"));
+        return failWith(error, trChinese("PostgresBackup", "无法启动 pg_dump"));
     // The tools' words name the temporary file the dump is written to: the user knows the backup's
     // own name.
     const auto named = [&](const QByteArray &text) {
         return toolMessage(text).replace(partName, QDir::toNativeSeparators(target));
     };
     if (code != 0)
-        return failWith(error, QStringLiteral("pg_dump 没有完成备份 (%1)").arg(named(err)));
+        return failWith(error, trChinese("PostgresBackup", "pg_dump 没有完成备份 (%1)").arg(named(err)));
     if (!runTool(listTool, {QStringLiteral("--list"), partName}, &code, &out, &err) || code != 0)
-        return failWith(error, QStringLiteral("备份文件无法读回,备份不完整 (%1)").arg(named(err)));
+        return failWith(error, trChinese("PostgresBackup", "备份文件无法读回,备份不完整 (%1)").arg(named(err)));
 
     return part.replaceTarget(error);
 }

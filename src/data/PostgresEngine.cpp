@@ -6,7 +6,9 @@
 #include "ServerAddress.h"
 #include "ServerLogin.h"
 #include "ServerRights.h"
+#include "Translations.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -20,6 +22,10 @@
 namespace velmora::sqldialect {
 namespace {
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(PostgresEngine)
+};
+
 // A write waits this long for a row another user's transaction holds, then reports the lock.
 constexpr int kLockTimeoutMs = 5000;
 
@@ -29,19 +35,19 @@ QString describeConnectError(const ServerAddress &a, const QString &driverText)
     const QString t = driverText;
     QString words;
     if (t.contains(QLatin1String("no password supplied")) || t.contains(QLatin1String("fe_sendauth")))
-        words = QStringLiteral("服务器要求密码,但密码文件(~/.pgpass 或 PGPASSFILE 指定的文件)中没有用户 %1 在这台服务器上的密码")
-                    .arg(a.user.isEmpty() ? QStringLiteral("(默认用户)") : a.user);
+        words = trChinese("PostgresEngine", "服务器要求密码,但密码文件(~/.pgpass 或 PGPASSFILE 指定的文件)中没有用户 %1 在这台服务器上的密码")
+                    .arg(a.user.isEmpty() ? trChinese("PostgresEngine", "(默认用户)") : a.user);
     else if (t.contains(QLatin1String("password authentication failed")))
-        words = QStringLiteral("密码文件中用户 %1 的密码不对").arg(a.user);
+        words = trChinese("PostgresEngine", "密码文件中用户 %1 的密码不对").arg(a.user);
     else if (t.contains(QLatin1String("does not exist")) && t.contains(QLatin1String("database")))
-        words = QStringLiteral("服务器上没有数据库 %1").arg(a.database);
+        words = trChinese("PostgresEngine", "服务器上没有数据库 %1").arg(a.database);
     else if (t.contains(QLatin1String("Connection refused")) || t.contains(QLatin1String("could not connect"))
              || t.contains(QLatin1String("timeout expired")) || t.contains(QLatin1String("could not translate host name")))
-        words = QStringLiteral("连接不上服务器(地址或端口不对,或服务器没有运行)");
+        words = trChinese("PostgresEngine", "连接不上服务器(地址或端口不对,或服务器没有运行)");
     else if (t.contains(QLatin1String("no pg_hba.conf entry")))
-        words = QStringLiteral("服务器不允许从这台电脑连接");
+        words = trChinese("PostgresEngine", "服务器不允许从这台电脑连接");
     else
-        words = QStringLiteral("服务器拒绝了连接");
+        words = trChinese("PostgresEngine", "服务器拒绝了连接");
     return QStringLiteral("%1 (%2)").arg(words, t.trimmed());
 }
 
@@ -51,14 +57,14 @@ QString describeLoginConnectError(const ServerAddress &a, const QString &user, c
     const QString t = driverText;
     QString words;
     if (t.contains(QLatin1String("password authentication failed")))
-        words = QStringLiteral("服务器不接受用户 %1 的密码(密码已改,或登录名已不存在)").arg(user);
+        words = trChinese("PostgresEngine", "服务器不接受用户 %1 的密码(密码已改,或登录名已不存在)").arg(user);
     else if (t.contains(QLatin1String("does not exist")) && t.contains(QLatin1String("database")))
-        words = QStringLiteral("服务器上没有数据库 %1").arg(a.database);
+        words = trChinese("PostgresEngine", "服务器上没有数据库 %1").arg(a.database);
     else if (t.contains(QLatin1String("Connection refused")) || t.contains(QLatin1String("could not connect"))
              || t.contains(QLatin1String("timeout expired")) || t.contains(QLatin1String("could not translate host name")))
-        words = QStringLiteral("连接不上服务器(地址或端口不对,或服务器没有运行)");
+        words = trChinese("PostgresEngine", "连接不上服务器(地址或端口不对,或服务器没有运行)");
     else
-        words = QStringLiteral("服务器拒绝了用户 %1 的连接").arg(user);
+        words = trChinese("PostgresEngine", "服务器拒绝了用户 %1 的连接").arg(user);
     return QStringLiteral("%1 (%2)").arg(words, t.trimmed());
 }
 
@@ -72,10 +78,10 @@ std::optional<QString> openServer(const Engine &engine, const QString &location,
     if (!a)
         return why;
     if (a->hasPassword)
-        return QStringLiteral("服务器地址中不能写密码。密码只从 libpq 的密码文件(~/.pgpass 或 PGPASSFILE 指定的文件)读取,"
-                              "请从地址中删去密码,并把它写入密码文件");
+        return trChinese("PostgresEngine", "服务器地址中不能写密码。密码只从 libpq 的密码文件(~/.pgpass 或 PGPASSFILE 指定的文件)读取,"
+                                           "请从地址中删去密码,并把它写入密码文件");
     if (!QSqlDatabase::isDriverAvailable(engine.driverName()))
-        return QStringLiteral("缺少 PostgreSQL 数据库驱动 (QPSQL),请安装 libqt6sql6-psql");
+        return trChinese("PostgresEngine", "缺少 PostgreSQL 数据库驱动 (QPSQL),请安装 libqt6sql6-psql");
 
     std::optional<QString> failure;
     {
@@ -98,22 +104,22 @@ std::optional<QString> openServer(const Engine &engine, const QString &location,
         } else {
             QSqlQuery setup(db);
             if (!setup.exec(QStringLiteral("SET lock_timeout = %1").arg(kLockTimeoutMs)))
-                failure = QStringLiteral("无法设置锁等待时间 (%1)").arg(setup.lastError().text());
+                failure = trChinese("PostgresEngine", "无法设置锁等待时间 (%1)").arg(setup.lastError().text());
             else if (expected == ServerContent::Velmora && !engine.hasVelmoraTables(db))
-                failure = QStringLiteral("服务器上的数据库 %1 不含 Velmora 数据(缺少 Velmora 的数据表)").arg(a->database);
+                failure = trChinese("PostgresEngine", "服务器上的数据库 %1 不含 Velmora 数据(缺少 Velmora 的数据表)").arg(a->database);
             else if (expected == ServerContent::Empty) {
                 QSqlQuery q(db);
                 if (!q.exec(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"))
                     || !q.next())
-                    failure = QStringLiteral("无法读取数据库 %1 的数据表 (%2)").arg(a->database, q.lastError().text());
+                    failure = trChinese("PostgresEngine", "无法读取数据库 %1 的数据表 (%2)").arg(a->database, q.lastError().text());
                 else if (q.value(0).toLongLong() > 0)
-                    failure = QStringLiteral("服务器上的数据库 %1 不是空的(已有 %2 个数据表或视图),没有改动它")
+                    failure = trChinese("PostgresEngine", "服务器上的数据库 %1 不是空的(已有 %2 个数据表或视图),没有改动它")
                                   .arg(a->database)
                                   .arg(q.value(0).toLongLong());
                 else if (const std::optional<QString> locale = engine.localeUnlikeFiles(db))
-                    failure = QStringLiteral("服务器上的数据库 %1 的区域设置是 %2:名称的大小写比较和排序会与数据库文件不同"
-                                             "(只有 A–Z 与 a–z 看作相同,按字符排序)。请建立一个区域设置为 C 的数据库"
-                                             "(createdb --template=template0 --encoding=UTF8 --locale=C),没有改动这个数据库")
+                    failure = trChinese("PostgresEngine", "服务器上的数据库 %1 的区域设置是 %2:名称的大小写比较和排序会与数据库文件不同"
+                                                          "(只有 A–Z 与 a–z 看作相同,按字符排序)。请建立一个区域设置为 C 的数据库"
+                                                          "(createdb --template=template0 --encoding=UTF8 --locale=C),没有改动这个数据库")
                                   .arg(a->database, *locale);
             }
             if (failure)
@@ -147,7 +153,7 @@ QString PostgresEngine::versionText(const QSqlDatabase &db) const
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SHOW server_version")) || !q.next())
-        throw DbError(QStringLiteral("无法读取服务器的版本: ") + q.lastError().text());
+        throw DbError(trChinese("PostgresEngine", "无法读取服务器的版本: ") + q.lastError().text());
     return QStringLiteral("PostgreSQL ") + q.value(0).toString();
 }
 
@@ -168,7 +174,7 @@ std::optional<QString> PostgresEngine::precheck(const QString &location) const
     if (!a)
         return why;
     if (a->hasPassword)
-        return QStringLiteral("服务器地址中不能写密码,密码只从 libpq 的密码文件读取");
+        return trChinese("PostgresEngine", "服务器地址中不能写密码,密码只从 libpq 的密码文件读取");
     return std::nullopt;
 }
 
@@ -346,11 +352,11 @@ QString PostgresEngine::exactTextEquals(const QString &quotedColumn) const
 std::optional<QString> PostgresEngine::refusedText(const QString &text, const QString &column) const
 {
     if (text.startsWith(QChar(0xFEFF)))
-        return QStringLiteral("“%1”的文本以字符 U+FEFF(字节顺序标记)开头,从数据库服务器读回时会丢掉它,无法原样保存,"
-                              "未保存任何内容。请删去开头的这个字符后重试。")
+        return trChinese("PostgresEngine", "“%1”的文本以字符 U+FEFF(字节顺序标记)开头,从数据库服务器读回时会丢掉它,无法原样保存,"
+                                           "未保存任何内容。请删去开头的这个字符后重试。")
             .arg(column);
     if (text.contains(QChar(QChar::Null)))
-        return QStringLiteral("“%1”的文本含有空字符(U+0000),数据库服务器不能保存,未保存任何内容。").arg(column);
+        return trChinese("PostgresEngine", "“%1”的文本含有空字符(U+0000),数据库服务器不能保存,未保存任何内容。").arg(column);
     return std::nullopt;
 }
 
@@ -363,19 +369,45 @@ bool PostgresEngine::isBusy(const QSqlError &error) const
 
 bool PostgresEngine::isReadOnly(const QSqlError &) const { return false; }
 
+QVariant PostgresEngine::transactionNumber(const QSqlDatabase &db) const
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT txid_current()")) || !q.next())
+        throw DbError(describeWriteError(q.lastError()));
+    return q.value(0).toLongLong();
+}
+
+std::optional<bool> PostgresEngine::committed(const QSqlDatabase &db, const QVariant &number) const
+{
+    // Asked on the same connection: after a COMMIT that answered at all the transaction has ended.
+    if (!db.isOpen())
+        return std::nullopt;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT txid_status(?)"));
+    q.addBindValue(number);
+    if (!q.exec() || !q.next() || q.value(0).isNull())
+        return std::nullopt;
+    const QString status = q.value(0).toString();
+    if (status == QLatin1String("committed"))
+        return true;
+    if (status == QLatin1String("aborted") || status == QLatin1String("in progress"))
+        return false;
+    return std::nullopt;
+}
+
 std::optional<QString> PostgresEngine::knownCause(const QSqlError &error) const
 {
     const QString code = error.nativeErrorCode();
     if (code == QLatin1String("53100"))
-        return QStringLiteral("数据库服务器的磁盘已满,无法再写入。请让服务器的管理员腾出空间后重试。");
+        return trChinese("PostgresEngine", "数据库服务器的磁盘已满,无法再写入。请让服务器的管理员腾出空间后重试。");
     if (code == QLatin1String("54000") && error.databaseText().contains(QLatin1String("index row")))
-        return QStringLiteral("文字太长,超出了数据库索引能存的长度。请缩短后重试。");
+        return trChinese("PostgresEngine", "文字太长,超出了数据库索引能存的长度。请缩短后重试。");
     if (code == QLatin1String("42501"))
-        return QStringLiteral("数据库服务器拒绝了这项操作:你的登录名没有这个权限。");
+        return trChinese("PostgresEngine", "数据库服务器拒绝了这项操作:你的登录名没有这个权限。");
     if (code == QLatin1String("22003"))
-        return QStringLiteral("数值超出了数据库能保存或计算的范围(整数最多 9223372036854775807)。");
+        return trChinese("PostgresEngine", "数值超出了数据库能保存或计算的范围(整数最多 9223372036854775807)。");
     if (code == QLatin1String("25006"))
-        return QStringLiteral("数据库服务器只允许读取(只读事务或备用服务器),无法写入。");
+        return trChinese("PostgresEngine", "数据库服务器只允许读取(只读事务或备用服务器),无法写入。");
     return std::nullopt;
 }
 
@@ -501,10 +533,10 @@ Engine::IntegrityReport PostgresEngine::checkIntegrity(QSqlDatabase &db) const
     IntegrityReport report;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'amcheck'")) || !q.next())
-        throw DbError(QStringLiteral("无法检查数据库 (%1)").arg(q.lastError().text()));
+        throw DbError(trChinese("PostgresEngine", "无法检查数据库 (%1)").arg(q.lastError().text()));
     if (q.value(0).toLongLong() == 0) {
-        report.why = QStringLiteral("the server has no amcheck extension in this database (a superuser adds it with "
-                                    "CREATE EXTENSION amcheck); the server checks its pages as it reads them");
+        report.why = Text::tr("the server has no amcheck extension in this database (a superuser adds it with "
+                              "CREATE EXTENSION amcheck); the server checks its pages as it reads them");
         return report;
     }
     q.finish();
@@ -516,7 +548,7 @@ Engine::IntegrityReport PostgresEngine::checkIntegrity(QSqlDatabase &db) const
             " coalesce(has_function_privilege(to_regprocedure(f), 'EXECUTE'), false), quote_ident(current_user)"
             " FROM (VALUES ('verify_heapam(regclass,boolean,boolean,text,bigint,bigint)'),"
             " ('bt_index_check(regclass,boolean)')) AS v(f)")))
-        throw DbError(QStringLiteral("无法检查数据库 (%1)").arg(q.lastError().text()));
+        throw DbError(trChinese("PostgresEngine", "无法检查数据库 (%1)").arg(q.lastError().text()));
     QStringList missing;
     QStringList forbidden;
     QString login;
@@ -529,14 +561,14 @@ Engine::IntegrityReport PostgresEngine::checkIntegrity(QSqlDatabase &db) const
     }
     q.finish();
     if (!missing.isEmpty()) {
-        report.why = QStringLiteral("the server's amcheck extension lacks %1 (it comes with PostgreSQL 14 and newer; "
-                                    "a superuser updates it with ALTER EXTENSION amcheck UPDATE)")
+        report.why = Text::tr("the server's amcheck extension lacks %1 (it comes with PostgreSQL 14 and newer; "
+                              "a superuser updates it with ALTER EXTENSION amcheck UPDATE)")
                          .arg(missing.join(QStringLiteral(", ")));
         return report;
     }
     if (!forbidden.isEmpty()) {
-        report.why = QStringLiteral("the login %1 may not run amcheck's functions: PostgreSQL grants them to the superuser "
-                                    "who added the extension only")
+        report.why = Text::tr("the login %1 may not run amcheck's functions: PostgreSQL grants them to the superuser "
+                              "who added the extension only")
                          .arg(login);
         report.grant = QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2;").arg(forbidden.join(QStringLiteral(", ")), login);
         return report;
@@ -548,7 +580,7 @@ Engine::IntegrityReport PostgresEngine::checkIntegrity(QSqlDatabase &db) const
             "SELECT c.oid, c.relname, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
             " WHERE n.nspname = current_schema() AND (c.relkind = 'r' OR (c.relkind = 'i' AND c.relam ="
             " (SELECT oid FROM pg_am WHERE amname = 'btree'))) ORDER BY c.relkind DESC, c.relname")))
-        throw DbError(QStringLiteral("无法检查数据库 (%1)").arg(list.lastError().text()));
+        throw DbError(trChinese("PostgresEngine", "无法检查数据库 (%1)").arg(list.lastError().text()));
     struct Relation {
         qlonglong oid;
         QString name;
@@ -568,7 +600,7 @@ Engine::IntegrityReport PostgresEngine::checkIntegrity(QSqlDatabase &db) const
             const QString message = check.lastError().databaseText();
             if (check.lastError().nativeErrorCode() == QLatin1String("42501")) {  // insufficient_privilege
                 report.problems.clear();
-                report.why = QStringLiteral("the login %1 may not check %2: %3").arg(login, r.name, message);
+                report.why = Text::tr("the login %1 may not check %2: %3").arg(login, r.name, message);
                 return report;
             }
             report.problems << QStringLiteral("%1: %2").arg(r.name, message);
@@ -577,7 +609,7 @@ Engine::IntegrityReport PostgresEngine::checkIntegrity(QSqlDatabase &db) const
             continue;
         }
         while (r.table && check.next())
-            report.problems << QStringLiteral("%1, page %2: %3").arg(r.name, check.value(0).toString(), check.value(1).toString());
+            report.problems << Text::tr("%1, page %2: %3").arg(r.name, check.value(0).toString(), check.value(1).toString());
     }
     report.checked = true;
     return report;

@@ -72,6 +72,8 @@ public:
 
     bool isBusy(const QSqlError &error) const override;
     bool isReadOnly(const QSqlError &error) const override;
+    QVariant transactionNumber(const QSqlDatabase &db) const override;
+    std::optional<bool> committed(const QSqlDatabase &db, const QVariant &number) const override;
     std::optional<QString> knownCause(const QSqlError &error) const override;
 
     QString tableName(const QSqlDatabase &db, const QString &table) const override;

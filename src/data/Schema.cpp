@@ -6,13 +6,22 @@
 #include "SchemaStatements.h"
 #include "ServerRights.h"
 #include "SqlDialect.h"
+#include "Translations.h"
 #include "WriteTransaction.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 
 namespace velmora::schema {
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Schema)
+};
+
+}  // namespace
 
 const QStringList &tbl::required()
 {
@@ -34,7 +43,7 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &pa
 {
     QSqlQuery q(db);
     if (!sqldialect::execute(db, q, sql, params))
-        throw DbError(QStringLiteral("数据库操作失败: %1\n%2").arg(q.lastError().text(), sql));
+        throw DbError(trChinese("Schema", "数据库操作失败: %1\n%2").arg(q.lastError().text(), sql));
     return q;
 }
 
@@ -125,7 +134,7 @@ void wholeNumberColumnsOnServer(QSqlDatabase &db, QStringList &done)
     for (const QString &c : toChange)
         run(db, QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE \"整数\"")
                     .arg(quoteIdentifier(c.section(QLatin1Char('.'), 0, 0)), quoteIdentifier(c.section(QLatin1Char('.'), 1))));
-    done << QStringLiteral("whole-number columns %1 refuse fractions now (they rounded them)").arg(toChange.join(QStringLiteral(", ")));
+    done << Text::tr("whole-number columns %1 refuse fractions now (they rounded them)").arg(toChange.join(QStringLiteral(", ")));
 }
 
 }  // namespace
@@ -157,14 +166,14 @@ QStringList statements(const QSqlDatabase &db)
 void create(QSqlDatabase &db)
 {
     if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库没有打开,无法建立数据表"));
+        throw DbError(trChinese("Schema", "数据库没有打开,无法建立数据表"));
     const QStringList all = statements(db);  // throws for an engine Velmora does not use
     WriteTransaction tx(db);
     tx.begin();
     for (const QString &sql : all) {
         QSqlQuery q(db);
         if (!q.exec(sql))
-            throw DbError(QStringLiteral("建立数据表失败: %1\n%2").arg(q.lastError().text(), sql));
+            throw DbError(trChinese("Schema", "建立数据表失败: %1\n%2").arg(q.lastError().text(), sql));
     }
     serverrights::apply(db, serverrights::Mode::NewDatabase);
     tx.commit();
@@ -235,8 +244,8 @@ QStringList upgrade(QSqlDatabase &db)
     const QString rightsBefore = serverrights::rightsState(db);
     const int from = storedVersion(db);
     if (from > m.version)
-        throw DbError(QStringLiteral("数据库的结构版本是 %1,本程序只认识到版本 %2:它由较新的 Velmora 建立或升级,"
-                                     "请用那个版本的 velmora-admin 升级它")
+        throw DbError(trChinese("Schema", "数据库的结构版本是 %1,本程序只认识到版本 %2:它由较新的 Velmora 建立或升级,"
+                                          "请用那个版本的 velmora-admin 升级它")
                           .arg(from)
                           .arg(m.version));
     // A database of version 0 (made before versions were kept) has the entries of version 1, as
@@ -255,20 +264,20 @@ QStringList upgrade(QSqlDatabase &db)
         if (!existsOn(r.on, kind) || (hasRoutine(db, r) && !changed(r.since)))
             continue;
         run(db, r.create);
-        done << QStringLiteral("%1 made").arg(r.signature);
+        done << Text::tr("%1 made").arg(r.signature);
     }
     for (const Table &t : m.tables) {
         if (!existsOn(t.on, kind) || has(db, "TABLE", t.name))
             continue;
         if (t.required)
-            throw DbError(QStringLiteral("数据库缺少数据表 %1,不能升级").arg(t.name));
+            throw DbError(trChinese("Schema", "数据库缺少数据表 %1,不能升级").arg(t.name));
         runAll(db, ddl::createTable(kind, t));
         if (memberYearTables(kind).contains(t.name))
             refill = tableMade = true;
         else if (ofHistory(t.name))
             ++historyObjects;
         else if (t.name != tbl::SchemaVersion)
-            done << QStringLiteral("table %1 created").arg(t.name);
+            done << Text::tr("table %1 created").arg(t.name);
     }
     for (const View &v : m.views) {
         const QString sql = ddl::createView(engine, v);
@@ -280,7 +289,7 @@ QStringList upgrade(QSqlDatabase &db)
             run(db, ddl::dropView(v));
         run(db, sql);
         if (engine.viewDefinition(db, v.name) != before)
-            done << QStringLiteral("view %1 made again with today's definition").arg(v.name);
+            done << Text::tr("view %1 made again with today's definition").arg(v.name);
     }
     for (const Index &i : m.indexes) {
         if (!existsOn(i.on, kind))
@@ -295,7 +304,7 @@ QStringList upgrade(QSqlDatabase &db)
             ++historyObjects;
             continue;
         }
-        done << (there ? QStringLiteral("index %1 built again with today's definition") : QStringLiteral("index %1 built")).arg(i.name);
+        done << (there ? Text::tr("index %1 built again with today's definition") : Text::tr("index %1 built")).arg(i.name);
     }
     for (const Trigger &t : m.triggers) {
         if (!existsOn(t.on, kind))
@@ -311,24 +320,24 @@ QStringList upgrade(QSqlDatabase &db)
         else if (recordsChanges(t))
             ++historyObjects;
         else
-            done << QStringLiteral("trigger %1 made").arg(t.name);
+            done << Text::tr("trigger %1 made").arg(t.name);
     }
     if (historyObjects > 0)
-        done << QStringLiteral("change history %1 made (its table, indexes and the triggers that record every change of %2: "
-                               "%3 objects); changes are recorded from now on")
+        done << Text::tr("change history %1 made (its table, indexes and the triggers that record every change of %2: "
+                         "%3 objects); changes are recorded from now on")
                     .arg(tbl::History, recordedTables().join(QStringLiteral(", ")))
                     .arg(historyObjects);
     if (refill) {
         const qint64 rows = fillMemberYearTotals(db);
-        done << (tableMade ? QStringLiteral("table %1 (each member's purchases of each year) and its triggers created, "
-                                            "%2 rows filled in from every purchase")
-                           : QStringLiteral("triggers of table %1 (each member's purchases of each year) made again, "
-                                            "%2 rows filled in from every purchase"))
+        done << (tableMade ? Text::tr("table %1 (each member's purchases of each year) and its triggers created, "
+                                      "%2 rows filled in from every purchase")
+                           : Text::tr("triggers of table %1 (each member's purchases of each year) made again, "
+                                      "%2 rows filled in from every purchase"))
                     .arg(tbl::MemberYearTotals)
                     .arg(rows);
     } else if (const qint64 differing = compareMemberYearTotals(db, 0).count; differing > 0) {
         const qint64 rows = fillMemberYearTotals(db);
-        done << QStringLiteral("table %1 differed from the purchases in %2 member-years: filled again (%3 rows)")
+        done << Text::tr("table %1 differed from the purchases in %2 member-years: filled again (%3 rows)")
                     .arg(tbl::MemberYearTotals)
                     .arg(differing)
                     .arg(rows);
@@ -336,9 +345,9 @@ QStringList upgrade(QSqlDatabase &db)
     done << serverrights::apply(db, serverrights::Mode::Existing, rightsBefore);
     if (from != m.version) {
         runAll(db, ddl::stampVersion(kind, m.version));
-        done << (from == 0 ? QStringLiteral("schema version %1 recorded (the database had none: it was made before versions were kept)")
+        done << (from == 0 ? Text::tr("schema version %1 recorded (the database had none: it was made before versions were kept)")
                                  .arg(m.version)
-                           : QStringLiteral("schema version %1 recorded (it was %2)").arg(m.version).arg(from));
+                           : Text::tr("schema version %1 recorded (it was %2)").arg(m.version).arg(from));
     }
     tx.commit();
     return done;
@@ -451,12 +460,12 @@ MemberYearComparison compareMemberYearTotals(const QSqlDatabase &db, int limit)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!sqldialect::execute(db, q, sql, {}))
-        throw DbError(QStringLiteral("无法比较汇总表与进货记录: %1").arg(q.lastError().text()));
+        throw DbError(trChinese("Schema", "无法比较汇总表与进货记录: %1").arg(q.lastError().text()));
     MemberYearComparison result;
     const auto sums = [&q](int from) {
         if (q.value(from + 2).isNull())
-            return QStringLiteral("none");
-        return QStringLiteral("quantity %1 from %2 of %3 purchases")
+            return Text::tr("none");
+        return Text::tr("quantity %1 from %2 of %3 purchases")
             .arg(q.value(from).isNull() ? QStringLiteral("null") : q.value(from).toString(), q.value(from + 1).toString(),
                  q.value(from + 2).toString());
     };
@@ -466,7 +475,7 @@ MemberYearComparison compareMemberYearTotals(const QSqlDatabase &db, int limit)
         ++result.count;
     }
     if (q.lastError().isValid())
-        throw DbError(QStringLiteral("无法比较汇总表与进货记录: %1").arg(q.lastError().text()));
+        throw DbError(trChinese("Schema", "无法比较汇总表与进货记录: %1").arg(q.lastError().text()));
     QSqlQuery rows = run(db, QStringLiteral("SELECT count(*) FROM 成员年度采购"));
     if (rows.next())
         result.rows = rows.value(0).toLongLong();

@@ -1,6 +1,7 @@
 #include "ServerAddress.h"
 
 #include "ServerClient.h"
+#include "Translations.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -19,11 +20,11 @@ std::optional<ServerAddress> parseServerAddress(const QString &location, QString
 {
     auto refuse = [why](const QString &reason) -> std::optional<ServerAddress> {
         if (why)
-            *why = QStringLiteral("服务器地址无效:%1(格式为 postgresql://用户@服务器:端口/数据库名)").arg(reason);
+            *why = trChinese("ServerAddress", "服务器地址无效:%1(格式为 postgresql://用户@服务器:端口/数据库名)").arg(reason);
         return std::nullopt;
     };
     if (!isServerAddress(location))
-        return refuse(QStringLiteral("不是以 postgresql:// 开头"));
+        return refuse(trChinese("ServerAddress", "不是以 postgresql:// 开头"));
     const QUrl url(location.trimmed(), QUrl::StrictMode);
     if (!url.isValid())
         return refuse(url.errorString());
@@ -38,20 +39,20 @@ std::optional<ServerAddress> parseServerAddress(const QString &location, QString
     }
     a.host = url.host(QUrl::FullyDecoded);
     if (a.host.isEmpty())
-        return refuse(QStringLiteral("没有服务器名"));
+        return refuse(trChinese("ServerAddress", "没有服务器名"));
     if (url.port() == 0)
-        return refuse(QStringLiteral("端口不对"));
+        return refuse(trChinese("ServerAddress", "端口不对"));
     a.port = url.port(5432);
     QString path = url.path(QUrl::FullyDecoded);
     if (path.startsWith(QLatin1Char('/')))
         path.remove(0, 1);
     if (path.isEmpty())
-        return refuse(QStringLiteral("没有数据库名"));
+        return refuse(trChinese("ServerAddress", "没有数据库名"));
     if (path.contains(QLatin1Char('/')))
-        return refuse(QStringLiteral("数据库名中不能有“/”"));
+        return refuse(trChinese("ServerAddress", "数据库名中不能有“/”"));
     a.database = path;
     if (url.hasFragment())
-        return refuse(QStringLiteral("地址中不能有“#”"));
+        return refuse(trChinese("ServerAddress", "地址中不能有“#”"));
     const QUrlQuery query(url);
     for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
         static const QStringList sslModes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
@@ -69,7 +70,7 @@ std::optional<ServerAddress> parseServerAddress(const QString &location, QString
         } else if (key == QLatin1String("password")) {
             a.hasPassword = true;
         } else {
-            return refuse(QStringLiteral("不支持的选项“%1”(可用 sslmode 和 connect_timeout)").arg(key));
+            return refuse(trChinese("ServerAddress", "不支持的选项“%1”(可用 sslmode 和 connect_timeout)").arg(key));
         }
     }
     return a;
@@ -119,10 +120,10 @@ QString withoutPassword(const QString &location)
 QString describeLocation(const QString &location)
 {
     if (!isServerAddress(location))
-        return QStringLiteral("数据库文件 %1").arg(location);
+        return trChinese("ServerAddress", "数据库文件 %1").arg(location);
     if (auto a = parseServerAddress(location))
-        return QStringLiteral("数据库服务器 %1").arg(a->display());
-    return QStringLiteral("数据库服务器 %1").arg(withoutPassword(location));
+        return trChinese("ServerAddress", "数据库服务器 %1").arg(a->display());
+    return trChinese("ServerAddress", "数据库服务器 %1").arg(withoutPassword(location));
 }
 
 }  // namespace velmora::sqldialect

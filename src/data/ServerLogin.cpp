@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "PostgresEngine.h"
 #include "SocketWait.h"
+#include "Translations.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -151,13 +152,13 @@ QString serverPasswordSecret(const QSqlDatabase &db, const QString &user, const 
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     // The driver names the handle's type by libpq's struct (pg_conn*) or its typedef.
     if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        throw DbError(QStringLiteral("没有到数据库服务器的连接,无法设置密码"));
+        throw DbError(trChinese("ServerLogin", "没有到数据库服务器的连接,无法设置密码"));
     PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
     QByteArray plain = password.toUtf8();
     char *secret = PQencryptPasswordConn(conn, plain.constData(), user.toUtf8().constData(), "scram-sha-256");
     plain.fill('\0');
     if (!secret)
-        throw DbError(QStringLiteral("无法计算服务器密码 (%1)").arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+        throw DbError(trChinese("ServerLogin", "无法计算服务器密码 (%1)").arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
     const QString text = QString::fromLatin1(secret);
     PQfreemem(secret);
     return text;

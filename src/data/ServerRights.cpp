@@ -4,12 +4,18 @@
 #include "Engine.h"
 #include "Schema.h"
 #include "SqlDialect.h"
+#include "Translations.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QSqlQuery>
 
 namespace velmora::serverrights {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ServerRights)
+};
 
 using Kind = ProtectedObject::Kind;
 
@@ -30,7 +36,7 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &pa
     if (!ok) {
         if (isPermissionDenied(q.lastError()))
             throw DbError(QStringLiteral("%1 (%2)").arg(needsCreateRoleText(), q.lastError().databaseText()));
-        throw DbError(QStringLiteral("无法设置数据库服务器上的权限: %1\n%2").arg(q.lastError().text(), sql));
+        throw DbError(trChinese("ServerRights", "无法设置数据库服务器上的权限: %1\n%2").arg(q.lastError().text(), sql));
     }
     return q;
 }
@@ -84,7 +90,7 @@ QStringList userFunctions(const Groups &g, const QString &schemaName)
     // The names go into the bodies, which $velmora$ delimits.
     for (const QString &name : {g.level1, g.level2, schemaName})
         if (name.contains(QLatin1String("$velmora$")))
-            throw DbError(QStringLiteral("数据库或模式的名字中不能有“$velmora$”"));
+            throw DbError(trChinese("ServerRights", "数据库或模式的名字中不能有“$velmora$”"));
     const QString head = QStringLiteral(" SECURITY DEFINER SET search_path = pg_catalog, %1, pg_temp AS $velmora$").arg(quoted(schemaName));
     const QString groupIds = QStringLiteral(
                                  " g1 oid := (SELECT oid FROM pg_roles WHERE rolname = %1);"
@@ -254,20 +260,20 @@ QStringList ensureGroups(const QSqlDatabase &db, const Groups &g, const QString 
                           {name});
         if (q.next()) {
             if (q.value(0).toBool())
-                throw DbError(QStringLiteral("数据库服务器上已有一个名为 %1 的登录名,它不能作为数据库 %2 的用户组。"
-                                             "请删去或改名这个登录名后重试。")
+                throw DbError(trChinese("ServerRights", "数据库服务器上已有一个名为 %1 的登录名,它不能作为数据库 %2 的用户组。"
+                                                        "请删去或改名这个登录名后重试。")
                                   .arg(name, database));
             const QString members = q.value(1).toString();
             if (mode == Mode::NewDatabase && !members.isEmpty())
-                throw DbError(QStringLiteral("数据库服务器上已有用户组 %1(以前一个同名数据库留下的),成员有 %2;它们会进入新的数据库。"
-                                             "请先由服务器管理员删去这些登录名和用户组(DROP ROLE),或给新数据库另起名字。")
+                throw DbError(trChinese("ServerRights", "数据库服务器上已有用户组 %1(以前一个同名数据库留下的),成员有 %2;它们会进入新的数据库。"
+                                                        "请先由服务器管理员删去这些登录名和用户组(DROP ROLE),或给新数据库另起名字。")
                                   .arg(name, members));
             continue;
         }
         run(db, QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(quoted(name)));
         run(db, QStringLiteral("COMMENT ON ROLE %1 IS %2")
                     .arg(quoted(name), literal(QStringLiteral("Velmora: the users of level %1 of the database %2").arg(level).arg(database))));
-        done << QStringLiteral("group role %1 (the users of level %2) created").arg(name).arg(level);
+        done << Text::tr("group role %1 (the users of level %2) created").arg(name).arg(level);
     }
     return done;
 }
@@ -332,8 +338,8 @@ Groups groupsOf(const QSqlDatabase &db) { return groupsOf(scalar(db, QStringLite
 
 QString needsCreateRoleText()
 {
-    return QStringLiteral("数据库所有者的登录名不能建立登录名(缺少 CREATEROLE 权限),无法管理 Velmora 的用户。"
-                          "请由服务器管理员执行 ALTER ROLE 所有者 CREATEROLE(新建时用 createuser --createrole)");
+    return trChinese("ServerRights", "数据库所有者的登录名不能建立登录名(缺少 CREATEROLE 权限),无法管理 Velmora 的用户。"
+                                     "请由服务器管理员执行 ALTER ROLE 所有者 CREATEROLE(新建时用 createuser --createrole)");
 }
 
 bool isPermissionDenied(const QSqlError &error) { return error.nativeErrorCode() == QLatin1String("42501"); }
@@ -448,9 +454,9 @@ QStringList apply(QSqlDatabase &db, Mode mode, const QString &stateBefore, const
     }
 
     if (rightsSnapshot(db, g) != before)
-        done << QStringLiteral("rights on the server set: each user logs in as a server login of its own; level 1 (%1) "
-                               "may read, add, change and delete the channel's data, level 2 (%2) the same without "
-                               "deleting; the schema, tblUser and the statistics' table are the owner's")
+        done << Text::tr("rights on the server set: each user logs in as a server login of its own; level 1 (%1) "
+                         "may read, add, change and delete the channel's data, level 2 (%2) the same without "
+                         "deleting; the schema, tblUser and the statistics' table are the owner's")
                     .arg(g.level1, g.level2);
     // A schema the owner does not own (public before PostgreSQL 15) keeps PUBLIC's right to create
     // objects in it, which only its owner can take away.
@@ -458,9 +464,9 @@ QStringList apply(QSqlDatabase &db, Mode mode, const QString &stateBefore, const
                                   " acldefault('n', n.nspowner))) AS a WHERE n.oid = CAST(current_schema() AS regnamespace)"
                                   " AND a.grantee = 0 AND a.privilege_type = 'CREATE')"))
         == QLatin1String("true"))
-        done << QStringLiteral("warning: every server login may still create objects in the schema %1, which the owner "
-                               "login does not own; the server's superuser takes that right away with: REVOKE CREATE ON "
-                               "SCHEMA %1 FROM PUBLIC")
+        done << Text::tr("warning: every server login may still create objects in the schema %1, which the owner "
+                         "login does not own; the server's superuser takes that right away with: REVOKE CREATE ON "
+                         "SCHEMA %1 FROM PUBLIC")
                     .arg(quoted(schemaName));
     return done;
 }
@@ -505,7 +511,7 @@ LoginKind loginKind(const QSqlDatabase &db)
     q.addBindValue(g.level1);
     q.addBindValue(g.level2);
     if (!q.exec() || !q.next())
-        throw DbError(QStringLiteral("无法读取登录名的级别: %1").arg(q.lastError().text()));
+        throw DbError(trChinese("ServerRights", "无法读取登录名的级别: %1").arg(q.lastError().text()));
     if (q.value(0).toBool())
         return LoginKind::Administrative;
     if (q.value(1).toBool())

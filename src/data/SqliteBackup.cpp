@@ -1,6 +1,7 @@
 #include "Backup.h"
 #include "BackupPart.h"
 #include "SqliteEngine.h"
+#include "Translations.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -37,34 +38,34 @@ QString reasonOf(int rc, sqlite3 *db, const QString &file)
     QString words;
     switch (rc & 0xff) {
     case SQLITE_FULL:
-        words = QStringLiteral("磁盘空间不足");
+        words = trChinese("SqliteBackup", "磁盘空间不足");
         break;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        words = QStringLiteral("没有写入 %1 的权限").arg(QDir::toNativeSeparators(file));
+        words = trChinese("SqliteBackup", "没有写入 %1 的权限").arg(QDir::toNativeSeparators(file));
         break;
     case SQLITE_CANTOPEN:
-        words = QStringLiteral("无法打开或建立文件 %1").arg(QDir::toNativeSeparators(file));
+        words = trChinese("SqliteBackup", "无法打开或建立文件 %1").arg(QDir::toNativeSeparators(file));
         break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        words = QStringLiteral("数据库正被其他程序占用,请稍后再试");
+        words = trChinese("SqliteBackup", "数据库正被其他程序占用,请稍后再试");
         break;
     case SQLITE_NOTADB:
-        words = QStringLiteral("%1 不是数据库文件").arg(QDir::toNativeSeparators(file));
+        words = trChinese("SqliteBackup", "%1 不是数据库文件").arg(QDir::toNativeSeparators(file));
         break;
     case SQLITE_CORRUPT:
-        words = QStringLiteral("数据库文件 %1 已损坏").arg(QDir::toNativeSeparators(file));
+        words = trChinese("SqliteBackup", "数据库文件 %1 已损坏").arg(QDir::toNativeSeparators(file));
         break;
     case SQLITE_IOERR:
-        words = QStringLiteral("读写文件 %1 时出错").arg(QDir::toNativeSeparators(file));
+        words = trChinese("SqliteBackup", "读写文件 %1 时出错").arg(QDir::toNativeSeparators(file));
         break;
     case SQLITE_NOMEM:
-        words = QStringLiteral("内存不足");
+        words = trChinese("SqliteBackup", "内存不足");
         break;
     default:
-        words = QStringLiteral("复制数据库时出错");
+        words = trChinese("SqliteBackup", "复制数据库时出错");
         break;
     }
     return QStringLiteral("%1 (%2)").arg(words, sqliteDetail(db, rc));
@@ -110,8 +111,8 @@ bool copyWithBackupApi(const QString &source, const QString &copy, const QString
     const int stepRc = rc;
     const int finishRc = sqlite3_backup_finish(backup);
     if (stepRc == SQLITE_READONLY_ROLLBACK)
-        return failWith(error, QStringLiteral("数据库 %1 中有另一个程序没有完成的修改(该程序可能中途退出),"
-                                              "须先由能写入该文件的用户打开一次数据库才能恢复;本次没有备份 (%2)")
+        return failWith(error, trChinese("SqliteBackup", "数据库 %1 中有另一个程序没有完成的修改(该程序可能中途退出),"
+                                                         "须先由能写入该文件的用户打开一次数据库才能恢复;本次没有备份 (%2)")
                                    .arg(QDir::toNativeSeparators(source), sqliteDetail(src.db, stepRc)));
     if (stepRc != SQLITE_DONE) {
         // A failure reading the source names the source; one writing the copy names the copy.
@@ -145,8 +146,8 @@ bool passesIntegrityCheck(const QString &copy, const QString &source, const QStr
     if (rc != SQLITE_ROW)
         return failWith(error, reasonOf(rc, db.db, shownCopy));
     if (verdict != QLatin1String("ok"))
-        return failWith(error, QStringLiteral("数据库 %1 已损坏,备份的副本没有通过完整性检查,没有备份 (%2)。"
-                                              "请用管理工具修复:velmora-admin repair %3")
+        return failWith(error, trChinese("SqliteBackup", "数据库 %1 已损坏,备份的副本没有通过完整性检查,没有备份 (%2)。"
+                                                         "请用管理工具修复:velmora-admin repair %3")
                                    .arg(QDir::toNativeSeparators(source), verdict, QDir::toNativeSeparators(source)));
     return true;
 }
@@ -170,13 +171,13 @@ bool backupDatabaseFile(const QString &dbPath, const QString &target, QString *e
 {
     const QFileInfo source(dbPath);
     if (!source.exists())
-        return failWith(error, QStringLiteral("找不到数据库文件 %1").arg(QDir::toNativeSeparators(dbPath)));
+        return failWith(error, trChinese("SqliteBackup", "找不到数据库文件 %1").arg(QDir::toNativeSeparators(dbPath)));
     if (!source.isFile())
-        return failWith(error, QStringLiteral("%1 不是数据库文件").arg(QDir::toNativeSeparators(dbPath)));
+        return failWith(error, trChinese("SqliteBackup", "%1 不是数据库文件").arg(QDir::toNativeSeparators(dbPath)));
 
     const QFileInfo dest(target);
     if (dest.exists() && dest.canonicalFilePath() == source.canonicalFilePath())
-        return failWith(error, QStringLiteral("备份文件不能是数据库文件本身"));
+        return failWith(error, trChinese("SqliteBackup", "备份文件不能是数据库文件本身"));
     if (auto reason = BackupPart::checkTarget(target))
         return failWith(error, *reason);
 

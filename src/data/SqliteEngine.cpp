@@ -8,7 +8,9 @@
 #include "Schema.h"
 #include "SqliteRowReader.h"
 #include "StoredText.h"
+#include "Translations.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,6 +24,10 @@
 
 namespace velmora::sqldialect {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(SqliteEngine)
+};
 
 // A statement waits this long for another connection's lock, then reports the database busy.
 constexpr int kBusyTimeoutMs = 5000;
@@ -152,25 +158,25 @@ void watchSqliteStop(sqlite3 *handle, const std::atomic<bool> *stop)
 std::optional<QString> SqliteEngine::precheck(const QString &location) const
 {
     if (location.trimmed().isEmpty())
-        return QStringLiteral("没有找到数据库文件");
+        return trChinese("SqliteEngine", "没有找到数据库文件");
     QFileInfo info(location);
     if (!info.exists())
-        return QStringLiteral("文件不存在");
+        return trChinese("SqliteEngine", "文件不存在");
     if (info.isDir())
-        return QStringLiteral("这是一个文件夹,不是数据库文件");
+        return trChinese("SqliteEngine", "这是一个文件夹,不是数据库文件");
     QFile f(location);
     if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("没有读取该文件的权限");
+        return trChinese("SqliteEngine", "没有读取该文件的权限");
     const QByteArray head = f.read(100);
     f.close();
     if (head.isEmpty())
-        return QStringLiteral("文件是空的,不含 Velmora 数据");
+        return trChinese("SqliteEngine", "文件是空的,不含 Velmora 数据");
     if (head.startsWith(QByteArray("SQLite format 3\0", 16)))
         return std::nullopt;
     const QByteArray jetTag = head.mid(4, 15);
     if (jetTag == "Standard Jet DB" || jetTag == "Standard ACE DB")
-        return QStringLiteral("这是旧的 Access (Jet) 格式数据库,本程序只能打开 SQLite 数据库,请先转换");
-    return QStringLiteral("这不是 SQLite 数据库文件(文件已损坏或格式不对)");
+        return trChinese("SqliteEngine", "这是旧的 Access (Jet) 格式数据库,本程序只能打开 SQLite 数据库,请先转换");
+    return trChinese("SqliteEngine", "这不是 SQLite 数据库文件(文件已损坏或格式不对)");
 }
 
 namespace {
@@ -225,7 +231,7 @@ std::optional<QString> SqliteEngine::open(const QString &location, const QString
             if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
                 failure = isBusy(probe.lastError())
                     ? lockedReason()
-                    : QStringLiteral("文件已损坏或不是数据库 (%1)").arg(probe.lastError().text());
+                    : trChinese("SqliteEngine", "文件已损坏或不是数据库 (%1)").arg(probe.lastError().text());
             } else {
                 probe.finish();
                 // Another program's write may lock the file again between two reads: that is a
@@ -234,11 +240,11 @@ std::optional<QString> SqliteEngine::open(const QString &location, const QString
                 const std::optional<bool> velmora = holdsVelmoraTables(db, &tablesError);
                 if (!velmora) {
                     failure = isBusy(tablesError) ? lockedReason()
-                                                  : QStringLiteral("文件已损坏或不是数据库 (%1)").arg(tablesError.text());
+                                                  : trChinese("SqliteEngine", "文件已损坏或不是数据库 (%1)").arg(tablesError.text());
                 } else if (!*velmora) {
-                    failure = QStringLiteral("该文件是 SQLite 数据库,但不含 Velmora 数据(缺少 Velmora 的数据表)");
+                    failure = trChinese("SqliteEngine", "该文件是 SQLite 数据库,但不含 Velmora 数据(缺少 Velmora 的数据表)");
                 } else if (!registerFunctions(db)) {
-                    failure = QStringLiteral("无法在连接上注册 year() 和 month()");
+                    failure = trChinese("SqliteEngine", "无法在连接上注册 year() 和 month()");
                 } else {
                     // A rollback journal, synced at every commit (FULL): a commit that was
                     // acknowledged survives a power cut, and a save cut short rolls back. NORMAL
@@ -249,10 +255,10 @@ std::optional<QString> SqliteEngine::open(const QString &location, const QString
                     if (!journal.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
                         failure = isBusy(journal.lastError())
                             ? lockedReason()
-                            : QStringLiteral("无法设置日志模式 (%1)").arg(journal.lastError().text());
+                            : trChinese("SqliteEngine", "无法设置日志模式 (%1)").arg(journal.lastError().text());
                     QSqlQuery sync(db);
                     if (!failure && !sync.exec(QStringLiteral("PRAGMA synchronous=FULL")))
-                        failure = QStringLiteral("无法设置写入方式 (%1)").arg(sync.lastError().text());
+                        failure = trChinese("SqliteEngine", "无法设置写入方式 (%1)").arg(sync.lastError().text());
                     // The engine's own page cache (2 MiB by default) holds the pages a window or a
                     // statistic reads again: sized for the file, up to 64 MiB. Pages are read with
                     // plain reads, never memory-mapped: a file on a network share, or one that
@@ -260,7 +266,7 @@ std::optional<QString> SqliteEngine::open(const QString &location, const QString
                     const qint64 kib = std::clamp<qint64>(QFileInfo(absolute).size() / 1024, 2048, 65536);
                     QSqlQuery cache(db);
                     if (!failure && !cache.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kib)))
-                        failure = QStringLiteral("无法设置缓存大小 (%1)").arg(cache.lastError().text());
+                        failure = trChinese("SqliteEngine", "无法设置缓存大小 (%1)").arg(cache.lastError().text());
                 }
             }
             if (failure)
@@ -276,7 +282,7 @@ std::optional<QString> SqliteEngine::openNew(const QString &location, const QStr
 {
     QFileInfo info(location);
     if (info.exists() || info.isSymLink())
-        return QStringLiteral("it exists already; it is left as it is");
+        return Text::tr("it exists already; it is left as it is");
     // NewOnly refuses a file that appeared meanwhile; SQLite accepts the empty file as a database.
     QFile file(location);
     // The file will hold the password hashes: its owner's alone.
@@ -292,7 +298,7 @@ std::optional<QString> SqliteEngine::openNew(const QString &location, const QStr
         if (!db.open())
             failure = db.lastError().text();
         else if (!registerFunctions(db))
-            failure = QStringLiteral("year() and month() cannot be registered");
+            failure = Text::tr("year() and month() cannot be registered");
         if (failure)
             db.close();
     }
@@ -419,7 +425,7 @@ void SqliteEngine::markUndo(QSqlDatabase &db, qint64 change) const
     const auto it = h ? authors().find(h) : authors().end();
     if (it == authors().end()) {
         if (change != 0)
-            throw DbError(QStringLiteral("这个连接没有登记用户,撤销无法记入变更记录。"));
+            throw DbError(trChinese("SqliteEngine", "这个连接没有登记用户,撤销无法记入变更记录。"));
         return;
     }
     it->second.undoing = change;
@@ -492,16 +498,16 @@ std::optional<QString> SqliteEngine::knownCause(const QSqlError &error) const
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric);
     if (numeric && (code & 0xFF) == SQLITE_FULL)
-        return QStringLiteral("磁盘已满,数据库文件无法再写入。请在数据库所在的磁盘上腾出空间后重试。");
+        return trChinese("SqliteEngine", "磁盘已满,数据库文件无法再写入。请在数据库所在的磁盘上腾出空间后重试。");
     if (numeric && code == SQLITE_READONLY_DIRECTORY)
-        return QStringLiteral("数据库文件所在的文件夹不能写入:保存时要在数据库旁边建立一个临时的日志文件。"
-                              "请让管理员给这个文件夹写入权限,或把数据库放到可以写入的文件夹。");
+        return trChinese("SqliteEngine", "数据库文件所在的文件夹不能写入:保存时要在数据库旁边建立一个临时的日志文件。"
+                                         "请让管理员给这个文件夹写入权限,或把数据库放到可以写入的文件夹。");
     // The triggers' sum of a member's year past a 64-bit whole number (SQLite makes it a fraction,
     // which the strict table refuses), or a sum of a query past it.
     if (error.text().contains(QStringLiteral("成员年度采购.采购数量")) || error.text().contains(QLatin1String("integer overflow")))
-        return QStringLiteral("数量的合计超出了数据库能保存的范围(-9223372036854775808 至 9223372036854775807)。");
+        return trChinese("SqliteEngine", "数量的合计超出了数据库能保存的范围(-9223372036854775808 至 9223372036854775807)。");
     if (error.text().contains(QLatin1String("LIKE or GLOB pattern too complex")))
-        return QStringLiteral("查找的文字太长(超过 50000 字节),数据库无法按它查找。请缩短查找的文字后重试。");
+        return trChinese("SqliteEngine", "查找的文字太长(超过 50000 字节),数据库无法按它查找。请缩短查找的文字后重试。");
     return std::nullopt;
 }
 
@@ -579,7 +585,7 @@ Engine::IntegrityReport SqliteEngine::checkIntegrity(QSqlDatabase &db) const
         // A file too damaged for the check to begin is a finding; a lock held too long is not.
         const int code = q.lastError().nativeErrorCode().toInt() & 0xff;
         if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB)
-            throw DbError(QStringLiteral("无法检查数据库 (%1)").arg(q.lastError().text()));
+            throw DbError(trChinese("SqliteEngine", "无法检查数据库 (%1)").arg(q.lastError().text()));
         report.checked = true;
         report.problems << q.lastError().text();
         return report;

@@ -64,6 +64,8 @@ public:
 
     bool isBusy(const QSqlError &error) const override;
     bool isReadOnly(const QSqlError &error) const override;
+    QVariant transactionNumber(const QSqlDatabase &) const override { return {}; }
+    std::optional<bool> committed(const QSqlDatabase &, const QVariant &) const override { return std::nullopt; }
     std::optional<QString> knownCause(const QSqlError &error) const override;
 
     QString tableName(const QSqlDatabase &db, const QString &table) const override;

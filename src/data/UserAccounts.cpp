@@ -6,8 +6,10 @@
 #include "ServerLogin.h"
 #include "ServerRights.h"
 #include "SqlDialect.h"
+#include "Translations.h"
 #include "WriteTransaction.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
@@ -15,6 +17,10 @@
 
 namespace velmora::users {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(UserAccounts)
+};
 
 constexpr qint64 kMaxFileLevel = 2'000'000'000;
 constexpr int kMaxLoginNameBytes = 63;
@@ -124,7 +130,7 @@ QString secretFor(const QSqlDatabase &db, const QString &user, const QString &pa
 {
     const QString secret = sqldialect::serverPasswordSecret(db, user, password);
     if (!sqldialect::isServerPasswordSecret(secret))
-        throw DbError(QStringLiteral("服务器密码的格式不对,未做任何修改"));
+        throw DbError(trChinese("UserAccounts", "服务器密码的格式不对,未做任何修改"));
     return secret;
 }
 
@@ -166,7 +172,7 @@ QList<User> list(QSqlDatabase &db)
     QSqlQuery q(db);
     if (!sqldialect::execute(db, q, listQuery(db), {})) {
         if (q.lastError().nativeErrorCode() == QLatin1String("42883"))
-            throw DbError(QStringLiteral("服务器上的数据库还没有用户函数,请先运行 velmora-admin upgrade"));
+            throw DbError(trChinese("UserAccounts", "服务器上的数据库还没有用户函数,请先运行 velmora-admin upgrade"));
         throw DbError(sqldialect::engineOf(db).describeQueryError(q.lastError()));
     }
     const bool server = onServer(db);
@@ -447,13 +453,13 @@ LoginSync giveUsersServerLogins(QSqlDatabase &db, bool usersReplaced)
     QSet<QString> listed;
     for (const Row &r : rows) {
         if (r.name.trimmed().isEmpty()) {
-            sync.skipped.push_back({r.name, QStringLiteral("no name")});
+            sync.skipped.push_back({r.name, Text::tr("no name")});
             continue;
         }
         listed.insert(r.name);
         if (spellings.value(r.name.toLower()) > 1) {
-            sync.skipped.push_back({r.name, QStringLiteral("the name is held more than once (letter case aside), so "
-                                                           "nobody could log in with it; rename all but one")});
+            sync.skipped.push_back({r.name, Text::tr("the name is held more than once (letter case aside), so "
+                                                     "nobody could log in with it; rename all but one")});
             continue;
         }
         if (const auto it = members.constFind(r.name); it != members.constEnd()) {
@@ -464,14 +470,14 @@ LoginSync giveUsersServerLogins(QSqlDatabase &db, bool usersReplaced)
             continue;
         }
         if (r.name.toUtf8().size() > kMaxLoginNameBytes || r.name.startsWith(QLatin1String("pg_"))) {
-            sync.skipped.push_back({r.name, QStringLiteral("the name cannot be a server login name (at most 63 bytes, "
-                                                           "not beginning with pg_)")});
+            sync.skipped.push_back({r.name, Text::tr("the name cannot be a server login name (at most 63 bytes, "
+                                                     "not beginning with pg_)")});
             continue;
         }
         QSqlQuery exists = run(db, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {r.name});
         if (exists.next()) {
-            sync.skipped.push_back({r.name, QStringLiteral("the server has a login or role of that name that is no user of "
-                                                           "this database (of another database, say); rename the user")});
+            sync.skipped.push_back({r.name, Text::tr("the server has a login or role of that name that is no user of "
+                                                     "this database (of another database, say); rename the user")});
             continue;
         }
         exists.finish();

@@ -11,8 +11,10 @@ namespace velmora {
 // A write transaction that holds the write lock from its start and rolls back in its destructor
 // unless committed: around every write of more than one statement, the schema's creation and the
 // admin tool's changes and imports. begin() and commit() throw DbError with the engine's
-// description of the failure (a database still busy after the busy timeout, a read-only one).
-// From begin() to its end the program's own readers give way (OwnWriteScope).
+// description of the failure (a database still busy after the busy timeout, a read-only one);
+// commit() throws CommitUnknownError when the server's answer to COMMIT was lost and whether it
+// went through cannot be found out. From begin() to its end the program's own readers give way
+// (OwnWriteScope).
 class WriteTransaction {
 public:
     explicit WriteTransaction(QSqlDatabase db) : db_(std::move(db)) {}

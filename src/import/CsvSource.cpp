@@ -7,6 +7,7 @@
 #include "DbError.h"
 #include "Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,10 @@
 
 namespace velmora::import {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CsvSource)
+};
 
 // A quoted field longer than this is taken for a quote that is never closed: no value of an
 // office's tables comes near it (Access keeps at most 65,535 characters in a memo typed in).
@@ -108,8 +113,8 @@ struct DecodedText {
 
 [[noreturn]] void refuseUtf8(const QString &file, qint64 line, const QString &why)
 {
-    throw DbError(QStringLiteral("%1 %2, but line %3 holds bytes that are not UTF-8; correct that line, or save the "
-                                 "file again as UTF-8 or GBK")
+    throw DbError(Text::tr("%1 %2, but line %3 holds bytes that are not UTF-8; correct that line, or save the "
+                           "file again as UTF-8 or GBK")
                       .arg(file, why)
                       .arg(line));
 }
@@ -123,18 +128,18 @@ DecodedText decodeCsv(const QByteArray &bytes, const QString &file, TextEncoding
 {
     if (bytes.startsWith(kByteOrderMark)) {
         if (encoding == TextEncoding::Gbk)
-            throw DbError(QStringLiteral("%1 begins with a UTF-8 byte-order mark, but --encoding gbk was given; save "
-                                         "it again as GBK without the mark, or leave the option out")
+            throw DbError(Text::tr("%1 begins with a UTF-8 byte-order mark, but --encoding gbk was given; save "
+                                   "it again as GBK without the mark, or leave the option out")
                               .arg(file));
         const QByteArray rest = bytes.mid(kByteOrderMark.size());
         if (const Utf8Scan s = scanUtf8(rest); s.bad > 0)
-            refuseUtf8(file, s.firstBadLine, QStringLiteral("begins with a UTF-8 byte-order mark"));
-        return {fromUtf8(rest), QStringLiteral("UTF-8 with a byte-order mark")};
+            refuseUtf8(file, s.firstBadLine, Text::tr("begins with a UTF-8 byte-order mark"));
+        return {fromUtf8(rest), Text::tr("UTF-8 with a byte-order mark")};
     }
     if (encoding == TextEncoding::Gbk) {
         if (const qint64 line = firstNonGbkLine(bytes))
-            throw DbError(QStringLiteral("%1 was to be read as GBK (--encoding gbk), but line %2 holds bytes that are "
-                                         "not GBK")
+            throw DbError(Text::tr("%1 was to be read as GBK (--encoding gbk), but line %2 holds bytes that are "
+                                   "not GBK")
                               .arg(file)
                               .arg(line));
         return {*IniFile::decodeGbk(bytes), QStringLiteral("GBK")};
@@ -143,15 +148,15 @@ DecodedText decodeCsv(const QByteArray &bytes, const QString &file, TextEncoding
     if (s.bad == 0)
         return {fromUtf8(bytes), QStringLiteral("UTF-8")};
     if (encoding == TextEncoding::Utf8)
-        refuseUtf8(file, s.firstBadLine, QStringLiteral("was to be read as UTF-8 (--encoding utf-8)"));
+        refuseUtf8(file, s.firstBadLine, Text::tr("was to be read as UTF-8 (--encoding utf-8)"));
     // GBK text holds far fewer valid UTF-8 sequences than stray bytes (about one byte in three
     // happens to form one); UTF-8 text with a damaged byte holds almost nothing else.
     if (s.multiByte >= 4 * s.bad)
-        refuseUtf8(file, s.firstBadLine, QStringLiteral("is UTF-8 text"));
+        refuseUtf8(file, s.firstBadLine, Text::tr("is UTF-8 text"));
     if (auto gbk = IniFile::decodeGbk(bytes))
         return {*gbk, QStringLiteral("GBK")};
-    throw DbError(QStringLiteral("%1 is neither UTF-8 nor GBK text: line %2 holds bytes that are not UTF-8, line %3 "
-                                 "bytes that are not GBK")
+    throw DbError(Text::tr("%1 is neither UTF-8 nor GBK text: line %2 holds bytes that are not UTF-8, line %3 "
+                           "bytes that are not GBK")
                       .arg(file)
                       .arg(s.firstBadLine)
                       .arg(firstNonGbkLine(bytes)));
@@ -165,9 +170,9 @@ public:
         QString problem;
         QVariantList heading;
         if (!readRecord(heading, &problem))
-            throw DbError(QStringLiteral("%1 has no heading line").arg(file_));
+            throw DbError(Text::tr("%1 has no heading line").arg(file_));
         if (!problem.isEmpty())
-            throw DbError(QStringLiteral("%1: the heading line %2").arg(file_, problem));
+            throw DbError(Text::tr("%1: the heading line %2").arg(file_, problem));
         for (const QVariant &name : heading)
             columns_ << name.toString().trimmed();
         blank_ = 0;  // blank lines before the heading are no rows either
@@ -175,7 +180,7 @@ public:
 
     QStringList columns() const override { return columns_; }
     qint64 blankLines() const override { return blank_; }
-    QString origin() const override { return QStringLiteral("%1, %2").arg(file_, encoding_); }
+    QString origin() const override { return Text::tr("%1, %2").arg(file_, encoding_); }
 
     bool next(QVariantList &values, QString *problem) override
     {
@@ -184,7 +189,7 @@ public:
         if (!readRecord(values, problem))
             return false;
         if (problem->isEmpty() && values.size() != columns_.size())
-            *problem = QStringLiteral("has %1 fields where the heading has %2").arg(values.size()).arg(columns_.size());
+            *problem = Text::tr("has %1 fields where the heading has %2").arg(values.size()).arg(columns_.size());
         return true;
     }
 
@@ -211,9 +216,9 @@ private:
                 bool closed = false;
                 while (pos_ < n) {
                     if (pos_ - start > kMaxQuotedChars)
-                        throw DbError(QStringLiteral("%1: the quoted field that begins on line %2 goes on for more than "
-                                                     "%3 characters without its closing quote; a quote is missing "
-                                                     "there or after it")
+                        throw DbError(Text::tr("%1: the quoted field that begins on line %2 goes on for more than "
+                                               "%3 characters without its closing quote; a quote is missing "
+                                               "there or after it")
                                           .arg(file_)
                                           .arg(openedOn)
                                           .arg(kMaxQuotedChars));
@@ -238,12 +243,12 @@ private:
                     ++pos_;
                 }
                 if (!closed)
-                    throw DbError(QStringLiteral("%1: the quoted field that begins on line %2 is never closed (it runs "
-                                                 "to the end of the file)")
+                    throw DbError(Text::tr("%1: the quoted field that begins on line %2 is never closed (it runs "
+                                           "to the end of the file)")
                                       .arg(file_)
                                       .arg(openedOn));
                 if (pos_ < n && !isFieldEnd(text_[pos_]) && problem->isEmpty())
-                    *problem = QStringLiteral("has text after the closing quote of field %1").arg(fields.size() + 1);
+                    *problem = Text::tr("has text after the closing quote of field %1").arg(fields.size() + 1);
             }
             // The rest of the field up to the delimiter or the end of the line.
             while (pos_ < n && !isFieldEnd(text_[pos_]))
@@ -293,16 +298,16 @@ public:
         for (const QFileInfo &f : files) {
             const QString table = f.completeBaseName();
             if (files_.contains(table))
-                throw DbError(QStringLiteral("%1 and %2 are two files for one table %3; remove or rename one of them")
+                throw DbError(Text::tr("%1 and %2 are two files for one table %3; remove or rename one of them")
                                   .arg(QFileInfo(files_.value(table)).fileName(), f.fileName(), table));
             tables_ << table;
             files_.insert(table, f.absoluteFilePath());
         }
         if (tables_.isEmpty())
-            throw DbError(QStringLiteral("%1 holds no .csv file").arg(folder));
+            throw DbError(Text::tr("%1 holds no .csv file").arg(folder));
     }
 
-    QString description() const override { return QStringLiteral("CSV folder %1").arg(dir_.path()); }
+    QString description() const override { return Text::tr("CSV folder %1").arg(dir_.path()); }
     QStringList tables() const override { return tables_; }
     QString describeTable(const QString &table) const override { return QFileInfo(files_.value(table)).fileName(); }
 
@@ -311,7 +316,7 @@ public:
         const QString path = files_.value(table);
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
-            throw DbError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+            throw DbError(Text::tr("cannot read %1: %2").arg(path, f.errorString()));
         const QString name = QFileInfo(path).fileName();
         return std::make_unique<CsvTable>(decodeCsv(f.readAll(), name, encoding_), name);
     }

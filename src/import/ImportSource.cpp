@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -11,6 +12,13 @@
 #include <cmath>
 
 namespace velmora::import {
+namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ImportSource)
+};
+
+}  // namespace
 
 std::optional<QDateTime> dateFromDayNumber(double days)
 {
@@ -36,8 +44,8 @@ std::optional<QDateTime> dateFromSerial(double serial, bool date1904, QString *n
     else if (days < 60)
         days += 1;
     else if (days < 61 && note)
-        *note = QStringLiteral("the date number %1 stands for 29 February 1900, a day that never was (the "
-                               "spreadsheet's leap-year error); imported as 1900-02-28")
+        *note = Text::tr("the date number %1 stands for 29 February 1900, a day that never was (the "
+                         "spreadsheet's leap-year error); imported as 1900-02-28")
                     .arg(serial, 0, 'g', 17);
     return dateFromDayNumber(days);
 }
@@ -48,18 +56,18 @@ std::unique_ptr<Source> openSource(const QString &path, const SourceOptions &opt
     if (info.isDir())
         return openCsvFolder(path, options.encoding);
     if (!info.exists())
-        throw DbError(QStringLiteral("%1 does not exist").arg(path));
+        throw DbError(Text::tr("%1 does not exist").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+        throw DbError(Text::tr("cannot read %1: %2").arg(path, f.errorString()));
     const QByteArray head = f.read(32);
     if (head.startsWith("PK\x03\x04"))
         return openWorkbook(path);
     // A Jet file names its engine in its first page: "Standard Jet DB" or "Standard ACE DB".
     if (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB")
         return openJetFile(path);
-    throw DbError(QStringLiteral("%1 is neither an Access/Jet database (.mdb, .accdb), an .xlsx workbook nor a "
-                                 "folder of CSV files")
+    throw DbError(Text::tr("%1 is neither an Access/Jet database (.mdb, .accdb), an .xlsx workbook nor a "
+                           "folder of CSV files")
                       .arg(path));
 }
 

@@ -8,6 +8,7 @@
 #include "WriteTransaction.h"
 #include "ChangeHistory.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -20,6 +21,10 @@
 
 namespace velmora::import {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Importer)
+};
 
 using Kind = Recordset::ColumnKind;
 
@@ -65,7 +70,7 @@ QString shown(const QVariant &v)
     if (v.typeId() == QMetaType::QDateTime)
         text = dateText(v.toDateTime().date(), v.toDateTime().time());
     else if (v.typeId() == QMetaType::QByteArray)
-        text = QStringLiteral("(binary data, %1 bytes)").arg(v.toByteArray().size());
+        text = Text::tr("(binary data, %1 bytes)").arg(v.toByteArray().size());
     else
         text = v.toString();
     if (text.size() > 60)
@@ -105,7 +110,7 @@ QVariant converted(const QVariant &v, const TargetColumn &column, QString *why, 
     if (v.isNull() || !v.isValid())
         return QVariant();
     if (v.typeId() == QMetaType::QByteArray) {
-        *why = QStringLiteral("binary data has no place in this column");
+        *why = Text::tr("binary data has no place in this column");
         return QVariant();
     }
     switch (column.kind) {
@@ -114,14 +119,14 @@ QVariant converted(const QVariant &v, const TargetColumn &column, QString *why, 
             return QVariant();
         if (auto text = storedDate(v, note))
             return *text;
-        *why = QStringLiteral("not a date (2010-03-01 or 2010-03-01 08:05:30)");
+        *why = Text::tr("not a date (2010-03-01 or 2010-03-01 08:05:30)");
         return QVariant();
     case Kind::Integer:
     case Kind::Real:
         try {
             return values::toStoredValue(v, column.kind, column.name);
         } catch (const DbError &) {
-            *why = column.kind == Kind::Integer ? QStringLiteral("not a whole number") : QStringLiteral("not a number");
+            *why = column.kind == Kind::Integer ? Text::tr("not a whole number") : Text::tr("not a number");
             return QVariant();
         }
     case Kind::Text:
@@ -134,7 +139,7 @@ QVariant converted(const QVariant &v, const TargetColumn &column, QString *why, 
     if (text.isNull())
         text = QStringLiteral("");
     if (text.contains(QChar(QChar::Null))) {
-        *why = QStringLiteral("holds a NUL character, which the database does not store");
+        *why = Text::tr("holds a NUL character, which the database does not store");
         return QVariant();
     }
     return text;
@@ -186,8 +191,8 @@ public:
         qint64 &sum = sums_[{member.toString().toCaseFolded(), year}];
         qint64 next = 0;
         if (__builtin_add_overflow(sum, quantity.toLongLong(), &next))
-            return QStringLiteral("with the earlier purchases of %1 in %2 the year's quantity goes beyond %3, more "
-                                  "than the statistics can hold")
+            return Text::tr("with the earlier purchases of %1 in %2 the year's quantity goes beyond %3, more "
+                            "than the statistics can hold")
                 .arg(shown(member))
                 .arg(year)
                 .arg(sum > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min());
@@ -247,15 +252,15 @@ private:
                 if (!sameName(s, target))
                     continue;
                 if (!t.source.isEmpty())
-                    throw DbError(QStringLiteral("%1 and %2 are two tables for %3 (names are compared without regard "
-                                                 "to letter case); remove or rename one of them")
+                    throw DbError(Text::tr("%1 and %2 are two tables for %3 (names are compared without regard "
+                                           "to letter case); remove or rename one of them")
                                       .arg(printable(source_.describeTable(t.source)),
                                            printable(source_.describeTable(s)), target));
                 t.source = s;
             }
             const QList<sqldialect::TableColumn> targetColumns = sqldialect::engineOf(db_).tableColumns(db_, target);
             if (targetColumns.isEmpty())
-                throw DbError(QStringLiteral("the target database lacks the table %1").arg(target));
+                throw DbError(Text::tr("the target database lacks the table %1").arg(target));
             if (t.source.isEmpty()) {
                 result_.plan.missingTables << target;
                 tables_.push_back(std::move(t));
@@ -295,11 +300,11 @@ private:
             if (table == schema::tbl::User)
                 continue;
             if (const qint64 n = rowsIn(db_, table))
-                held << QStringLiteral("%1 (%2 rows)").arg(table).arg(n);
+                held << Text::tr("%1 (%2 rows)").arg(table).arg(n);
         }
         if (!held.isEmpty())
-            throw DbError(QStringLiteral("the target database holds channel data already: %1; import only into a new "
-                                         "database")
+            throw DbError(Text::tr("the target database holds channel data already: %1; import only into a new "
+                                   "database")
                               .arg(held.join(QStringLiteral(", "))));
         result_.usersBefore = int(rowsIn(db_, schema::tbl::User));
     }
@@ -348,7 +353,7 @@ private:
                 const QVariant in = values.value(c.sourceIndex);
                 const bool secret = isUsers && sameName(c.name, schema::col::Password);
                 const auto report = [&](QList<BadRow> &list, const QString &why) {
-                    list << BadRow{t.target, row, c.name, secret ? QStringLiteral("(not shown)") : shown(in), why};
+                    list << BadRow{t.target, row, c.name, secret ? Text::tr("(not shown)") : shown(in), why};
                 };
                 QString why;
                 QString note = changed.value(c.sourceIndex);
@@ -398,15 +403,15 @@ private:
     static QString idProblem(const QVariant &id, const QSet<qlonglong> &earlier)
     {
         if (id.isNull())
-            return QStringLiteral("the ID is empty");
+            return Text::tr("the ID is empty");
         const qlonglong n = id.toLongLong();
         if (n > kLargestId || n < kSmallestId)
-            return QStringLiteral("the ID lies outside %1 to %2, the IDs an Access AutoNumber holds (after a larger one "
-                                  "no ID may be left for new rows)")
+            return Text::tr("the ID lies outside %1 to %2, the IDs an Access AutoNumber holds (after a larger one "
+                            "no ID may be left for new rows)")
                 .arg(kSmallestId)
                 .arg(kLargestId);
         if (earlier.contains(n))
-            return QStringLiteral("the ID occurs in an earlier row");
+            return Text::tr("the ID occurs in an earlier row");
         return QString();
     }
 
@@ -416,7 +421,7 @@ private:
         try {
             tx.fail(insert);
         } catch (const DbError &e) {
-            throw DbError(QStringLiteral("%1 row %2 cannot be stored: %3").arg(table).arg(row).arg(e.description()));
+            throw DbError(Text::tr("%1 row %2 cannot be stored: %3").arg(table).arg(row).arg(e.description()));
         }
     }
 

@@ -18,6 +18,10 @@
 namespace velmora::import {
 namespace {
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(JetSource)
+};
+
 using jetstream::Kind;
 using jetstream::Message;
 
@@ -46,13 +50,13 @@ public:
     {
         const QString program = readerPath();
         if (!QFileInfo(program).isExecutable())
-            throw DbError(QStringLiteral("cannot read %1: the Jet reader %2 is missing beside this program")
+            throw DbError(Text::tr("cannot read %1: the Jet reader %2 is missing beside this program")
                               .arg(file_, QDir::toNativeSeparators(program)));
         process_.setProgram(program);
         process_.setArguments(args + QStringList{file});
         process_.start(QIODevice::ReadOnly);
         if (!process_.waitForStarted(30'000))
-            throw DbError(QStringLiteral("cannot read %1: the Jet reader does not start (%2)").arg(file_, process_.errorString()));
+            throw DbError(Text::tr("cannot read %1: the Jet reader does not start (%2)").arg(file_, process_.errorString()));
     }
     ~ReaderProcess()
     {
@@ -78,19 +82,19 @@ public:
             if (process_.state() == QProcess::NotRunning && process_.bytesAvailable() == 0) {
                 drainWarnings();
                 damaged(process_.exitStatus() == QProcess::CrashExit
-                            ? QStringLiteral("the reader ran past its limits of memory or time, or crashed")
-                            : QStringLiteral("the reader ended without an answer"));
+                            ? Text::tr("the reader ran past its limits of memory or time, or crashed")
+                            : Text::tr("the reader ended without an answer"));
             }
             if (silence.hasExpired()) {
                 process_.kill();
-                damaged(QStringLiteral("the reader sent nothing for %1 seconds").arg(kSilenceMs / 1000));
+                damaged(Text::tr("the reader sent nothing for %1 seconds").arg(kSilenceMs / 1000));
             }
             process_.waitForReadyRead(kPollMs);
             frames_.append(process_.readAllStandardOutput());
             drainWarnings();
             if (warningBytes_ > kMaxWarningBytes) {
                 process_.kill();
-                damaged(QStringLiteral("libmdb's warnings ran past %1 KiB").arg(kMaxWarningBytes / 1024));
+                damaged(Text::tr("libmdb's warnings ran past %1 KiB").arg(kMaxWarningBytes / 1024));
             }
         }
     }
@@ -100,7 +104,7 @@ public:
     {
         Message m = next();
         if (m.kind != kind)
-            damaged(QStringLiteral("the reader sent its answers out of order"));
+            damaged(Text::tr("the reader sent its answers out of order"));
         return m;
     }
 
@@ -115,9 +119,9 @@ private:
 
     [[noreturn]] void damaged(const QString &why)
     {
-        QString text = QStringLiteral("%1 is a damaged file: reading stopped in %2; %3").arg(file_, where_, why);
+        QString text = Text::tr("%1 is a damaged file: reading stopped in %2; %3").arg(file_, where_, why);
         if (!firstWarning_.isEmpty())
-            text += QStringLiteral("; the first of libmdb's warnings: \"%1\"").arg(firstWarning_);
+            text += Text::tr("; the first of libmdb's warnings: \"%1\"").arg(firstWarning_);
         throw DbError(text);
     }
 
@@ -132,7 +136,7 @@ private:
 class JetTable : public TableReader {
 public:
     JetTable(const QString &file, const QString &table)
-        : process_(file, {QStringLiteral("--table"), table}, QStringLiteral("the table %1").arg(table))
+        : process_(file, {QStringLiteral("--table"), table}, Text::tr("the table %1").arg(table))
     {
         const Message m = process_.expect(Kind::Columns);
         columns_ = m.names;
@@ -153,7 +157,7 @@ public:
             return false;
         }
         if (m.kind != Kind::Row || m.values.size() != columns_.size())
-            throw DbError(QStringLiteral("the Jet reader sent a row that does not fit its table"));
+            throw DbError(Text::tr("the Jet reader sent a row that does not fit its table"));
         values = m.values;
         *problem = m.text;
         return true;
@@ -170,7 +174,7 @@ class JetFile : public Source {
 public:
     explicit JetFile(const QString &file) : file_(file)
     {
-        ReaderProcess catalogue(file, {QStringLiteral("--catalogue")}, QStringLiteral("the list of tables"));
+        ReaderProcess catalogue(file, {QStringLiteral("--catalogue")}, Text::tr("the list of tables"));
         const Message m = catalogue.expect(Kind::Catalogue);
         description_ = m.text;
         tables_ = m.names;
@@ -178,7 +182,7 @@ public:
 
     QString description() const override { return description_; }
     QStringList tables() const override { return tables_; }
-    QString describeTable(const QString &table) const override { return QStringLiteral("the table %1").arg(table); }
+    QString describeTable(const QString &table) const override { return Text::tr("the table %1").arg(table); }
     std::unique_ptr<TableReader> open(const QString &table) override { return std::make_unique<JetTable>(file_, table); }
 
 private:

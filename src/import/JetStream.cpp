@@ -2,12 +2,17 @@
 
 #include "DbError.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QIODevice>
 #include <QtEndian>
 
 namespace velmora::import::jetstream {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(JetStream)
+};
 
 constexpr QDataStream::Version kVersion = QDataStream::Qt_6_4;
 // A row of 255 memo columns of 1 MiB each stays below this.
@@ -43,7 +48,7 @@ std::optional<Message> FrameReader::take()
         return std::nullopt;
     const quint32 size = qFromBigEndian<quint32>(buffer_.constData() + at_);
     if (size > kMaxFrameBytes)
-        throw DbError(QStringLiteral("the Jet reader sent a frame of %1 bytes").arg(size));
+        throw DbError(Text::tr("the Jet reader sent a frame of %1 bytes").arg(size));
     if (quint64(buffer_.size() - at_ - 4) < size)
         return std::nullopt;
     Message m;
@@ -53,7 +58,7 @@ std::optional<Message> FrameReader::take()
         quint8 kind = 0;
         s >> kind >> m.text >> m.names >> m.values >> m.count;
         if (s.status() != QDataStream::Ok || kind < quint8(Kind::Catalogue) || kind > quint8(Kind::Failure))
-            throw DbError(QStringLiteral("the Jet reader sent a frame that cannot be read"));
+            throw DbError(Text::tr("the Jet reader sent a frame that cannot be read"));
         m.kind = Kind(kind);
     }
     at_ += qsizetype(size) + 4;

@@ -7,6 +7,7 @@
 
 #include "DbError.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,10 @@
 namespace velmora::import {
 namespace {
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(XlsxSource)
+};
+
 // A part larger than this is refused: no sheet of an office's data comes near it, a crafted
 // archive that unpacks without end does.
 constexpr zip_uint64_t kMaxPartBytes = zip_uint64_t(512) << 20;
@@ -39,7 +44,7 @@ public:
             zip_error_init_with_code(&ze, error);
             const QString why = QString::fromLocal8Bit(zip_error_strerror(&ze));
             zip_error_fini(&ze);
-            throw DbError(QStringLiteral("%1 is not a readable .xlsx workbook: %2").arg(file, why));
+            throw DbError(Text::tr("%1 is not a readable .xlsx workbook: %2").arg(file, why));
         }
     }
     ~Archive() { zip_discard(zip_); }
@@ -53,19 +58,19 @@ public:
     {
         const zip_int64_t index = zip_name_locate(zip_, name.toUtf8().constData(), 0);
         if (index < 0)
-            throw DbError(QStringLiteral("%1 lacks the part %2").arg(file_, name));
+            throw DbError(Text::tr("%1 lacks the part %2").arg(file_, name));
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartBytes)
-            throw DbError(QStringLiteral("%1: the part %2 is damaged or too large").arg(file_, name));
+            throw DbError(Text::tr("%1: the part %2 is damaged or too large").arg(file_, name));
         zip_file_t *part = zip_fopen_index(zip_, zip_uint64_t(index), 0);
         if (!part)
-            throw DbError(QStringLiteral("%1: cannot open the part %2").arg(file_, name));
+            throw DbError(Text::tr("%1: cannot open the part %2").arg(file_, name));
         QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
         const zip_int64_t got = zip_fread(part, bytes.data(), st.size);
         zip_fclose(part);
         if (got < 0 || zip_uint64_t(got) != st.size)
-            throw DbError(QStringLiteral("%1: the part %2 is damaged").arg(file_, name));
+            throw DbError(Text::tr("%1: the part %2 is damaged").arg(file_, name));
         return bytes;
     }
 
@@ -76,7 +81,7 @@ private:
 
 [[noreturn]] void xmlFailed(const QString &file, const QString &part, const QXmlStreamReader &xml)
 {
-    throw DbError(QStringLiteral("%1: the part %2 is not well-formed XML (line %3: %4)")
+    throw DbError(Text::tr("%1: the part %2 is not well-formed XML (line %3: %4)")
                       .arg(file, part)
                       .arg(xml.lineNumber())
                       .arg(xml.errorString()));
@@ -173,7 +178,7 @@ void readWorkbookParts(const Archive &zip, Workbook &wb)
                     id = a.value().toString();
             const QString name = xml.attributes().value(QLatin1String("name")).toString();
             if (wb.sheetParts.contains(name))
-                throw DbError(QStringLiteral("%1 holds two sheets named %2; rename one of them").arg(wb.file, name));
+                throw DbError(Text::tr("%1 holds two sheets named %2; rename one of them").arg(wb.file, name));
             if (rels.contains(id)) {
                 wb.sheetNames << name;
                 wb.sheetParts.insert(name, resolvePart(rels.value(id)));
@@ -297,8 +302,8 @@ private:
                 const qint64 r = number.toLongLong(&ok);
                 if (ok) {
                     if (r <= lastRow_ && problem_.isEmpty())
-                        problem_ = QStringLiteral("has the row number %1, which an earlier row of the sheet has already "
-                                                  "(or which comes after a later one)")
+                        problem_ = Text::tr("has the row number %1, which an earlier row of the sheet has already "
+                                            "(or which comes after a later one)")
                                        .arg(r);
                     lastRow_ = std::max(lastRow_, r);
                 }
@@ -307,7 +312,7 @@ private:
             }
         }
         if (xml_.hasError())
-            xmlFailed(wb_.file, QStringLiteral("sheet %1").arg(name_), xml_);
+            xmlFailed(wb_.file, Text::tr("sheet %1").arg(name_), xml_);
         return false;
     }
 
@@ -330,7 +335,7 @@ private:
                 column = nextColumn;
             nextColumn = column + 1;
             if (seen.contains(column) && problem_.isEmpty())
-                problem_ = QStringLiteral("holds the cell %1 twice").arg(reference.isEmpty() ? columnName(column) : reference);
+                problem_ = Text::tr("holds the cell %1 twice").arg(reference.isEmpty() ? columnName(column) : reference);
             seen.insert(column);
             QString raw;
             // An inline string cell without text is empty text (as openpyxl writes ""), not NULL.
@@ -358,7 +363,7 @@ private:
             const int index = raw.toInt(&ok);
             if (ok && index >= 0 && index < wb_.sharedStrings.size())
                 return wb_.sharedStrings.at(index);
-            problem_ = QStringLiteral("refers to a shared string %1 that is missing").arg(raw);
+            problem_ = Text::tr("refers to a shared string %1 that is missing").arg(raw);
             return QVariant();
         }
         if (type == QLatin1String("str") || type == QLatin1String("inlineStr"))
@@ -366,7 +371,7 @@ private:
         if (type == QLatin1String("b"))
             return qlonglong(raw == QLatin1String("1") || raw == QLatin1String("true"));
         if (type == QLatin1String("e")) {
-            problem_ = QStringLiteral("holds the error value %1").arg(raw);
+            problem_ = Text::tr("holds the error value %1").arg(raw);
             return QVariant();
         }
         if (type == QLatin1String("d")) {
@@ -378,7 +383,7 @@ private:
         bool ok = false;
         const double number = QLocale::c().toDouble(text, &ok);
         if (!ok) {
-            problem_ = QStringLiteral("holds the number %1 that cannot be read").arg(raw);
+            problem_ = Text::tr("holds the number %1 that cannot be read").arg(raw);
             return QVariant();
         }
         if (style >= 0 && style < wb_.dateStyles.size() && wb_.dateStyles.at(style)) {
@@ -388,7 +393,7 @@ private:
                     notes_ << ValueNote{column, note};
                 return *dt;
             }
-            problem_ = QStringLiteral("holds the date number %1 outside the years 1 to 9999").arg(raw);
+            problem_ = Text::tr("holds the date number %1 outside the years 1 to 9999").arg(raw);
             return QVariant();
         }
         // A whole number is taken from the cell's digits: a double holds only 53 bits of them. One
@@ -423,9 +428,9 @@ public:
         readSharedStrings(zip_, wb_);
         readStyles(zip_, wb_);
     }
-    QString description() const override { return QStringLiteral("workbook %1").arg(wb_.file); }
+    QString description() const override { return Text::tr("workbook %1").arg(wb_.file); }
     QStringList tables() const override { return wb_.sheetNames; }
-    QString describeTable(const QString &table) const override { return QStringLiteral("the sheet %1").arg(table); }
+    QString describeTable(const QString &table) const override { return Text::tr("the sheet %1").arg(table); }
     std::unique_ptr<TableReader> open(const QString &table) override
     {
         return std::make_unique<Sheet>(wb_, table, zip_.read(wb_.sheetParts.value(table)));

@@ -1,5 +1,7 @@
 #include "ServerClient.h"
 
+#include "Translations.h"
+
 #include <QDir>
 #include <QLibrary>
 #include <QSettings>
@@ -32,7 +34,7 @@ std::optional<QString> sslModeRefusal(const QString &sslmode)
                          || sslmode == QLatin1String("verify-full");
     if (!insists || serverClientHasSsl())
         return std::nullopt;
-    return QStringLiteral("这台电脑上的 PostgreSQL 客户端库不支持加密连接,无法按 sslmode=%1 连接服务器。"
+    return trChinese("ServerClient", "这台电脑上的 PostgreSQL 客户端库不支持加密连接,无法按 sslmode=%1 连接服务器。"
                           "本版本的 Windows 程序暂不支持加密连接。")
         .arg(sslmode);
 }
@@ -82,10 +84,10 @@ QString findServerTool(const QString &name)
 QString serverToolsMissing()
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("找不到 PostgreSQL 的备份程序 pg_dump.exe / pg_restore.exe:请安装 PostgreSQL 的命令行工具"
+    return trChinese("ServerClient", "找不到 PostgreSQL 的备份程序 pg_dump.exe / pg_restore.exe:请安装 PostgreSQL 的命令行工具"
                           "(安装程序中的 Command Line Tools),或把它们所在的文件夹加入 PATH");
 #else
-    return QStringLiteral("找不到 PostgreSQL 的备份程序 pg_dump / pg_restore,请安装 postgresql-client");
+    return trChinese("ServerClient", "找不到 PostgreSQL 的备份程序 pg_dump / pg_restore,请安装 postgresql-client");
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "ReportPainter.h"
 
 #include "PdfTextFix.h"
+#include "Translations.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -330,13 +331,13 @@ QString writeReportPdf(const ReportDocument &doc, const QString &path)
         writer.setResolution(600);
         writer.setPageLayout(reportPageLayout(doc));
         if (paintReport(doc, &writer) == 0)
-            return QStringLiteral("无法生成 PDF 文件");
+            return trChinese("ReportPainter", "无法生成 PDF 文件");
     }
     fixPdfText(bytes, doc, {reportFont(kTitlePoints, true), reportFont(kTablePoints)});
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("无法写入文件 %1:%2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return trChinese("ReportPainter", "无法写入文件 %1:%2").arg(QDir::toNativeSeparators(path), file.errorString());
     return QString();
 }
 

@@ -4,6 +4,7 @@
 #include "FileAccess.h"
 #include "Recordset.h"
 #include "SetRows.h"
+#include "Translations.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -44,7 +45,7 @@ public:
         options.tmpdir = const_cast<char *>(folder.constData());
         wb_ = workbook_new_opt(file.constData(), &options);
         if (!wb_)
-            fail(QStringLiteral("无法建立工作簿"));
+            fail(trChinese("SpreadsheetWriter", "无法建立工作簿"));
     }
     ~Workbook()
     {
@@ -60,7 +61,7 @@ public:
     {
         lxw_worksheet *ws = workbook_add_worksheet(wb_, nullptr);
         if (!ws)
-            fail(QStringLiteral("无法添加工作表"));
+            fail(trChinese("SpreadsheetWriter", "无法添加工作表"));
         return ws;
     }
 
@@ -86,7 +87,7 @@ public:
 private:
     QString describe(const QString &why) const
     {
-        return QStringLiteral("无法写入电子表格文件 %1:%2").arg(QDir::toNativeSeparators(path_), why);
+        return trChinese("SpreadsheetWriter", "无法写入电子表格文件 %1:%2").arg(QDir::toNativeSeparators(path_), why);
     }
 
     QString path_;
@@ -145,7 +146,7 @@ void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPe
     Workbook book(path);
     const int fields = rs.FieldCount();
     if (fields > LXW_COL_MAX)
-        book.fail(QStringLiteral("列数超过工作表的上限"));
+        book.fail(trChinese("SpreadsheetWriter", "列数超过工作表的上限"));
     QList<QByteArray> header;
     for (int f = 0; f < fields; ++f)
         header << cellText(rs.FieldName(f));
@@ -161,7 +162,7 @@ void writeSpreadsheet(const Recordset &rs, const QString &path, qint64 recordsPe
     // building a date and formatting it again.
     const int records = rs.RecordCount();
     if (!order.empty() && int(order.size()) != records)
-        book.fail(QStringLiteral("行的顺序与记录数不符"));
+        book.fail(trChinese("SpreadsheetWriter", "行的顺序与记录数不符"));
     lxw_worksheet *ws = addSheet();
     qint64 rowInSheet = 0;
     for (int r = 0; r < records; ++r) {
@@ -186,7 +187,7 @@ void writeSpreadsheet(const SetRows &rows, const QString &path, qint64 recordsPe
     const QStringList names = rows.fieldNames();
     const int fields = int(names.size());
     if (fields > LXW_COL_MAX)
-        book.fail(QStringLiteral("列数超过工作表的上限"));
+        book.fail(trChinese("SpreadsheetWriter", "列数超过工作表的上限"));
     QList<QByteArray> header;
     for (const QString &name : names)
         header << cellText(name);
@@ -197,7 +198,7 @@ void writeSpreadsheet(const SetRows &rows, const QString &path, qint64 recordsPe
         return ws;
     };
     if (!order.empty() && int(order.size()) != rows.rowCount())
-        book.fail(QStringLiteral("行的顺序与记录数不符"));
+        book.fail(trChinese("SpreadsheetWriter", "行的顺序与记录数不符"));
 
     lxw_worksheet *ws = addSheet();
     qint64 rowInSheet = 0;

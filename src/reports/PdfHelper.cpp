@@ -2,6 +2,7 @@
 
 #include "HelperProgram.h"
 #include "ReportDocument.h"
+#include "Translations.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,12 +19,12 @@ QString writePdfThroughHelper(const ReportDocument &doc, const QString &path, co
 {
     const QString program = helper.isEmpty() ? pdfHelperPath() : helper;
     if (!QFileInfo(program).isExecutable())
-        return QStringLiteral("找不到生成 PDF 的程序 %1").arg(QDir::toNativeSeparators(program));
+        return trChinese("PdfHelper", "找不到生成 PDF 的程序 %1").arg(QDir::toNativeSeparators(program));
     QProcess p;
     p.setProcessEnvironment(platform::printHelperEnvironment());
     p.start(program, {QStringLiteral("--pdf"), path});
     if (!p.waitForStarted(30000))
-        return QStringLiteral("无法启动 %1:%2").arg(QDir::toNativeSeparators(program), p.errorString());
+        return trChinese("PdfHelper", "无法启动 %1:%2").arg(QDir::toNativeSeparators(program), p.errorString());
     const QByteArray json = doc.toJson();
     qint64 written = 0;
     while (written < json.size()) {
@@ -38,11 +39,11 @@ QString writePdfThroughHelper(const ReportDocument &doc, const QString &path, co
     if (!p.waitForFinished(600000)) {
         p.kill();
         p.waitForFinished();
-        return QStringLiteral("生成 PDF 的程序没有结束");
+        return trChinese("PdfHelper", "生成 PDF 的程序没有结束");
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString why = QString::fromUtf8(p.readAllStandardError()).trimmed();
-        return why.isEmpty() ? QStringLiteral("生成 PDF 失败") : why;
+        return why.isEmpty() ? trChinese("PdfHelper", "生成 PDF 失败") : why;
     }
     return QString();
 }

@@ -1,5 +1,6 @@
 #include "ReportDocument.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +8,10 @@
 
 namespace velmora {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ReportDocument)
+};
 
 const QString kSeparator = QStringLiteral("    ");
 
@@ -116,7 +121,7 @@ std::optional<ReportDocument> ReportDocument::fromJson(const QByteArray &bytes, 
     if (parseError.error != QJsonParseError::NoError)
         return fail(parseError.errorString());
     if (!json.isObject())
-        return fail(QStringLiteral("not a report document"));
+        return fail(Text::tr("not a report document"));
     const QJsonObject o = json.object();
     ReportDocument d;
     d.title = o.value(QStringLiteral("title")).toString();
@@ -137,7 +142,7 @@ std::optional<ReportDocument> ReportDocument::fromJson(const QByteArray &bytes, 
         d.rows << cells;
     }
     if (!ok)
-        return fail(QStringLiteral("a field of the report document has the wrong form"));
+        return fail(Text::tr("a field of the report document has the wrong form"));
     d.printed = QDateTime::fromString(o.value(QStringLiteral("printed")).toString(), Qt::ISODate);
     return d;
 }

@@ -267,7 +267,9 @@ private slots:
 
         r = runAdmin({QStringLiteral("user"), QStringLiteral("list"), path});
         QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("admin\t1\t")) && r.out.contains(QStringLiteral("李经理\t2\t")), qPrintable(r.out));
+        const QList<QStringList> users = velmora::testing::tableLines(r.out);
+        QVERIFY2(users.contains(QStringList{"admin", "1", "hashed"}) && users.contains(QStringList{"李经理", "2", "hashed"}),
+                 qPrintable(r.out));
         QVERIFY(!r.out.contains(QStringLiteral("$argon2")));
     }
 

@@ -420,7 +420,7 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT 采购数量 FROM 物流 WHERE ID = 2")).toInt(), 2);
         const ProcessRun again = runAdmin({QStringLiteral("undo"), QString::number(deleted), db.path()});
         QCOMPARE(again.exitCode, 1);
-        QVERIFY2(again.err.contains(QStringLiteral("已经由")), qPrintable(again.err));
+        QVERIFY2(again.err.contains(QStringLiteral("was undone already by")), qPrintable(again.err));
         const ProcessRun prune = runAdmin({QStringLiteral("history"), QStringLiteral("prune"), QStringLiteral("--before"),
                                            QDate::currentDate().addDays(1).toString(Qt::ISODate), db.path()});
         QVERIFY2(prune.exitCode == 0, qPrintable(prune.err));

@@ -2,6 +2,7 @@
 #include "DbError.h"
 #include "Recordset.h"
 #include "Schema.h"
+#include "ServerAddress.h"
 #include "TestDb.h"
 #include "TestHelpers.h"
 #include "TestPlatform.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -805,6 +807,49 @@ private slots:
         b->SetValue(schema::col::Telephone, QStringLiteral("222"));
         b->UpdateBatch();
         QCOMPARE(db.sqlite3(QStringLiteral("select 电话 from 成员 where 成员名称 = 'A'")), QStringLiteral("222"));
+    }
+
+    // On the server, a save whose COMMIT went through while its answer was lost with the
+    // connection is not reported as a failure (the user would save it once more, a new row
+    // twice): it says that whether it was saved cannot be told. A new row and an edit.
+    void lostCommitAnswerIsNoFailure()
+    {
+        if (!TestDb::onPostgres())
+            QSKIP("a commit on the database server only");
+        TestDb db;
+        addMembers(db);
+        std::optional<sqldialect::ServerAddress> address = sqldialect::parseServerAddress(db.path());
+        QVERIFY(address);
+        QProcess relay;
+        relay.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/lose-commit-answer.py"),
+                                                        address->host, QString::number(address->port)});
+        QVERIFY(relay.waitForReadyRead(30000));
+        address->port = QString::fromLatin1(relay.readLine()).trimmed().toInt();
+        for (const bool adding : {true, false}) {
+            clsCurrentDb c(address->uri(), QStringLiteral("lost-answer-%1").arg(adding));
+            auto rs = c.OpenRecordset(QStringLiteral("select * from 成员"));
+            if (adding) {
+                rs->AddNew();
+                rs->SetValue(schema::col::MemberName, QStringLiteral("lost-answer"));
+            } else {
+                rs->SetValue(schema::col::Telephone, QStringLiteral("lost-answer"));
+            }
+            QString reported;
+            try {
+                rs->UpdateBatch();
+                QFAIL("the save reported success without an answer to its COMMIT");
+            } catch (const CommitUnknownError &e) {
+                reported = e.description();
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(QStringLiteral("a stored change reported as failed: ") + e.description()));
+            }
+            QVERIFY2(reported.contains(QStringLiteral("无法确认")), qPrintable(reported));
+            const QString column = adding ? QStringLiteral("成员名称") : QStringLiteral("电话");
+            QCOMPARE(db.independentQuery(QStringLiteral("select count(*) from 成员 where %1 = 'lost-answer'").arg(column)),
+                     QStringLiteral("1"));
+        }
+        relay.kill();
+        relay.waitForFinished();
     }
 
     // After a conflict the stored row is read again; the change kept on top of it is saved over it

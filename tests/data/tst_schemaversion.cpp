@@ -82,7 +82,7 @@ private slots:
         db.exec(QStringLiteral("DROP INDEX 成员_地区"));
         const ProcessRun r = runAdmin({QStringLiteral("upgrade"), db.path()});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("结构版本是 %1").arg(schema::kSchemaVersion + 1)), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("schema version %1,").arg(schema::kSchemaVersion + 1)), qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("nothing was changed")), qPrintable(r.err));
         QVERIFY(!has(db, "INDEX", QStringLiteral("成员_地区")));
         QCOMPARE(versionSeenFromOutside(db), QString::number(schema::kSchemaVersion + 1));

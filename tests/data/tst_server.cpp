@@ -205,7 +205,7 @@ private slots:
         // A database that is not empty is left alone.
         r = runAdmin({QStringLiteral("init"), QStringLiteral("--server"), empty.address()});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("不是空的")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("is not empty")), qPrintable(r.err));
 
         // The user commands take the address where they take a path.
         r = runAdmin({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("李经理"), QStringLiteral("--level"),
@@ -213,7 +213,7 @@ private slots:
                   "Geheim-123\n");
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         r = runAdmin({QStringLiteral("user"), QStringLiteral("list"), empty.address()});
-        QVERIFY2(r.out.contains(QStringLiteral("李经理\t2\tmay log in")), qPrintable(r.out));
+        QVERIFY2(velmora::testing::tableLines(r.out).contains(QStringList{"李经理", "2", "may log in"}), qPrintable(r.out));
         QCOMPARE(sqldialect::checkServerLogin(admin, QStringLiteral("李经理"), QStringLiteral("Geheim-123")).answer,
                  sqldialect::LoginAnswer::Accepted);
         // A server keeps no passwords in tblUser: there is nothing to rehash.
@@ -240,7 +240,7 @@ private slots:
         const ProcessRun r = runAdmin({QStringLiteral("init"), QStringLiteral("--server"), address});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.err.contains(QLatin1String("secret")));
-        QVERIFY2(r.err.contains(kind == QLatin1String("password") ? QStringLiteral("密码文件") : QStringLiteral("没有数据库")),
+        QVERIFY2(r.err.contains(kind == QLatin1String("password") ? QStringLiteral("password file") : QStringLiteral("has no database")),
                  qPrintable(r.err));
         QCOMPARE(psql(empty.address(), QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'")),
                  QStringLiteral("0"));

@@ -402,8 +402,9 @@ private slots:
         // A locked login shows as such; the fixture's own login, which has no row, is listed too.
         db.exec(QStringLiteral("ALTER ROLE \"%1\" NOLOGIN").arg(wang));
         r = admin({QStringLiteral("user"), QStringLiteral("list")});
-        QVERIFY2(r.out.contains(wang + QStringLiteral("\t1\tlocked")), qPrintable(r.out));
-        QVERIFY2(r.out.contains(db.loginUser() + QStringLiteral("\t1\tmay log in")), qPrintable(r.out));
+        const QList<QStringList> users = velmora::testing::tableLines(r.out);
+        QVERIFY2(users.contains(QStringList{wang, "1", "locked (may not log in)"}), qPrintable(r.out));
+        QVERIFY2(users.contains(QStringList{db.loginUser(), "1", "may log in"}), qPrintable(r.out));
         QCOMPARE(db.independentQuery(QStringLiteral("SELECT UserName || '|' || UserLevel || '|' || coalesce(Password, '-') FROM tblUser")),
                  wang + QStringLiteral("|1|-"));
         QCOMPARE(sqldialect::checkServerLogin(address, wang, QStringLiteral("second-Pw2")).answer, sqldialect::LoginAnswer::NoLogin);

@@ -7,7 +7,9 @@
 // one cell form a chain from its first value to its last: each edit starts from the value the
 // previous one wrote. A lost
 // update (two edits starting from the same value), an edit that vanished, or a change reported as
-// failed yet present in the database all break the chain or the final comparison.
+// failed yet present in the database all break the chain or the final comparison. A change whose
+// commit went unanswered (the connection broke once COMMIT was sent) may be in the database or
+// not: either is right.
 
 #include "ReliabilityUtil.h"
 #include "Schema.h"
@@ -158,6 +160,7 @@ struct Outcome {
     int conflicts = 0;
     int busy = 0;
     int otherFailures = 0;
+    int unknown = 0;  // commits whose outcome the program could not learn, and said so
     QStringList faults;  // what the database and the logs disagree on
 };
 
@@ -169,6 +172,7 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
     struct Cell {
         QString first;
         QHash<QString, QString> nextOf;  // old value -> new value
+        QHash<QString, QString> maybeNextOf;  // the same, of edits whose outcome is unknown
         int edits = 0;
     };
     QHash<QString, Table> seeds{{QStringLiteral("成员"), seedMembers}, {QStringLiteral("物流"), seedPurchases}};
@@ -179,6 +183,9 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
     // Values of acknowledged writes: two writers that both change only the letter case of one
     // value write the same value, and only the first succeeds.
     QSet<QString> acknowledgedValues;
+    QSet<QString> uncertainValues;               // values of writes whose outcome is unknown
+    QHash<QString, QList<Row>> uncertainAdds;    // table -> rows added with an unknown outcome
+    QHash<QString, QSet<qlonglong>> uncertainDeletes;
 
     for (auto t = seeds.cbegin(); t != seeds.cend(); ++t)
         for (auto r = t->cbegin(); r != t->cend(); ++r)
@@ -201,6 +208,25 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
             continue;
         if (e.contains("failed")) {
             const QString kind = e.value("failed").toString();
+            if (kind == QLatin1String("unknown")) {
+                ++o.unknown;
+                if (op == QLatin1String("edit")) {
+                    cells[table][e.value("id").toInteger()][e.value("c").toString()].maybeNextOf.insert(
+                        spelled(e.value("old")), spelled(e.value("new")));
+                    uncertainValues << spelled(e.value("new"));
+                } else if (op == QLatin1String("add")) {
+                    Row r;
+                    const QJsonObject vals = e.value("vals").toObject();
+                    for (const QString &c : trackedColumns(table)) {
+                        r.insert(c, spelled(vals.value(c)));
+                        uncertainValues << spelled(vals.value(c));
+                    }
+                    uncertainAdds[table] << r;
+                } else if (op == QLatin1String("del")) {
+                    uncertainDeletes[table] << e.value("id").toInteger();
+                }
+                continue;
+            }
             if (kind == QLatin1String("conflict"))
                 ++o.conflicts;
             else if (kind == QLatin1String("busy"))
@@ -251,21 +277,31 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
         for (auto r = t->cbegin(); r != t->cend(); ++r) {
             const qlonglong id = r.key();
             const bool isDeleted = deleted[t.key()].contains(id);
+            // Gone by a delete whose outcome is unknown: its cells are checked no further.
+            if (!isDeleted && !stored.contains(id) && uncertainDeletes[t.key()].contains(id))
+                continue;
             if (isDeleted == stored.contains(id))
                 o.faults << QStringLiteral("%1 ID %2 %3").arg(t.key()).arg(id)
                                 .arg(isDeleted ? QStringLiteral("deleted, yet still in the database")
                                                : QStringLiteral("acknowledged, yet missing from the database"));
             for (auto c = r->cbegin(); c != r->cend(); ++c) {
+                const QString expected = isDeleted ? deleted[t.key()][id].value(c.key()) : stored.value(id).value(c.key());
                 QString value = c->first;
                 int steps = 0;
-                while (c->nextOf.contains(value) && steps <= c->edits) {
-                    value = c->nextOf.value(value);
-                    ++steps;
+                // An edit whose outcome is unknown is followed unless the chain may end before it.
+                for (int walked = 0; walked <= c->edits + int(c->maybeNextOf.size()); ++walked) {
+                    if (c->nextOf.contains(value)) {
+                        value = c->nextOf.value(value);
+                        ++steps;
+                    } else if (c->maybeNextOf.contains(value) && value != expected) {
+                        value = c->maybeNextOf.value(value);
+                    } else {
+                        break;
+                    }
                 }
                 if (steps != c->edits)
                     o.faults << QStringLiteral("%1 ID %2 %3: %4 acknowledged edits, %5 in one chain")
                                     .arg(t.key()).arg(id).arg(c.key()).arg(c->edits).arg(steps);
-                const QString expected = isDeleted ? deleted[t.key()][id].value(c.key()) : stored.value(id).value(c.key());
                 if (value != expected)
                     o.faults << QStringLiteral("%1 ID %2 %3: last acknowledged value %4, %5 %6")
                                     .arg(t.key()).arg(id).arg(c.key(), value,
@@ -273,10 +309,10 @@ Outcome verify(const Table &seedMembers, const Table &seedPurchases, const QList
             }
         }
         for (auto f = stored.cbegin(); f != stored.cend(); ++f) {
-            if (!t->contains(f.key()))
+            if (!t->contains(f.key()) && !uncertainAdds[t.key()].contains(*f))
                 o.faults << QStringLiteral("%1 ID %2 is in the database, yet no writer was told it was added").arg(t.key()).arg(f.key());
             for (const QString &v : *f)
-                if (failedValues.contains(v) && !acknowledgedValues.contains(v))
+                if (failedValues.contains(v) && !acknowledgedValues.contains(v) && !uncertainValues.contains(v))
                     o.faults << QStringLiteral("%1 ID %2 holds %3, a write reported as failed").arg(t.key()).arg(f.key()).arg(v);
         }
     }
@@ -384,15 +420,16 @@ private slots:
         QVERIFY2(purchaseDiff.isEmpty(), qPrintable(purchaseDiff.mid(0, 10).join('\n')));
         const Outcome o = verify(seedMembers, seedPurchases, events, members, purchases);
         printFigure(QStringLiteral("concurrent writers%9: %1 processes x %2 operations on 成员 and 物流 in %3 s: "
-                                   "%4 acknowledged, %5 conflicts reported, %6 busy reported, %7 other failures; "
-                                   "lost or silently overwritten: %8; %10")
+                                   "%4 acknowledged, %5 conflicts reported, %6 busy reported, %7 other failures, "
+                                   "%11 commits of unknown outcome; lost or silently overwritten: %8; %10")
                         .arg(processes).arg(operations).arg(ms / 1000.0, 0, 'f', 1).arg(o.acknowledged)
                         .arg(o.conflicts).arg(o.busy).arg(o.otherFailures).arg(o.faults.size())
-                        .arg(TestDb::onPostgres() ? QStringLiteral(" (PostgreSQL)") : QString(), checks));
+                        .arg(TestDb::onPostgres() ? QStringLiteral(" (PostgreSQL)") : QString(), checks)
+                        .arg(o.unknown));
         for (const QString &f : o.faults.mid(0, 20))
             qWarning("%s", qPrintable(f));
         QVERIFY(o.faults.isEmpty());
-        QCOMPARE(o.acknowledged + o.conflicts + o.busy + o.otherFailures, processes * operations);
+        QCOMPARE(o.acknowledged + o.conflicts + o.busy + o.otherFailures + o.unknown, processes * operations);
         QVERIFY(o.acknowledged > processes * operations / 2);
         // With eight writers, stale sets meet rows that others changed: the optimistic lock is
         // exercised (two writers rarely meet, so there it may be).
@@ -408,6 +445,18 @@ private slots:
                 const Outcome forged = verify(seedMembers, seedPurchases, QList<QJsonObject>(events) << overwrite,
                                               members, purchases);
                 QVERIFY(!forged.faults.isEmpty());
+                // An acknowledged edit logged as failed instead is caught; logged as of unknown
+                // outcome it is not a fault, stored or not.
+                QList<QJsonObject> relabelled = events;
+                relabelled.removeOne(e);
+                QJsonObject failed = e;
+                failed.insert("failed", QStringLiteral("conflict"));
+                QVERIFY(!verify(seedMembers, seedPurchases, QList<QJsonObject>(relabelled) << failed, members, purchases)
+                             .faults.isEmpty());
+                failed.insert("failed", QStringLiteral("unknown"));
+                const Outcome unknown = verify(seedMembers, seedPurchases, relabelled << failed, members, purchases);
+                QVERIFY2(unknown.faults.isEmpty(), qPrintable(unknown.faults.mid(0, 5).join('\n')));
+                QCOMPARE(unknown.unknown, 1);
                 break;
             }
         }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -90,12 +91,23 @@ struct ProcessRun {
     QString err;
 };
 
-// Runs program with input on its standard input (not a terminal) and waits up to ten minutes (an
-// import of 300,000 rows takes minutes under Wine), a minute for it to start (under Wine, with
-// many tests at once, a start can take seconds).
-inline ProcessRun runProgram(const QString &program, const QStringList &args, const QByteArray &input = {})
+// The environment of a program a test runs: the test's own with the locale fixed (LC_ALL), so that
+// velmora-admin and its helpers speak the language the test reads, whatever the machine's.
+inline QProcessEnvironment programEnvironment(const QString &locale = QStringLiteral("C.UTF-8"))
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    return env;
+}
+
+// Runs program with input on its standard input (not a terminal) under locale and waits up to ten
+// minutes (an import of 300,000 rows takes minutes under Wine), a minute for it to start (under
+// Wine, with many tests at once, a start can take seconds).
+inline ProcessRun runProgram(const QString &program, const QStringList &args, const QByteArray &input = {},
+                             const QString &locale = QStringLiteral("C.UTF-8"))
 {
     QProcess p;
+    p.setProcessEnvironment(programEnvironment(locale));
     ProcessRun r;
     // Under Wine a process started right after another one was ended at once can fail to start
     // ("internal error"); it starts when asked again.
@@ -159,10 +171,22 @@ inline bool killMidTransaction(const QString &path, const QString &sql)
     return QFileInfo(done).size() > 0 && QFile::exists(path + QStringLiteral("-journal"));
 }
 
-// The built velmora-admin.
-inline ProcessRun runAdmin(const QStringList &args, const QByteArray &input = {})
+// The lines of a table velmora-admin printed (its heading first), each split into its cells where
+// two or more blanks stand between them.
+inline QList<QStringList> tableLines(const QString &out)
 {
-    return runProgram(builtProgram(QStringLiteral("velmora-admin")), args, input);
+    static const QRegularExpression gap(QStringLiteral(" {2,}"));
+    QList<QStringList> lines;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lines << line.trimmed().split(gap);
+    return lines;
+}
+
+// The built velmora-admin, speaking English (the locale C.UTF-8) or the language of locale.
+inline ProcessRun runAdmin(const QStringList &args, const QByteArray &input = {},
+                           const QString &locale = QStringLiteral("C.UTF-8"))
+{
+    return runProgram(builtProgram(QStringLiteral("velmora-admin")), args, input, locale);
 }
 
 // A small file system of its own (tmpfs of size, "64k", "1m") mounted at a temporary folder for

@@ -8,6 +8,7 @@
 
 #include "DbError.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,10 @@ extern "C" {
 
 namespace velmora::jet {
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(JetFile)
+};
 
 using import::Source;
 using import::TableReader;
@@ -68,7 +73,7 @@ public:
     {
         table_ = mdb_read_table(entry);
         if (!table_ || table_->num_cols > kMaxColumns || !mdb_read_columns(table_))
-            throw DbError(QStringLiteral("the definition of the table %1 cannot be read").arg(name));
+            throw DbError(Text::tr("the definition of the table %1 cannot be read").arg(name));
         mdb_rewind_table(table_);
         for (unsigned i = 0; i < table_->num_cols; ++i) {
             auto *col = static_cast<MdbColumn *>(g_ptr_array_index(table_->columns, i));
@@ -94,13 +99,13 @@ public:
         int start = 0;
         size_t size = 0;
         if (table_->cur_row == 0 || mdb_find_row(mdb_, int(table_->cur_row) - 1, &start, &size) != 0) {
-            *problem = QStringLiteral("cannot be found on its page");
+            *problem = Text::tr("cannot be found on its page");
             values = QVariantList(columns_.size());
             return true;
         }
         const int count = mdb_crack_row(table_, start & kRowOffsetMask, size, fields_.data());
         if (count < int(table_->num_cols)) {
-            *problem = QStringLiteral("cannot be read (damaged row)");
+            *problem = Text::tr("cannot be read (damaged row)");
             values = QVariantList(columns_.size());
             return true;
         }
@@ -159,7 +164,7 @@ private:
                     return v;
                 if (auto dt = dateFromDayNumber(v))
                     return *dt;
-                *problem = QStringLiteral("holds in %1 a date outside the years 1 to 9999").arg(QString::fromUtf8(col->name));
+                *problem = Text::tr("holds in %1 a date outside the years 1 to 9999").arg(QString::fromUtf8(col->name));
                 return QVariant();
             }
             break;
@@ -182,7 +187,7 @@ private:
             const size_t length = raw ? std::strlen(raw) : 0;
             const QString text = takeGString(raw);
             if (length + 1 >= kTextBufferBytes)
-                *problem = QStringLiteral("holds in %1 a text too long to be read whole").arg(QString::fromUtf8(col->name));
+                *problem = Text::tr("holds in %1 a text too long to be read whole").arg(QString::fromUtf8(col->name));
             return text;
         }
         case MDB_REPID:
@@ -193,7 +198,7 @@ private:
             // OLE objects, binary and attachment columns: only their presence matters here.
             return QByteArray(reinterpret_cast<const char *>(at), fits(f.siz) ? f.siz : 0);
         }
-        *problem = QStringLiteral("holds in %1 a value that cannot be read").arg(QString::fromUtf8(col->name));
+        *problem = Text::tr("holds in %1 a value that cannot be read").arg(QString::fromUtf8(col->name));
         return QVariant();
     }
 
@@ -209,11 +214,11 @@ public:
     {
         mdb_ = mdb_open(QFile::encodeName(file).constData(), MDB_NOFLAGS);
         if (!mdb_)
-            throw DbError(QStringLiteral("%1 cannot be read as an Access/Jet database").arg(file));
+            throw DbError(Text::tr("%1 cannot be read as an Access/Jet database").arg(file));
         mdb_set_bind_size(mdb_, kTextBufferBytes);
         if (!mdb_read_catalog(mdb_, MDB_TABLE)) {
             mdb_close(mdb_);
-            throw DbError(QStringLiteral("%1: the list of tables cannot be read").arg(file));
+            throw DbError(Text::tr("%1: the list of tables cannot be read").arg(file));
         }
         for (unsigned i = 0; i < mdb_->num_catalog; ++i) {
             auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb_->catalog, i));
@@ -228,14 +233,14 @@ public:
 
     QString description() const override
     {
-        return QStringLiteral("%1 file %2").arg(versionName(mdb_), QFileInfo(file_).fileName());
+        return Text::tr("%1 file %2").arg(versionName(mdb_), QFileInfo(file_).fileName());
     }
     QStringList tables() const override { return tables_; }
-    QString describeTable(const QString &table) const override { return QStringLiteral("the table %1").arg(table); }
+    QString describeTable(const QString &table) const override { return Text::tr("the table %1").arg(table); }
     std::unique_ptr<TableReader> open(const QString &table) override
     {
         if (!entries_.contains(table))
-            throw DbError(QStringLiteral("the file holds no table %1").arg(table));
+            throw DbError(Text::tr("the file holds no table %1").arg(table));
         return std::make_unique<JetTable>(mdb_, entries_.value(table), table);
     }
 

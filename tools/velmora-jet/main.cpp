@@ -12,6 +12,7 @@
 #include "JetFile.h"
 #include "JetStream.h"
 #include "ProcessLimits.h"
+#include "Translations.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,6 +31,10 @@ using import::jetstream::Message;
 
 namespace {
 
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(VelmoraJet)
+};
+
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -45,7 +50,7 @@ int run(const QStringList &args, QFile &out)
     const bool catalogue = args.size() == 2 && args[0] == QLatin1String("--catalogue");
     const bool table = args.size() == 3 && args[0] == QLatin1String("--table");
     if (!catalogue && !table) {
-        std::fputs("usage: velmora-jet --catalogue FILE | --table NAME FILE\n", stderr);
+        std::fputs(Text::tr("usage: velmora-jet --catalogue FILE | --table NAME FILE\n").toUtf8().constData(), stderr);
         return kExitUsage;
     }
     const QString file = args.last();
@@ -64,7 +69,7 @@ int run(const QStringList &args, QFile &out)
         Message row{Kind::Row, {}, {}, {}, -1};
         while (reader->next(row.values, &row.text)) {
             if (++rows > mostRows)
-                throw DbError(QStringLiteral("the table yields more rows than the file can hold"));
+                throw DbError(Text::tr("the table yields more rows than the file can hold"));
             import::jetstream::write(out, row);
             if (out.bytesToWrite() >= kFlushBytes)
                 out.flush();
@@ -83,6 +88,8 @@ int main(int argc, char **argv)
 {
     jet::limitThisProcess(kAddressSpaceBytes, kCpuSeconds);
     QCoreApplication app(argc, argv);
+    // The messages go to velmora-admin import, which runs this program with its own environment.
+    translations::installToolTranslations(translations::toolLanguage());
 #ifdef _WIN32
     // The frames are bytes: a text-mode stream would turn each line feed in them into CR LF.
     _setmode(_fileno(stdout), _O_BINARY);

@@ -8,12 +8,17 @@
 #include "Console.h"
 #include "ReportDocument.h"
 #include "ReportPainter.h"
+#include "Translations.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
 
 namespace {
+
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(VelmoraPrint)
+};
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
@@ -29,20 +34,22 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // What goes wrong is told by velmora-admin, which runs this program with its own environment.
+    velmora::translations::installToolTranslations(velmora::translations::toolLanguage());
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 2 || args[0] != QLatin1String("--pdf") || args[1].isEmpty()) {
-        err(QStringLiteral("usage: velmora-print --pdf OUT.pdf < document.json"));
+        err(Text::tr("usage: velmora-print --pdf OUT.pdf < document.json"));
         return kExitUsage;
     }
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly)) {
-        err(QStringLiteral("cannot read the standard input"));
+        err(Text::tr("cannot read the standard input"));
         return kExitFailed;
     }
     QString problem;
     const auto doc = velmora::ReportDocument::fromJson(in.readAll(), &problem);
     if (!doc) {
-        err(QStringLiteral("the input is no report document: ") + problem);
+        err(Text::tr("the input is no report document: %1").arg(problem));
         return kExitFailed;
     }
     problem = velmora::writeReportPdf(*doc, args[1]);

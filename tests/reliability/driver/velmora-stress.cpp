@@ -222,7 +222,9 @@ int concurrent(const QStringList &args)
             emitLine(attempt);
         } catch (const DbError &e) {
             ++failed;
-            attempt.insert("failed", failureKind(e.description()));
+            // A commit whose answer was lost is no failure: the change may be stored.
+            attempt.insert("failed", dynamic_cast<const CommitUnknownError *>(&e) ? QStringLiteral("unknown")
+                                                                                 : failureKind(e.description()));
             attempt.insert("msg", e.description());
             emitLine(attempt);
             try {
