@@ -1,5 +1,11 @@
 #include "BackgroundJob.h"
 
+#include "Common.h"
+#include "CurrentDb.h"
+#include "DbError.h"
+#include "Recordset.h"
+#include "UiCommon.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -246,6 +252,60 @@ void JobSlot::cancel()
         QObject::disconnect(old, &BackgroundJob::cancelled, nullptr, nullptr);
         old->cancel();
     }
+}
+
+void readInJob(JobSlot &slot, QWidget *owner, const QString &what, std::function<QVariant(clsCurrentDb &)> work,
+               std::function<void(const QVariant &)> done, std::function<void(const QString &)> failed)
+{
+    if (!failed)
+        failed = [](const QString &description) { ShowErrorBox(description); };
+    QString location;
+    try {
+        runCaptionStamper();
+        gDb().connection();
+        location = gDb().location();
+    } catch (const DbError &e) {
+        failed(e.description());
+        return;
+    }
+    auto *job = new BackgroundJob(owner, what, location,
+                                  [work = std::move(work)](JobControl &control) { return work(control.database()); });
+    QObject::connect(job, &BackgroundJob::succeeded, owner, [&slot, job, done = std::move(done)](const QVariant &result) {
+        if (job->generation() == slot.generation())
+            done(result);
+    });
+    QObject::connect(job, &BackgroundJob::failed, owner, [&slot, job, failed](const QString &description) {
+        if (job->generation() == slot.generation())
+            failed(description);
+    });
+    slot.run(job);
+}
+
+void openRecordsetInJob(JobSlot &slot, QWidget *owner, const QString &what, const QString &sql,
+                        const QVariantList &params, int cursorType,
+                        std::function<void(std::unique_ptr<Recordset>)> opened,
+                        std::function<void(const QString &)> failed)
+{
+    if (!failed)
+        failed = [](const QString &description) { ShowErrorBox(description); };
+    auto prepared = std::make_shared<std::shared_ptr<PreparedRecordset>>();
+    readInJob(
+        slot, owner, what,
+        [prepared, sql, params, cursorType](clsCurrentDb &db) {
+            *prepared = db.prepareRecordset(sql, params, cursorType);
+            return QVariant();
+        },
+        [prepared, opened = std::move(opened), failed](const QVariant &) {
+            std::unique_ptr<Recordset> rs;
+            try {
+                rs = gDb().adoptRecordset(*prepared);
+            } catch (const DbError &e) {
+                failed(e.description());
+                return;
+            }
+            opened(std::move(rs));
+        },
+        failed);
 }
 
 }  // namespace velmora

@@ -126,4 +126,22 @@ private:
     quint64 generation_ = 0;
 };
 
+class clsCurrentDb;
+class Recordset;
+
+// A read of a window in a job of slot, on a connection of the job's own to the window's database
+// (gDb()), so that the window thread does no database work and stays responsive: work runs in
+// the job's thread; done gets its result in the window thread when the job is still the slot's
+// current one (a newer read, 取消 or closing the window drops it); failed gets the program's
+// description of a failure (when empty, the error box shows it). A database that is not open
+// fails at once, before any job. The strip of owner shows what after 300 ms.
+void readInJob(JobSlot &slot, QWidget *owner, const QString &what, std::function<QVariant(clsCurrentDb &)> work,
+               std::function<void(const QVariant &)> done, std::function<void(const QString &)> failed = {});
+// OpenRecordset(sql, params, cursorType) as such a read: opened gets the set, a set of the
+// window's connection whose first page is read (its other keys come by a job of their own).
+void openRecordsetInJob(JobSlot &slot, QWidget *owner, const QString &what, const QString &sql,
+                        const QVariantList &params, int cursorType,
+                        std::function<void(std::unique_ptr<Recordset>)> opened,
+                        std::function<void(const QString &)> failed = {});
+
 }  // namespace velmora

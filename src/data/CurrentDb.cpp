@@ -1,4 +1,5 @@
 #include "CurrentDb.h"
+#include "RecordsetStorage.h"
 
 #include "ChangeHistory.h"
 #include "Common.h"
@@ -172,6 +173,34 @@ std::unique_ptr<Recordset> clsCurrentDb::OpenRecordset(const QString &strSql, co
     connection();
     std::unique_ptr<Recordset> rs(new Recordset(this, cleanedSql(strSql), params, CursorType == adOpenKeyset));
     rs->open();
+    return rs;
+}
+
+struct PreparedRecordset {
+    QString sql;
+    QVariantList params;
+    bool keyset = true;
+    std::unique_ptr<RecordsetStorage> storage;
+};
+
+std::shared_ptr<PreparedRecordset> clsCurrentDb::prepareRecordset(const QString &strSql, const QVariantList &params,
+                                                                  int CursorType)
+{
+    auto prepared = std::make_shared<PreparedRecordset>();
+    prepared->sql = cleanedSql(strSql);
+    prepared->params = params;
+    prepared->keyset = CursorType == adOpenKeyset;
+    prepared->storage = Recordset::readAside(connection(), location(), prepared->sql, params, prepared->keyset);
+    return prepared;
+}
+
+std::unique_ptr<Recordset> clsCurrentDb::adoptRecordset(const std::shared_ptr<PreparedRecordset> &prepared)
+{
+    if (!prepared || !prepared->storage)
+        throw DbError(QStringLiteral("记录集已关闭,不能进行此操作。"));
+    connection();
+    std::unique_ptr<Recordset> rs(new Recordset(this, prepared->sql, prepared->params, prepared->keyset));
+    rs->adopt(std::move(prepared->storage));
     return rs;
 }
 

@@ -17,6 +17,8 @@ constexpr int adLockOptimistic = 3;
 // A set read whole when it opens, for code that reads every row once (a pick list's items).
 constexpr int adOpenStatic = 3;
 
+struct PreparedRecordset;
+
 // The one connection to the database. Opening swallows every error; the connection then stays
 // closed and every later OpenRecordset fails with a description that names the file and the reason.
 class clsCurrentDb {
@@ -37,6 +39,14 @@ public:
     std::unique_ptr<Recordset> OpenRecordset(const QString &strSql, const QVariantList &params = {},
                                              int CursorType = adOpenKeyset,
                                              int LockType = adLockOptimistic);
+    // Opening a set in a job: prepareRecordset runs in the job, on the job's own connection
+    // (JobControl::database()), and reads what OpenRecordset reads (the fields, the first keys,
+    // the first page); adoptRecordset, in the window thread on the window's connection, makes it
+    // a set of that connection without database work, its other keys read by a job of their own.
+    // prepareRecordset throws DbError; adoptRecordset takes each prepared set once.
+    std::shared_ptr<PreparedRecordset> prepareRecordset(const QString &strSql, const QVariantList &params = {},
+                                                        int CursorType = adOpenKeyset);
+    std::unique_ptr<Recordset> adoptRecordset(const std::shared_ptr<PreparedRecordset> &prepared);
     // Runs one statement unchanged with bound params. Throws DbError.
     void ExeSql(const QString &sSql, const QVariantList &params = {});
 

@@ -56,6 +56,11 @@ Recordset::Recordset(clsCurrentDb *db, QString sql, QVariantList params, bool ke
     d->sql = std::move(sql);
     d->params = std::move(params);
     d->keysetRequested = keyset;
+    wire();
+}
+
+void Recordset::wire()
+{
     d->owner = this;
     d->rowsAppended = [this](int first, int count) { emit rowsAppended(first, count); };
     d->rowsInserted = [this](int first, int count) { emit rowsInserted(first, count); };
@@ -72,9 +77,39 @@ void Recordset::open()
     d->open = true;
 }
 
+std::unique_ptr<RecordsetStorage> Recordset::readAside(const QSqlDatabase &db, const QString &location,
+                                                       const QString &sql, const QVariantList &params, bool keyset)
+{
+    auto storage = std::make_unique<RecordsetStorage>();
+    storage->connectionName = db.connectionName();
+    storage->location = location;
+    storage->sql = sql;
+    storage->params = params;
+    storage->keysetRequested = keyset;
+    storage->read(db);
+    if (storage->knownRows() > 0)
+        storage->fetch(0, kFirstPageRows - 1);
+    return storage;
+}
+
+void Recordset::adopt(std::unique_ptr<RecordsetStorage> storage)
+{
+    storage->connectionName = d->connectionName;
+    d = std::move(storage);
+    wire();
+    d->startLoading();
+    settleAtFirstRow();
+    d->open = true;
+}
+
 void Recordset::reload()
 {
     d->load(d->connection());
+    settleAtFirstRow();
+}
+
+void Recordset::settleAtFirstRow()
+{
     d->pendingRow = -1;
     d->pendingIsNew = false;
     d->buffer.clear();

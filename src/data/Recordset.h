@@ -220,6 +220,16 @@ private:
     // a deleted row left.
     enum class Place { BOF, Row, EOF_, Deleted };
     Recordset(clsCurrentDb *db, QString sql, QVariantList params, bool keyset);
+    void wire();
+    // What open reads, read on db (a job's connection, in its thread) into a storage of its own,
+    // the first page of a keyset included. Throws DbError.
+    static std::unique_ptr<RecordsetStorage> readAside(const QSqlDatabase &db, const QString &location,
+                                                       const QString &sql, const QVariantList &params, bool keyset);
+    // Opens the set on what readAside read, without database work but starting the loader of
+    // the keys still to come.
+    void adopt(std::unique_ptr<RecordsetStorage> storage);
+    // The first row is current (the page read with the keys); a pending change goes.
+    void settleAtFirstRow();
     void fetchRequested();
     void open();
     // Runs the query (again); the first row is current.

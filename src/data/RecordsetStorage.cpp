@@ -301,6 +301,12 @@ Job RecordsetStorage::loadingJob() const { return loader_ ? loader_->job() : Job
 
 void RecordsetStorage::load(const QSqlDatabase &db)
 {
+    read(db);
+    startLoading();
+}
+
+void RecordsetStorage::read(const QSqlDatabase &db)
+{
     // The read before goes; a failure below keeps the rows known now.
     if (loader_)
         endLoading();
@@ -308,6 +314,28 @@ void RecordsetStorage::load(const QSqlDatabase &db)
     if (keysetRequested && startKeyset(db))
         return;
     loadWhole(db);
+}
+
+void RecordsetStorage::startLoading()
+{
+    if (!keyset || complete || loader_)
+        return;
+    KeyLoader::Query q;
+    q.location = location;
+    q.source = keySource_;
+    q.condition = keyCondition_;
+    q.params = params;
+    q.wholeTable = wholeTable_;
+    q.after = !keys.empty() ? keys.at(keys.size() - 1)
+              : descending_ ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    q.knownCount = qint64(keys.size());
+    q.descending = descending_;
+    const quint64 generation = ++loadGeneration_;
+    keysBeforeLoader_ = qint64(keys.size());
+    loader_ = std::make_unique<KeyLoader>(owner, std::move(q), [this, generation] {
+        if (generation == loadGeneration_)
+            takeKeys();
+    }, generation);
 }
 
 bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
@@ -444,23 +472,7 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     bookmarks.appendRun(nextBookmark, first.size());
     nextBookmark += qint64(first.size());
     complete = finished;
-    if (!finished) {
-        KeyLoader::Query q;
-        q.location = location;
-        q.source = keySource;
-        q.condition = condition;
-        q.params = params;
-        q.wholeTable = wholeTable;
-        q.after = first.empty() ? beforeEvery : first.back();
-        q.knownCount = qint64(first.size());
-        q.descending = descending;
-        const quint64 generation = loadGeneration_;
-        keysBeforeLoader_ = qint64(first.size());
-        loader_ = std::make_unique<KeyLoader>(owner, std::move(q), [this, generation] {
-            if (generation == loadGeneration_)
-                takeKeys();
-        }, generation);
-    }
+    wholeTable_ = wholeTable;
     // A row is written by its ID: a set whose query leaves the ID out could only name a row by
     // its values, and would change another row alike when this one was deleted meanwhile.
     writable = !tableCols.isEmpty() && keyField >= 0;

@@ -137,7 +137,13 @@ public:
     std::vector<int> firstRowsInOrder(const QSqlDatabase &db, int field, bool descending, int count);
 
     // Runs the query and replaces every row; throws DbError and keeps the old rows on failure.
+    // A keyset's keys after the first are read by a loader (read() and startLoading()).
     void load(const QSqlDatabase &db);
+    // What load does on db without starting the loader: any thread, on a connection of that
+    // thread (a job's, which then hands the storage to the window thread).
+    void read(const QSqlDatabase &db);
+    // Starts the loader of a keyset whose keys are not all read (window thread); else nothing.
+    void startLoading();
     void appendRow(const QVariantList &raws);
     void appendEmptyRow();
     void removeRow(int row);
@@ -187,6 +193,7 @@ private:
     QString keySource_;     // the table or view the keys are read from
     QString keyCondition_;  // their filter, or empty
     bool descending_ = false;  // the keys in descending order (a set read newest first)
+    QString wholeTable_;    // the table whose every ID is a key (no filter), or empty
     QString pageSql_;  // the rows of keys: "SELECT key, list FROM source WHERE key IN (%1)"
     QString rangeSql_; // the rows of a range of keys: "... WHERE key BETWEEN ? AND ? ORDER BY key"
     QString rowSql_;   // every row with its key, in the keys' order

@@ -2,9 +2,7 @@
 
 #include "CurrentDb.h"
 #include "DataGrid.h"
-#include "DbError.h"
 #include "Recordset.h"
-#include "UiCommon.h"
 
 namespace velmora {
 
@@ -12,27 +10,26 @@ GridResult::GridResult(DataGrid *grid) : grid_(grid) {}
 
 GridResult::~GridResult()
 {
+    job_.cancel();
     grid_->setRecordset(nullptr);
     if (rs_)
         rs_->Close();
 }
 
-bool GridResult::load(const ParamQuery &q)
+void GridResult::load(const ParamQuery &q, std::function<void()> shown)
 {
-    std::unique_ptr<Recordset> fresh;
-    try {
-        WaitCursor busy;
-        fresh = gDb().OpenRecordset(q.sql, q.params, adOpenKeyset, adLockOptimistic);
-    } catch (const DbError &e) {
-        ShowErrorBox(e.description());
-        return false;
-    }
-    grid_->setRecordset(fresh.get());
-    std::unique_ptr<Recordset> old = std::move(rs_);
-    rs_ = std::move(fresh);
-    if (old)
-        old->Close();
-    return true;
+    openRecordsetInJob(job_, grid_->parentWidget(), QStringLiteral("正在查询"), q.sql, q.params, adOpenKeyset,
+                       [this, shown = std::move(shown)](std::unique_ptr<Recordset> fresh) {
+                           grid_->setRecordset(fresh.get());
+                           std::unique_ptr<Recordset> old = std::move(rs_);
+                           rs_ = std::move(fresh);
+                           if (old)
+                               old->Close();
+                           if (shown)
+                               shown();
+                       });
 }
+
+bool GridResult::isLoading() const { return job_.current() && job_.current()->isRunning(); }
 
 }  // namespace velmora

@@ -184,13 +184,13 @@ void frm操作记录::onQuery()
     if (inputs.isEmpty())
         inputs << ReportInput{QStringLiteral("范围"), QStringLiteral("全部变更")};
     const history::Query q = history::changesQuery(filter, history::shownColumns().join(QStringLiteral(", ")));
-    if (!result_->load(ParamQuery{q.sql, q.params}))
-        return;
-    shownInputs_ = inputs;
-    Recordset *rs = result_->recordset();
-    connect(rs, &Recordset::MoveComplete, this, &frm操作记录::showValues);
-    connect(rs, &Recordset::rowsFetched, this, &frm操作记录::showValues);
-    showValues();
+    result_->load(ParamQuery{q.sql, q.params}, [this, inputs] {
+        shownInputs_ = inputs;
+        Recordset *rs = result_->recordset();
+        connect(rs, &Recordset::MoveComplete, this, &frm操作记录::showValues);
+        connect(rs, &Recordset::rowsFetched, this, &frm操作记录::showValues);
+        showValues();
+    });
 }
 
 void frm操作记录::showValues()

@@ -199,32 +199,33 @@ void frmEliminationWarning::run(EliminationFilter filter)
         ShowMessage(QStringLiteral("%1 年还没有开始,无法预计全年采购。").arg(year), MsgStyle::Information);
         return;
     }
-    WaitCursor wait;
-    QList<WarningRow> rows;
-    try {
-        rows = EliminationWarning::rows(gDb(), filter, name, year, today_);
-    } catch (const DbError &e) {
-        wait.restore();
-        ShowErrorBox(e.description());
-        return;
-    }
-    shownInputs_ = {{byStructure ? QStringLiteral("渠道结构名称") : QStringLiteral("地区"), name},
-                    {QStringLiteral("指定年份"), QString::number(year)},
-                    {QStringLiteral("统计日"), std::min(today_, QDate(year, 12, 31)).toString(QStringLiteral("yyyy-MM-dd"))}};
-    const bool none = rows.isEmpty();
-    model_->setRows(std::move(rows), passed);
-    tools_->refreshSummary();
-    if (YearlyTotals::takeUpgradeNotice(gDb())) {
-        wait.restore();
-        ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
-    }
-    if (none) {
-        wait.restore();
-        ShowMessage(QStringLiteral("%1 年没有“%2”的成员可以预计:这一年还没有进货记录,或者没有这样的成员。")
-                        .arg(year)
-                        .arg(name),
-                    MsgStyle::Information);
-    }
+    // The members are read by a job; a second press replaces the first.
+    const QDate today = today_;
+    auto rows = std::make_shared<QList<WarningRow>>();
+    auto source = std::make_shared<YearlyTotals::StatisticsSource>();
+    readInJob(
+        job_, this, QStringLiteral("正在预计"),
+        [filter, name, year, today, rows, source](clsCurrentDb &db) {
+            *rows = EliminationWarning::rows(db, filter, name, year, today);
+            *source = YearlyTotals::sourceOf(db);
+            return QVariant();
+        },
+        [this, byStructure, name, year, passed, rows, source](const QVariant &) {
+            shownInputs_ = {{byStructure ? QStringLiteral("渠道结构名称") : QStringLiteral("地区"), name},
+                            {QStringLiteral("指定年份"), QString::number(year)},
+                            {QStringLiteral("统计日"),
+                             std::min(today_, QDate(year, 12, 31)).toString(QStringLiteral("yyyy-MM-dd"))}};
+            const bool none = rows->isEmpty();
+            model_->setRows(std::move(*rows), passed);
+            tools_->refreshSummary();
+            if (YearlyTotals::takeUpgradeNotice(gDb().location(), *source))
+                ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
+            if (none)
+                ShowMessage(QStringLiteral("%1 年没有“%2”的成员可以预计:这一年还没有进货记录,或者没有这样的成员。")
+                                .arg(year)
+                                .arg(name),
+                            MsgStyle::Information);
+        });
 }
 
 }  // namespace velmora

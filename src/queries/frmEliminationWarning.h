@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "EliminationWarning.h"
 
 #include <QAbstractTableModel>
@@ -81,6 +82,7 @@ private:
     SortedRowsModel *sorted_;
     ResultGridTools *tools_;
     QDate today_;
+    JobSlot job_;
     QList<ReportInput> shownInputs_;
 };
 

@@ -81,8 +81,7 @@ frmFind::~frmFind() = default;
 
 void frmFind::ListViewLoadData()
 {
-    if (result_->load(searchSql_))
-        shownInputs_ = searchInputs_;
+    result_->load(searchSql_, [this, inputs = searchInputs_] { shownInputs_ = inputs; });
 }
 
 namespace {

@@ -90,8 +90,7 @@ frmFindXS::~frmFindXS() = default;
 
 void frmFindXS::showRows(const ParamQuery &q, const QList<ReportInput> &inputs)
 {
-    if (result_->load(q))
-        shownInputs_ = inputs;
+    result_->load(q, [this, inputs] { shownInputs_ = inputs; });
 }
 
 }  // namespace velmora

@@ -84,15 +84,16 @@ QLineEdit *frmMemberInfo::field(const QString &label) const
 
 void frmMemberInfo::onYearChanged()
 {
-    MemberInfo info;
-    try {
-        WaitCursor busy;
-        info = memberInfo(gDb(), name_, year_->Value().year());
-    } catch (const DbError &e) {
-        ShowErrorBox(e.description());
-        return;
-    }
-    showYear(info);
+    const QString name = name_;
+    const int year = year_->Value().year();
+    auto info = std::make_shared<MemberInfo>();
+    readInJob(
+        yearJob_, this, QStringLiteral("正在读取"),
+        [name, year, info](clsCurrentDb &db) {
+            *info = memberInfo(db, name, year);
+            return QVariant();
+        },
+        [this, info](const QVariant &) { showYear(*info); });
 }
 
 void frmMemberInfo::showYear(const MemberInfo &info)
@@ -107,7 +108,8 @@ void frmMemberInfo::showYear(const MemberInfo &info)
 
 void showMemberOnDoubleClick(QTableView *grid, MemberYearOf yearOf)
 {
-    QObject::connect(grid, &QAbstractItemView::doubleClicked, grid, [grid, yearOf](const QModelIndex &index) {
+    auto slot = std::make_shared<JobSlot>();
+    QObject::connect(grid, &QAbstractItemView::doubleClicked, grid, [grid, yearOf, slot](const QModelIndex &index) {
         const QAbstractItemModel *m = grid->model();
         int column = -1;
         for (int c = 0; c < m->columnCount(); ++c)
@@ -119,22 +121,24 @@ void showMemberOnDoubleClick(QTableView *grid, MemberYearOf yearOf)
         int year = yearOf ? yearOf(index.row()) : 0;
         if (year <= 0)
             year = QDate::currentDate().year();
-        MemberInfo info;
-        try {
-            WaitCursor busy;
-            info = memberInfo(gDb(), name, year);
-        } catch (const DbError &e) {
-            ShowErrorBox(e.description());
-            return;
-        }
-        if (!info.found) {
-            ShowMessage(QStringLiteral("成员表中没有名为“%1”的成员。").arg(name), MsgStyle::Information);
-            return;
-        }
-        auto *window = new frmMemberInfo(info, grid->window());
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        placement::remember(window);
-        window->open();
+        // Read by a job; a second double click replaces the first.
+        auto info = std::make_shared<MemberInfo>();
+        readInJob(
+            *slot, grid->parentWidget(), QStringLiteral("正在读取会员信息"),
+            [name, year, info](clsCurrentDb &db) {
+                *info = memberInfo(db, name, year);
+                return QVariant();
+            },
+            [grid, name, info](const QVariant &) {
+                if (!info->found) {
+                    ShowMessage(QStringLiteral("成员表中没有名为“%1”的成员。").arg(name), MsgStyle::Information);
+                    return;
+                }
+                auto *window = new frmMemberInfo(*info, grid->window());
+                window->setAttribute(Qt::WA_DeleteOnClose);
+                placement::remember(window);
+                window->open();
+            });
     });
 }
 

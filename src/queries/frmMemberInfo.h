@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "MemberInfo.h"
 
 #include <QDialog>
@@ -35,14 +36,15 @@ private:
     QLabel *purchasesLabel_ = nullptr;
     QLineEdit *share_ = nullptr;
     DatePicker *year_ = nullptr;
+    JobSlot yearJob_;
 };
 
 // The year a double click on row of a grid shows the member in.
 using MemberYearOf = std::function<int(int row)>;
 
 // Makes a double click on a row of grid show that row's member (by its 成员名称 column) in a
-// window of its own, in the year yearOf gives for the row (this year without one); a name that
-// 成员 does not hold is said in a message, a failing query in the error box.
+// window of its own, in the year yearOf gives for the row (this year without one), read by a job;
+// a name that 成员 does not hold is said in a message, a failing query in the error box.
 void showMemberOnDoubleClick(QTableView *grid, MemberYearOf yearOf = {});
 
 }  // namespace velmora

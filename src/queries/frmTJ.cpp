@@ -102,17 +102,21 @@ frmTJ::frmTJ(StatisticsGroup group, QWidget *parent) : QDialog(parent), group_(g
     connect(all_, &QPushButton::clicked, this, &frmTJ::onAll);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
 
-    // Load. Binding the list puts the grid on its first row; that is no choice of a group yet, so
-    // "查找" reports all groups until the user moves to a row.
-    try {
-        groupRows_ = gDb().OpenRecordset(layout.listQuery);
-    } catch (const DbError &e) {
-        ShowErrorBox(e.description());
-        setLoadFailed();
-        return;
-    }
-    groups_->setRecordset(groupRows_.get());
-    connect(groupRows_.get(), &Recordset::MoveComplete, this, &frmTJ::onRowChange);
+    // Load, in a job. Binding the list puts the grid on its first row; that is no choice of a
+    // group yet, so "查找" reports all groups until the user moves to a row.
+    openRecordsetInJob(
+        listJob_, this, QStringLiteral("正在读取") + QString::fromUtf8(layout.groupWord), layout.listQuery, {}, adOpenKeyset,
+        [this](std::unique_ptr<Recordset> rs) {
+            groupRows_ = std::move(rs);
+            groups_->setRecordset(groupRows_.get());
+            connect(groupRows_.get(), &Recordset::MoveComplete, this, &frmTJ::onRowChange);
+        },
+        [this](const QString &description) {
+            ShowErrorBox(description);
+            setLoadFailed();
+            if (isVisible())
+                close();
+        });
     // A click on the row that is already current is no move of the set; it still chooses that
     // row's group, so the first group can be chosen without moving away and back.
     connect(groups_, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
@@ -139,51 +143,40 @@ void frmTJ::onRowChange()
 
 void frmTJ::chooseGroup(const QString &name)
 {
-    WaitCursor wait;
-    try {
-        std::unique_ptr<Recordset> rows =
-            gDb().OpenRecordset(QStringLiteral("select * from %1 where %2 = ?")
-                                    .arg(view::PurchaseLog, YearlyTotals::groupColumn(group_)),
-                                {name});
-        purchases_->setRecordset(rows.get());
-        purchaseRows_ = std::move(rows);
-        shownGroup_ = name;
-    } catch (const DbError &) {
-        // The lower grid keeps what it showed; the choice of the group still counts.
-    }
+    // The group's purchases are read by a job; a later choice drops an earlier one's rows. A
+    // failure leaves the lower grid as it was and shows nothing; the choice of the group still counts.
     filterValue_ = name;
+    openRecordsetInJob(purchasesJob_, this, QStringLiteral("正在读取日志"),
+                       QStringLiteral("select * from %1 where %2 = ?").arg(view::PurchaseLog, YearlyTotals::groupColumn(group_)),
+                       {name}, adOpenKeyset, [this, name](std::unique_ptr<Recordset> rows) {
+                           purchases_->setRecordset(rows.get());
+                           purchaseRows_ = std::move(rows);
+                           shownGroup_ = name;
+                       },
+                       [](const QString &) {});
 }
 
 void frmTJ::onFind()
 {
-    QString location;
-    try {
-        gDb().connection();
-        location = gDb().location();
-    } catch (const DbError &e) {
-        ShowErrorBox(e.description());
-        return;
-    }
-    // The sums are read by a worker on a connection of its own; a second press replaces the first.
+    // The sums are read by a job; a second press replaces the first.
     const int year = picker_->Value().year();
     const QString filterValue = filterValue_;
     const StatisticsGroup group = group_;
     auto sums = std::make_shared<YearlyTotals::YearSums>();
-    auto *job = new BackgroundJob(this, QStringLiteral("正在统计"), location, [group, year, filterValue, sums](JobControl &control) {
-        *sums = YearlyTotals::sums(control.database(), group, year, filterValue);
-        return QVariant();
-    });
-    connect(job, &BackgroundJob::succeeded, this, [this, group, year, filterValue, sums] {
-        text_->setText(YearlyTotals::reportText(group, year, filterValue, *sums));
-        printout_ = YearlyTotals::document(group, year, filterValue, *sums);
-        try {
-            if (YearlyTotals::takeUpgradeNotice(gDb()))
+    auto source = std::make_shared<YearlyTotals::StatisticsSource>();
+    readInJob(
+        findJob_, this, QStringLiteral("正在统计"),
+        [group, year, filterValue, sums, source](clsCurrentDb &db) {
+            *sums = YearlyTotals::sums(db, group, year, filterValue);
+            *source = YearlyTotals::sourceOf(db);
+            return QVariant();
+        },
+        [this, group, year, filterValue, sums, source](const QVariant &) {
+            text_->setText(YearlyTotals::reportText(group, year, filterValue, *sums));
+            printout_ = YearlyTotals::document(group, year, filterValue, *sums);
+            if (YearlyTotals::takeUpgradeNotice(gDb().location(), *source))
                 ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
-        } catch (const DbError &) {
-        }
-    });
-    connect(job, &BackgroundJob::failed, this, [](const QString &description) { ShowErrorBox(description); });
-    findJob_.run(job);
+        });
 }
 
 void frmTJ::onAll()

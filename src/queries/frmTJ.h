@@ -74,6 +74,8 @@ private:
     ResultGridTools *tools_;
     std::optional<ReportDocument> printout_;
     JobSlot findJob_;
+    JobSlot listJob_;
+    JobSlot purchasesJob_;
 };
 
 }  // namespace velmora

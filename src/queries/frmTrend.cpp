@@ -57,11 +57,11 @@ QChartView *newChartView(const QString &title, QWidget *parent)
 constexpr int OpeningYears = 10;
 
 // The years of the purchases: the first and the last, or this year twice when there is none.
-std::pair<int, int> purchaseYears()
+std::pair<int, int> purchaseYears(clsCurrentDb &db)
 {
     const int now = QDate::currentDate().year();
     try {
-        std::unique_ptr<Recordset> rs = gDb().OpenRecordset(
+        std::unique_ptr<Recordset> rs = db.OpenRecordset(
             QStringLiteral("select min(%1), max(%1) from %2").arg(col::PurchaseDate, tbl::Purchase));
         std::pair<int, int> years{now, now};
         if (rs->RecordCount() > 0 && !rs->valueAt(0, 0).isNull()) {
@@ -74,6 +74,22 @@ std::pair<int, int> purchaseYears()
     } catch (const DbError &) {
         return {now, now};
     }
+}
+
+// The names of the structures (byStructure) or the regions, empty ones left out.
+QStringList groupNames(clsCurrentDb &db, bool byStructure)
+{
+    std::unique_ptr<Recordset> rs = db.OpenRecordset(
+        byStructure ? QStringLiteral("select %1 from %2").arg(col::StructureName, tbl::Structure)
+                    : QStringLiteral("select %1 from %2").arg(col::Region, tbl::Region));
+    QStringList names;
+    for (int r = 0; r < rs->RecordCount(); ++r) {
+        const QString name = rs->valueAt(r, 0).toString();
+        if (!name.isEmpty())
+            names << name;
+    }
+    rs->Close();
+    return names;
 }
 
 }  // namespace
@@ -155,14 +171,32 @@ frmTrend::frmTrend(QWidget *parent) : QDialog(parent)
     connect(export_, &QPushButton::clicked, this, &frmTrend::exportImage);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
 
-    // Load: the structures, and the years of the purchases (the last ten of them at most).
-    const auto [first, last] = purchaseYears();
-    from_->setValue(QDate(std::max(first, last - OpeningYears + 1), 1, 1));
-    to_->setValue(QDate(last, 1, 1));
-    fillNames();
-    if (loadFailed())
-        return;
-    draw();
+    // Load, in a job: the structures, and the years of the purchases (the last ten of them at most).
+    auto years = std::make_shared<std::pair<int, int>>();
+    auto names = std::make_shared<QStringList>();
+    readInJob(
+        namesJob_, this, QStringLiteral("正在读取"),
+        [years, names](clsCurrentDb &db) {
+            *years = purchaseYears(db);
+            *names = groupNames(db, true);
+            return QVariant();
+        },
+        [this, years, names](const QVariant &) {
+            const auto [first, last] = *years;
+            from_->setValue(QDate(std::max(first, last - OpeningYears + 1), 1, 1));
+            to_->setValue(QDate(last, 1, 1));
+            showNames(*names);
+            draw();
+        },
+        [this](const QString &description) { failLoad(description); });
+}
+
+void frmTrend::failLoad(const QString &description)
+{
+    ShowErrorBox(description);
+    setLoadFailed();
+    if (isVisible())
+        close();
 }
 
 frmTrend::~frmTrend() = default;
@@ -187,23 +221,24 @@ void frmTrend::fillNames()
 {
     const bool byStructure = group() == StatisticsGroup::ByStructure;
     names_->clear();
-    try {
-        std::unique_ptr<Recordset> rs = gDb().OpenRecordset(
-            byStructure ? QStringLiteral("select %1 from %2").arg(col::StructureName, tbl::Structure)
-                        : QStringLiteral("select %1 from %2").arg(col::Region, tbl::Region));
-        for (int r = 0; r < rs->RecordCount(); ++r) {
-            const QString name = rs->valueAt(r, 0).toString();
-            if (name.isEmpty())
-                continue;
-            auto *item = new QListWidgetItem(name, names_);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            // The first few are ticked, so that the window opens with a chart to read.
-            item->setCheckState(names_->count() <= 3 ? Qt::Checked : Qt::Unchecked);
-        }
-        rs->Close();
-    } catch (const DbError &e) {
-        ShowErrorBox(e.description());
-        setLoadFailed();
+    auto names = std::make_shared<QStringList>();
+    readInJob(
+        namesJob_, this, QStringLiteral("正在读取"),
+        [byStructure, names](clsCurrentDb &db) {
+            *names = groupNames(db, byStructure);
+            return QVariant();
+        },
+        [this, names](const QVariant &) { showNames(*names); });
+}
+
+void frmTrend::showNames(const QStringList &names)
+{
+    names_->clear();
+    for (const QString &name : names) {
+        auto *item = new QListWidgetItem(name, names_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        // The first few are ticked, so that the window opens with a chart to read.
+        item->setCheckState(names_->count() <= 3 ? Qt::Checked : Qt::Unchecked);
     }
     if (names_->count() > 0)
         names_->setCurrentRow(0);
@@ -226,19 +261,21 @@ void frmTrend::draw()
         if (names_->item(i)->checkState() == Qt::Checked)
             chosen << names_->item(i)->text();
 
-    QList<QList<YearlyTotals::YearSums>> sums;
-    {
-        WaitCursor busy;
-        try {
+    // The sums are read by a job; a second press replaces the first.
+    const StatisticsGroup grouping = group();
+    auto sums = std::make_shared<QList<QList<YearlyTotals::YearSums>>>();
+    readInJob(
+        drawJob_, this, QStringLiteral("正在统计"),
+        [grouping, chosen, first, last, sums](clsCurrentDb &db) {
             for (const QString &name : chosen)
-                sums << YearlyTotals::yearlySeries(gDb(), group(), name, first, last);
-        } catch (const DbError &e) {
-            busy.restore();
-            ShowErrorBox(e.description());
-            return;
-        }
-    }
+                *sums << YearlyTotals::yearlySeries(db, grouping, name, first, last);
+            return QVariant();
+        },
+        [this, chosen, first, last, sums](const QVariant &) { showCharts(chosen, first, last, *sums); });
+}
 
+void frmTrend::showCharts(const QStringList &chosen, int first, int last, const QList<QList<YearlyTotals::YearSums>> &sums)
+{
     QStringList years;
     for (int y = first; y <= last; ++y)
         years << QString::number(y);

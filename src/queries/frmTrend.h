@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "FormRegistry.h"
 #include "YearlyTotals.h"
 
@@ -53,8 +54,13 @@ public:
 
 private:
     StatisticsGroup group() const;
+    // Reads the names of the structures or regions in a job, and shows them.
     void fillNames();
+    void showNames(const QStringList &names);
+    // Reads the sums of the ticked names in a job, and charts them.
     void draw();
+    void showCharts(const QStringList &chosen, int first, int last, const QList<QList<YearlyTotals::YearSums>> &sums);
+    void failLoad(const QString &description);
     void exportImage();
     // Labels the year axis of chart for the years first..last, as many as can be read at the
     // chart's size.
@@ -72,6 +78,8 @@ private:
     QChartView *profitView_;
     QChartView *quantityView_;
     std::pair<int, int> shownYears_;  // the years the charts show
+    JobSlot namesJob_;
+    JobSlot drawJob_;
 };
 
 }  // namespace velmora

@@ -80,33 +80,23 @@ void frmViewKCXX::report(EliminationFilter filter)
     const QString name = (filter == EliminationFilter::ByStructure ? structure_ : region_)->Text();
     if (name.isEmpty())
         return;
-    QString location;
-    try {
-        gDb().connection();
-        location = gDb().location();
-    } catch (const DbError &e) {
-        ShowErrorBox(e.description());
-        return;
-    }
-    // The members are judged by a worker on a connection of its own; the window stays usable and
-    // a second press replaces the first.
+    // The members are judged by a job; the window stays usable and a second press replaces the first.
     const int year = picker_->Value().year();
     auto members = std::make_shared<QList<EliminatedMember>>();
-    auto *job = new BackgroundJob(this, QStringLiteral("正在统计"), location, [filter, name, year, members](JobControl &control) {
-        *members = EliminationReport::eliminated(control.database(), filter, name, year);
-        return QVariant();
-    });
-    connect(job, &BackgroundJob::succeeded, this, [this, filter, name, year, members] {
-        note_->setText(EliminationReport::text(filter, year, *members));
-        printout_ = EliminationReport::document(filter, name, year, *members);
-        try {
-            if (YearlyTotals::takeUpgradeNotice(gDb()))
+    auto source = std::make_shared<YearlyTotals::StatisticsSource>();
+    readInJob(
+        reportJob_, this, QStringLiteral("正在统计"),
+        [filter, name, year, members, source](clsCurrentDb &db) {
+            *members = EliminationReport::eliminated(db, filter, name, year);
+            *source = YearlyTotals::sourceOf(db);
+            return QVariant();
+        },
+        [this, filter, name, year, members, source](const QVariant &) {
+            note_->setText(EliminationReport::text(filter, year, *members));
+            printout_ = EliminationReport::document(filter, name, year, *members);
+            if (YearlyTotals::takeUpgradeNotice(gDb().location(), *source))
                 ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
-        } catch (const DbError &) {
-        }
-    });
-    connect(job, &BackgroundJob::failed, this, [](const QString &description) { ShowErrorBox(description); });
-    reportJob_.run(job);
+        });
 }
 
 }  // namespace velmora

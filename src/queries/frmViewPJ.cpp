@@ -102,14 +102,13 @@ void frmViewPJ::onQuery()
 {
     const QString value = filter_ ? filter_->Text() : QString();
     const PurchaseDays days{from_->Value(), to_->Value()};
-    if (result_->load(PurchaseLogQuery::query(kind_, days, value)))
-        shownInputs_ = PurchaseLogQuery::inputs(kind_, days, value);
+    result_->load(PurchaseLogQuery::query(kind_, days, value),
+                  [this, inputs = PurchaseLogQuery::inputs(kind_, days, value)] { shownInputs_ = inputs; });
 }
 
 void frmViewPJ::onBack()
 {
-    if (result_->load(PurchaseLogQuery::query(kind_)))
-        shownInputs_ = PurchaseLogQuery::inputs(kind_);
+    result_->load(PurchaseLogQuery::query(kind_), [this, inputs = PurchaseLogQuery::inputs(kind_)] { shownInputs_ = inputs; });
 }
 
 void frmViewPJ::onPrint()

@@ -155,12 +155,14 @@ StatisticsSource sourceOf(clsCurrentDb &db)
                                                         : StatisticsSource::Purchases;
 }
 
-bool takeUpgradeNotice(clsCurrentDb &db)
+bool takeUpgradeNotice(clsCurrentDb &db) { return takeUpgradeNotice(db.location(), sourceOf(db)); }
+
+bool takeUpgradeNotice(const QString &location, StatisticsSource source)
 {
     static QSet<QString> told;
-    if (told.contains(db.location()) || sourceOf(db) == StatisticsSource::MemberYearTotals)
+    if (told.contains(location) || source == StatisticsSource::MemberYearTotals)
         return false;
-    told.insert(db.location());
+    told.insert(location);
     return true;
 }
 

@@ -45,6 +45,9 @@ StatisticsSource sourceOf(clsCurrentDb &db);
 // without 成员年度采购: the form then tells the user that an upgrade makes it faster. GUI thread
 // only.
 bool takeUpgradeNotice(clsCurrentDb &db);
+// The same for the database at location, whose statistics read from source (sourceOf, asked in a
+// job): no database work.
+bool takeUpgradeNotice(const QString &location, StatisticsSource source);
 inline const QString kUpgradeNotice = QStringLiteral(
     "这个数据库是旧版本建立的,统计时要逐条读取全部进货记录,会比较慢。"
     "请管理员运行 velmora-admin upgrade 升级数据库,统计会快很多。");

@@ -192,7 +192,8 @@ private slots:
         frmFind form;
         QVERIFY(showActive(&form));
         fx.db->exec(QStringLiteral("ALTER TABLE 成员 RENAME TO 成员_旧"));
-        prompts->expectMessageContaining(QStringLiteral("成员"));
+        // The search's job opens a connection of its own, which finds the table missing.
+        prompts->expectMessageContaining(QStringLiteral("缺少 Velmora 的数据表"));
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("cmdAll")), Qt::LeftButton);
         QCOMPARE(prompts->calls.at(0).caption, QStringLiteral("Velmora"));
         QCOMPARE(gridColumn(form.dg(), QStringLiteral("成员名称")), kAllMembers);
