@@ -58,18 +58,18 @@ void RecordHandler::setRecordset(std::unique_ptr<Recordset> rs)
     emit currentRecordChanged();
 }
 
-bool RecordHandler::open(const QString &query)
+void RecordHandler::open(const QString &query, QWidget *owner, std::function<void()> failed)
 {
     if (const auto single = parseSingleTable(query))
         table_ = single->table;
-    std::unique_ptr<Recordset> rs;
-    if (!perform({[&] {
-            WaitCursor busy;  // gone before an error box
-            rs = gDb().OpenRecordset(query);
-        }}))
-        return false;
-    setRecordset(std::move(rs));
-    return true;
+    openRecordsetInJob(
+        openJob_, owner, QStringLiteral("正在读取"), query, {}, adOpenKeyset,
+        [this](std::unique_ptr<Recordset> rs) { setRecordset(std::move(rs)); },
+        [this, failed = std::move(failed)](const QString &description) {
+            report(Failure{description});
+            if (failed)
+                failed();
+        });
 }
 
 Recordset &RecordHandler::set() const

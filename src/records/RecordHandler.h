@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "RecordNavigator.h"
 
 #include <QObject>
@@ -34,9 +35,10 @@ public:
     RecordHandler(BindingSet *bindings, DataGrid *grid, QObject *parent);
     ~RecordHandler() override;
 
-    // Opens the window's record set with query and binds the boxes and the grid to it; false after
-    // the error box when it cannot be opened.
-    bool open(const QString &query);
+    // Opens the window's record set with query in a job (the strip of owner shows it after
+    // 300 ms) and binds the boxes and the grid to it once its first page is read; when it cannot
+    // be opened, failed runs after the error box.
+    void open(const QString &query, QWidget *owner, std::function<void()> failed);
     // Takes the window's record set and binds the boxes and the grid to it (nullptr: unbinds them
     // and releases the set).
     void setRecordset(std::unique_ptr<Recordset> rs);
@@ -79,6 +81,7 @@ signals:
     void currentRecordChanged();
 
 private:
+    JobSlot openJob_;
     using Step = std::function<void()>;
     struct Failure {
         QString description;

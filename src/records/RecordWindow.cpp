@@ -188,9 +188,12 @@ void RecordWindow::load()
 {
     qApp->installEventFilter(this);
     FillMdiClient(this);
-    // The whole table is read here: a large one takes a moment.
-    if (!handler_->open(spec_.query))
+    // The set is read by a job: the window shows its first page once it is read.
+    handler_->open(spec_.query, this, [this] {
         setLoadFailed();
+        if (isVisible())
+            close();
+    });
 }
 
 void RecordWindow::showEvent(QShowEvent *e)

@@ -1,4 +1,4 @@
-// The query windows read in jobs: while another user holds the database, each window's first read
+// The query and record windows read in jobs: while another user holds the database, each window's first read
 // and each click that reads leave the window usable (typing, closing, 取消), the strip shows the
 // read after 300 ms, and the read stops as soon as the window goes. A read of the window thread
 // would wait for the lock and end with the error box, which the scripted prompt refuses.
@@ -7,6 +7,7 @@
 #include "DataGrid.h"
 #include "Job.h"
 #include "Prompt.h"
+#include "RecordForms.h"
 #include "ScriptedPrompt.h"
 #include "TestRegistry.h"
 #include "frmEliminationWarning.h"
@@ -156,6 +157,8 @@ private slots:
             pickFirst(w, QStringLiteral("结构名称"));
             click(w, QStringLiteral("cmdByStructure"));
         });
+        QTest::newRow("渠道成员管理") << Open([] { return new frm成员; }) << none;
+        QTest::newRow("成员进货") << Open([] { return new frm物流; }) << none;
         QTest::newRow("成员淘汰统计") << Open([] { return new frmViewKCXX; }) << Act([](QWidget *w) {
             pickFirst(w, QStringLiteral("地区"));
             click(w, QStringLiteral("Command4"));
