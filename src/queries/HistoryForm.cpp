@@ -131,29 +131,48 @@ frm操作记录::frm操作记录(QWidget *parent) : QDialog(parent)
     connect(undo_, &QPushButton::clicked, this, &frm操作记录::onUndo);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
 
-    try {
-        QSqlDatabase db = gDb().connection();
-        if (!history::isKept(db)) {
-            ShowMessage(history::notKeptText(), MsgStyle::Information);
-            setLoadFailed();
-            return;
-        }
-        if (!seesEveryone())
-            ownName_ = history::authorOf(db);
-    } catch (const DbError &e) {
-        ShowErrorBox(e.description());
-        setLoadFailed();
-        return;
-    }
-    // The user's own changes only, for a user who may not see everyone's: their name stands where
-    // the list of users would.
-    user_->setText(QString());
-    if (!ownName_.isEmpty()) {
-        user_->hide();
-        QLabel *own = queryform::label(QStringLiteral("lblOwnUser"), ownName_, 3120, 180, this);
-        own->setToolTip(QStringLiteral("只显示你自己的变更"));
-    }
-    onQuery();
+    // Whether the database keeps the history, and whose changes the user sees: asked by a job.
+    auto kept = std::make_shared<bool>(false);
+    auto own = std::make_shared<QString>();
+    const bool everyone = seesEveryone();
+    readInJob(
+        openJob_, this, QStringLiteral("正在读取"),
+        [kept, own, everyone](clsCurrentDb &db) {
+            const QSqlDatabase c = db.connection();
+            *kept = history::isKept(c);
+            if (*kept && !everyone)
+                *own = history::authorOf(c);
+            return QVariant();
+        },
+        [this, kept, own](const QVariant &) {
+            if (!*kept) {
+                ShowMessage(history::notKeptText(), MsgStyle::Information);
+                failLoad();
+                return;
+            }
+            ownName_ = *own;
+            // The user's own changes only, for a user who may not see everyone's: their name
+            // stands where the list of users would.
+            user_->setText(QString());
+            if (!ownName_.isEmpty()) {
+                user_->hide();
+                QLabel *ownLabel = queryform::label(QStringLiteral("lblOwnUser"), ownName_, 3120, 180, this);
+                ownLabel->setToolTip(QStringLiteral("只显示你自己的变更"));
+                ownLabel->show();
+            }
+            onQuery();
+        },
+        [this](const QString &description) {
+            ShowErrorBox(description);
+            failLoad();
+        });
+}
+
+void frm操作记录::failLoad()
+{
+    setLoadFailed();
+    if (isVisible())
+        close();
 }
 
 frm操作记录::~frm操作记录() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "FormRegistry.h"
 #include "GridResult.h"
 #include "ReportDocument.h"
@@ -42,6 +43,8 @@ public:
     ResultGridTools *gridTools() const { return tools_; }
 
 private:
+    // The window cannot show the history: it is not shown, or goes.
+    void failLoad();
     void onQuery();
     void onUndo();
     // Shows the values of the change at the grid's cursor (when its row is at hand; else once it is).
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<GridResult> result_;
     ResultGridTools *tools_;
     QList<ReportInput> shownInputs_;
+    JobSlot openJob_;
     QString ownName_;  // the user whose changes alone are shown, or empty for everyone's
 };
 

@@ -6,6 +6,7 @@
 #include "BackgroundJob.h"
 #include "DataGrid.h"
 #include "Job.h"
+#include "HistoryForm.h"
 #include "Prompt.h"
 #include "RecordForms.h"
 #include "ScriptedPrompt.h"
@@ -42,7 +43,7 @@ public:
         QSqlQuery q(c);
         bool taken = q.exec(TestDb::onPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN EXCLUSIVE"));
         if (TestDb::onPostgres())
-            for (const char *table : {"渠道结构", "成员", "物流", "成员评价", "地区", "成员年度采购"})
+            for (const char *table : {"渠道结构", "成员", "物流", "成员评价", "地区", "成员年度采购", "变更记录"})
                 taken = taken && q.exec(QStringLiteral("LOCK TABLE \"%1\" IN ACCESS EXCLUSIVE MODE").arg(QString::fromUtf8(table)));
         if (!taken)
             qFatal("%s", qPrintable(q.lastError().text()));
@@ -157,6 +158,7 @@ private slots:
             pickFirst(w, QStringLiteral("结构名称"));
             click(w, QStringLiteral("cmdByStructure"));
         });
+        QTest::newRow("操作记录") << Open([] { return new frm操作记录; }) << none;
         QTest::newRow("渠道成员管理") << Open([] { return new frm成员; }) << none;
         QTest::newRow("成员进货") << Open([] { return new frm物流; }) << none;
         QTest::newRow("成员淘汰统计") << Open([] { return new frmViewKCXX; }) << Act([](QWidget *w) {
