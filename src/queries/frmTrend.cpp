@@ -178,6 +178,9 @@ frmTrend::frmTrend(QWidget *parent) : QDialog(parent)
         namesJob_, this, QStringLiteral("正在读取"),
         [years, names](clsCurrentDb &db) {
             *years = purchaseYears(db);
+            // The years' failure is no failure of the window; after 取消 nothing more is read.
+            if (JobControl::current()->cancelled())
+                return QVariant();
             *names = groupNames(db, true);
             return QVariant();
         },
@@ -268,7 +271,8 @@ void frmTrend::draw()
         drawJob_, this, QStringLiteral("正在统计"),
         [grouping, chosen, first, last, sums](clsCurrentDb &db) {
             for (const QString &name : chosen)
-                *sums << YearlyTotals::yearlySeries(db, grouping, name, first, last);
+                if (!JobControl::current()->cancelled())
+                    *sums << YearlyTotals::yearlySeries(db, grouping, name, first, last);
             return QVariant();
         },
         [this, chosen, first, last, sums](const QVariant &) { showCharts(chosen, first, last, *sums); });
