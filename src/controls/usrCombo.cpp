@@ -136,38 +136,28 @@ void usrCombo::DataShow()
 {
     if (gUserName.isEmpty())
         return;
-    // A long list (fifty thousand members) is read by a worker; the box is usable meanwhile and
-    // gets its items when they are there. The query stamps the captions as every query does.
-    runCaptionStamper();
-    QString location;
-    try {
-        gDb().connection();
-        location = gDb().location();
-    } catch (const std::exception &) {
-        textBeforeFill_ = Combo1_->currentText();
-        fillList({});
-        return;
-    }
+    // A long list (fifty thousand members) is read by a job; the box is usable meanwhile and
+    // gets its items when they are there. A list that cannot be read stays empty; the form
+    // remains usable without it.
     const QString sql = dataSource_;
     textBeforeFill_ = Combo1_->currentText();
-    auto *job = new BackgroundJob(window(), QStringLiteral("正在读取列表"), location, [sql](JobControl &control) {
-        QStringList names;
-        std::unique_ptr<Recordset> rs = control.database().OpenRecordset(sql, {}, adOpenStatic);
-        if (rs->FieldCount() > 0) {
-            const int rows = rs->RecordCount();
-            names.reserve(rows);
-            for (int i = 0; i < rows; ++i) {
-                QString name = displayText(rs->valueAt(i, 0));
-                if (!name.isEmpty())
-                    names << std::move(name);
+    readInJob(
+        listJob_, window(), QStringLiteral("正在读取列表"),
+        [sql](clsCurrentDb &db) {
+            QStringList names;
+            std::unique_ptr<Recordset> rs = db.OpenRecordset(sql, {}, adOpenStatic);
+            if (rs->FieldCount() > 0) {
+                const int rows = rs->RecordCount();
+                names.reserve(rows);
+                for (int i = 0; i < rows; ++i) {
+                    QString name = displayText(rs->valueAt(i, 0));
+                    if (!name.isEmpty())
+                        names << std::move(name);
+                }
             }
-        }
-        return QVariant(names);
-    });
-    connect(job, &BackgroundJob::succeeded, this, [this](const QVariant &names) { fillList(names.toStringList()); });
-    // A list that cannot be read stays empty; the form remains usable without it.
-    connect(job, &BackgroundJob::failed, this, [this] { fillList({}); });
-    listJob_.run(job);
+            return QVariant(names);
+        },
+        [this](const QVariant &names) { fillList(names.toStringList()); }, [this](const QString &) { fillList({}); });
 }
 
 void usrCombo::fillList(const QStringList &names)
