@@ -1,6 +1,10 @@
 #include "StatisticsForms.h"
 
+#include "CurrentDb.h"
+#include "Prompt.h"
 #include "ReportOutput.h"
+#include "UiCommon.h"
+#include "YearlyTotals.h"
 #include "frmEliminationWarning.h"
 #include "frmTJ.h"
 #include "frmTrend.h"
@@ -28,6 +32,24 @@ MenuFormTable statisticsMenuForms()
     forms.insert(QStringLiteral("年度趋势"),
                  {FormKind::Modal, [](QWidget *parent) { return createForm<frmTrend>(parent); }});
     return forms;
+}
+
+void readStatisticInJob(JobSlot &slot, QWidget *owner, const QString &what, std::function<void(clsCurrentDb &)> work,
+                        std::function<void()> shown)
+{
+    auto source = std::make_shared<YearlyTotals::StatisticsSource>();
+    readInJob(
+        slot, owner, what,
+        [work = std::move(work), source](clsCurrentDb &db) {
+            work(db);
+            *source = YearlyTotals::sourceOf(db);
+            return QVariant();
+        },
+        [shown = std::move(shown), source](const QVariant &) {
+            shown();
+            if (YearlyTotals::takeUpgradeNotice(gDb().location(), *source))
+                ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
+        });
 }
 
 StatisticsNoteBox::StatisticsNoteBox(QWidget *parent) : QPlainTextEdit(parent)

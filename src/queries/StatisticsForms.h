@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundJob.h"
 #include "FormRegistry.h"
 #include "ReportDocument.h"
 
@@ -14,6 +15,12 @@ namespace velmora {
 // The statistics the main window's menu opens, all modal: "成员淘汰统计" (frmViewKCXX),
 // "渠道利润统计" (frmTJ), "渠道成员销售量统计" (frmTJ1), "淘汰预警" and "年度趋势".
 MenuFormTable statisticsMenuForms();
+
+// A statistic read in a job of slot (see readInJob): work computes it on the job's connection,
+// shown shows it in the window thread; then the first statistic of a database without
+// 成员年度采购 tells that an upgrade makes it faster.
+void readStatisticInJob(JobSlot &slot, QWidget *owner, const QString &what, std::function<void(clsCurrentDb &)> work,
+                        std::function<void()> shown);
 
 // The multi-line report box of the statistics forms, with a vertical scroll bar. Its Text has
 // CR LF line breaks, as the reports are written and as the command-line reports print them; the

@@ -9,6 +9,7 @@
 #include "QueryFormParts.h"
 #include "ResultGridTools.h"
 #include "Schema.h"
+#include "StatisticsForms.h"
 #include "SortedRowsModel.h"
 #include "UiCommon.h"
 #include "YearlyTotals.h"
@@ -202,15 +203,10 @@ void frmEliminationWarning::run(EliminationFilter filter)
     // The members are read by a job; a second press replaces the first.
     const QDate today = today_;
     auto rows = std::make_shared<QList<WarningRow>>();
-    auto source = std::make_shared<YearlyTotals::StatisticsSource>();
-    readInJob(
+    readStatisticInJob(
         job_, this, QStringLiteral("正在预计"),
-        [filter, name, year, today, rows, source](clsCurrentDb &db) {
-            *rows = EliminationWarning::rows(db, filter, name, year, today);
-            *source = YearlyTotals::sourceOf(db);
-            return QVariant();
-        },
-        [this, byStructure, name, year, passed, rows, source](const QVariant &) {
+        [filter, name, year, today, rows](clsCurrentDb &db) { *rows = EliminationWarning::rows(db, filter, name, year, today); },
+        [this, byStructure, name, year, passed, rows] {
             shownInputs_ = {{byStructure ? QStringLiteral("渠道结构名称") : QStringLiteral("地区"), name},
                             {QStringLiteral("指定年份"), QString::number(year)},
                             {QStringLiteral("统计日"),
@@ -218,8 +214,6 @@ void frmEliminationWarning::run(EliminationFilter filter)
             const bool none = rows->isEmpty();
             model_->setRows(std::move(*rows), passed);
             tools_->refreshSummary();
-            if (YearlyTotals::takeUpgradeNotice(gDb().location(), *source))
-                ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
             if (none)
                 ShowMessage(QStringLiteral("%1 年没有“%2”的成员可以预计:这一年还没有进货记录,或者没有这样的成员。")
                                 .arg(year)

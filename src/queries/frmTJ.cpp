@@ -163,19 +163,12 @@ void frmTJ::onFind()
     const QString filterValue = filterValue_;
     const StatisticsGroup group = group_;
     auto sums = std::make_shared<YearlyTotals::YearSums>();
-    auto source = std::make_shared<YearlyTotals::StatisticsSource>();
-    readInJob(
+    readStatisticInJob(
         findJob_, this, QStringLiteral("正在统计"),
-        [group, year, filterValue, sums, source](clsCurrentDb &db) {
-            *sums = YearlyTotals::sums(db, group, year, filterValue);
-            *source = YearlyTotals::sourceOf(db);
-            return QVariant();
-        },
-        [this, group, year, filterValue, sums, source](const QVariant &) {
+        [group, year, filterValue, sums](clsCurrentDb &db) { *sums = YearlyTotals::sums(db, group, year, filterValue); },
+        [this, group, year, filterValue, sums] {
             text_->setText(YearlyTotals::reportText(group, year, filterValue, *sums));
             printout_ = YearlyTotals::document(group, year, filterValue, *sums);
-            if (YearlyTotals::takeUpgradeNotice(gDb().location(), *source))
-                ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
         });
 }
 

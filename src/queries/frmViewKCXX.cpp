@@ -83,19 +83,12 @@ void frmViewKCXX::report(EliminationFilter filter)
     // The members are judged by a job; the window stays usable and a second press replaces the first.
     const int year = picker_->Value().year();
     auto members = std::make_shared<QList<EliminatedMember>>();
-    auto source = std::make_shared<YearlyTotals::StatisticsSource>();
-    readInJob(
+    readStatisticInJob(
         reportJob_, this, QStringLiteral("正在统计"),
-        [filter, name, year, members, source](clsCurrentDb &db) {
-            *members = EliminationReport::eliminated(db, filter, name, year);
-            *source = YearlyTotals::sourceOf(db);
-            return QVariant();
-        },
-        [this, filter, name, year, members, source](const QVariant &) {
+        [filter, name, year, members](clsCurrentDb &db) { *members = EliminationReport::eliminated(db, filter, name, year); },
+        [this, filter, name, year, members] {
             note_->setText(EliminationReport::text(filter, year, *members));
             printout_ = EliminationReport::document(filter, name, year, *members);
-            if (YearlyTotals::takeUpgradeNotice(gDb().location(), *source))
-                ShowMessage(YearlyTotals::kUpgradeNotice, MsgStyle::Information);
         });
 }
 
