@@ -15,6 +15,20 @@
 #include <thread>
 #include <vector>
 
+#ifdef Q_OS_WIN
+namespace {
+// On Windows (seen under Wine) the machine code PCRE2 compiles for a QRegularExpression ends the
+// program with an access violation when it runs in a job's thread, as it does once the windows
+// read their sets in jobs; the interpreter gives the same matches. Set before main, so before the
+// first pattern is compiled; a value the user set stays.
+[[maybe_unused]] const bool kRegexJitOff = [] {
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    return true;
+}();
+}  // namespace
+#endif
+
 namespace velmora {
 namespace detail {
 

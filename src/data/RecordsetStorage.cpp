@@ -407,7 +407,11 @@ bool RecordsetStorage::startKeyset(const QSqlDatabase &db)
     bool finished = false;
     const auto readFirst = [&](const QString &keySql, const QVariantList &binds) {
         first.clear();
-        std::unique_ptr<sqldialect::KeyStream> stream = engine.startKeys(db, keySql, binds, kSyncKeysMs);
+        // In a job the read watches the job's cancel flag, and the connection goes back to that
+        // watch when the read ends.
+        const JobControl *job = JobControl::current();
+        std::unique_ptr<sqldialect::KeyStream> stream =
+            engine.startKeys(db, keySql, binds, kSyncKeysMs, job ? job->cancelFlag() : nullptr);
         for (;;) {
             qint64 k = 0;
             const auto state = stream->next(&k);
