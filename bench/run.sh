@@ -37,7 +37,8 @@ harness=(/usr/bin/python3 bench/harness.py --bin build-bench/bin --data bench/da
 server_text=
 if [[ " $* " == *" --engine postgres "* ]]; then
   VELMORA_PG_PORT=${VELMORA_BENCH_PG_PORT:-54339} scripts/test-postgres.sh -- "${harness[@]}" || status=$?
-  server_text=", PostgreSQL $(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1 | xargs -I{} {}/postgres --version | awk '{print $3}')"
+  pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+  server_text=", PostgreSQL $("$pgbin/postgres" --version | awk '{print $3}')"
 else
   "${harness[@]}" || status=$?
 fi
