@@ -315,60 +315,45 @@ private slots:
         QCOMPARE(schema::compareMemberYearTotals(db.raw()).count, 0);
     }
 
-    // The log view finds a purchase's member and structure as the earlier definition did, for the
-    // queries the windows run: the same rows, whatever the order.
-    void logViewGivesTheRowsOfTheOldDefinition_data()
+    // The log's and the evaluations' views find a row's member and structure as the earlier
+    // definitions did (the first of each name, whatever its case; none for an unknown or missing
+    // name), for the queries the windows run: the same rows, whatever the order.
+    void viewsGiveTheRowsOfTheOldDefinitions_data()
     {
+        QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("where");
-        QTest::newRow("every purchase") << QString();
-        QTest::newRow("a structure") << QStringLiteral("WHERE 结构名称 = '金牌'");
-        QTest::newRow("a structure of another case") << QStringLiteral("WHERE 结构名称 = 'GOLD'");
+        const QString log = QStringLiteral("v物流Log"), evaluations = QStringLiteral("v成员评价");
+        QTest::newRow("every purchase") << log << QString();
+        QTest::newRow("a structure") << log << QStringLiteral("WHERE 结构名称 = '金牌'");
+        QTest::newRow("a structure of another case") << log << QStringLiteral("WHERE 结构名称 = 'GOLD'");
         QTest::newRow("a region and dates")
-            << QStringLiteral("WHERE 地区 = '华南' AND 进货日期 BETWEEN '2010-01-01 00:00:00' AND '2011-12-31 23:59:00'");
-        QTest::newRow("dates") << QStringLiteral("WHERE 进货日期 BETWEEN '2010-01-01 00:00:00' AND '2010-12-31 23:59:00'");
-        QTest::newRow("a member by another case") << QStringLiteral("WHERE 成员名称 = 'acme'");
-        QTest::newRow("structures by containment") << QStringLiteral("WHERE 结构名称 LIKE '%牌%'");
+            << log << QStringLiteral("WHERE 地区 = '华南' AND 进货日期 BETWEEN '2010-01-01 00:00:00' AND '2011-12-31 23:59:00'");
+        QTest::newRow("dates") << log << QStringLiteral("WHERE 进货日期 BETWEEN '2010-01-01 00:00:00' AND '2010-12-31 23:59:00'");
+        QTest::newRow("a member by another case") << log << QStringLiteral("WHERE 成员名称 = 'acme'");
+        QTest::newRow("structures by containment") << log << QStringLiteral("WHERE 结构名称 LIKE '%牌%'");
+        QTest::newRow("every evaluation") << evaluations << QString();
+        QTest::newRow("evaluations of a structure") << evaluations << QStringLiteral("WHERE 结构名称 = 'gold'");
+        QTest::newRow("evaluations of a member by another case") << evaluations << QStringLiteral("WHERE 成员名称 = 'ACME'");
     }
-    void logViewGivesTheRowsOfTheOldDefinition()
+    void viewsGiveTheRowsOfTheOldDefinitions()
     {
+        QFETCH(QString, view);
         QFETCH(QString, where);
         TestDb db;
         fillNames(db);
         for (const QString &sql : oldViews(TestDb::onPostgres()))
             db.exec(sql);
-        const QString columns = QStringLiteral(
-            "ID || '|' || coalesce(成员名称, '') || '|' || coalesce(CAST(采购数量 AS text), '') || '|' ||"
-            " coalesce(CAST(进货日期 AS text), '') || '|' || coalesce(结构名称, '') || '|' || coalesce(地区, '') || '|' ||"
-            " coalesce(CAST(每台利润 AS text), '') || '|' || coalesce(CAST(总利润 AS text), '')");
-        const QString now = db.independentQuery(QStringLiteral("SELECT %1 FROM v物流Log %2 ORDER BY ID").arg(columns, where));
-        const QString before = db.independentQuery(QStringLiteral("SELECT %1 FROM old_log %2 ORDER BY ID").arg(columns, where));
-        QVERIFY2(!now.startsWith(QLatin1Char('<')), qPrintable(now));
-        QCOMPARE(now, before);
-        QVERIFY(!now.isEmpty());
-    }
-
-    // The evaluations' view finds a member as the earlier definition did: the first of the name,
-    // whatever its case, none for an unknown or missing name.
-    void evaluationViewGivesTheRowsOfTheOldDefinition_data()
-    {
-        QTest::addColumn<QString>("where");
-        QTest::newRow("every evaluation") << QString();
-        QTest::newRow("a structure") << QStringLiteral("WHERE 结构名称 = 'gold'");
-        QTest::newRow("a member by another case") << QStringLiteral("WHERE 成员名称 = 'ACME'");
-    }
-    void evaluationViewGivesTheRowsOfTheOldDefinition()
-    {
-        QFETCH(QString, where);
-        TestDb db;
-        fillNames(db);
-        for (const QString &sql : oldViews(TestDb::onPostgres()))
-            db.exec(sql);
-        const QString columns = QStringLiteral(
-            "ID || '|' || coalesce(成员名称, '') || '|' || coalesce(CAST(日期 AS text), '') || '|' || 评价信息 || '|' ||"
-            " coalesce(结构名称, '')");
-        const QString now = db.independentQuery(QStringLiteral("SELECT %1 FROM v成员评价 %2 ORDER BY ID").arg(columns, where));
-        const QString before =
-            db.independentQuery(QStringLiteral("SELECT %1 FROM old_evaluations %2 ORDER BY ID").arg(columns, where));
+        const bool log = view == QStringLiteral("v物流Log");
+        const QString columns = log ? QStringLiteral(
+                                          "ID || '|' || coalesce(成员名称, '') || '|' || coalesce(CAST(采购数量 AS text), '') || '|' ||"
+                                          " coalesce(CAST(进货日期 AS text), '') || '|' || coalesce(结构名称, '') || '|' ||"
+                                          " coalesce(地区, '') || '|' || coalesce(CAST(每台利润 AS text), '') || '|' ||"
+                                          " coalesce(CAST(总利润 AS text), '')")
+                                    : QStringLiteral("ID || '|' || coalesce(成员名称, '') || '|' || coalesce(CAST(日期 AS text), '') || '|' ||"
+                                                     " 评价信息 || '|' || coalesce(结构名称, '')");
+        const QString old = log ? QStringLiteral("old_log") : QStringLiteral("old_evaluations");
+        const QString now = db.independentQuery(QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY ID").arg(columns, view, where));
+        const QString before = db.independentQuery(QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY ID").arg(columns, old, where));
         QVERIFY2(!now.startsWith(QLatin1Char('<')), qPrintable(now));
         QCOMPARE(now, before);
         QVERIFY(!now.isEmpty());
