@@ -592,6 +592,242 @@ def startup_operations(bindir, db, password, tmp, gui_env):
     ]
 
 
+
+# ---------------------------------------------------------------- the server
+
+PSQL = shutil.which("psql") or "/usr/bin/psql"
+# The channel tables a set is carried to the server with, through the program's own import of a
+# folder of CSV files (the tables as the old program's export gives them).
+IMPORTED = ("渠道结构", "成员", "物流", "成员评价", "地区", "tblUser")
+
+
+class Server:
+    """The cluster bench/run.sh --engine postgres started (scripts/test-postgres.sh): its address
+    (VELMORA_TEST_PG, the administrator's), the owner login of the databases, the password file."""
+
+    def __init__(self):
+        self.admin = os.environ["VELMORA_TEST_PG"]
+        self.owner = os.environ.get("VELMORA_TEST_PG_OWNER", "velmora")
+        m = re.match(r"postgresql://[^@]+@([^/]+)/", self.admin)
+        self.hostport = m.group(1)
+        self.pgpass = os.environ["PGPASSFILE"]
+
+    def url(self, database, user=None):
+        return f"postgresql://{user or self.owner}@{self.hostport}/{database}"
+
+
+def psql_rows(url, sql):
+    res = run([PSQL, "-X", "-q", "-A", "-t", "-F", "|", "-v", "ON_ERROR_STOP=1", "-d", url, "-c", sql])
+    return [line.split("|") for line in res.stdout.splitlines()]
+
+
+def ensure_server_set(bindir, server, name, db, tmp):
+    """The set carried to a database of its own on the server: made by velmora-admin init --server,
+    filled by velmora-admin import from the set's tables written as CSV files by sqlite3. The
+    import names the one user a login of the server with a new password, written to a login file
+    (mode 600) the bench program reads. Returns (database address, login file)."""
+    database = f"bench_{name}"
+    login = f"bench_{name}"
+    run([PSQL, "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", server.admin, "-c",
+         f"create database {database} owner {server.owner} template template0 encoding 'UTF8' locale 'C'"])
+    address = server.url(database)
+    run([os.path.join(bindir, "velmora-admin"), "init", "--admin", f"{login}_init", "--server", address])
+    folder = os.path.join(tmp, f"csv-{name}")
+    os.makedirs(folder)
+    for table in IMPORTED:
+        sql = (f"select {quoted(login)} as UserName, Password, UserLevel from tblUser" if table == "tblUser"
+               else f"select * from {table}")
+        run([SQLITE, "-readonly", "-header", "-csv", db, sql], stdout_to=os.path.join(folder, f"{table}.csv"))
+    print(f"importing channel-{name} into the server ...", file=sys.stderr, flush=True)
+    res = run([os.path.join(bindir, "velmora-admin"), "import", folder, address], timeout=7200)
+    shutil.rmtree(folder)
+    m = re.search(rf"{login} \(level 1\) password: (\S+)", res.stdout)
+    if not m:
+        raise Failure("velmora-admin import printed no password for the imported user")
+    run([PSQL, "-X", "-q", "-d", address, "-c", "analyze"])
+    login_file = os.path.join(tmp, f"login-{name}")
+    fd = os.open(login_file, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+    with os.fdopen(fd, "w") as f:
+        f.write(f"{login}\n{m.group(1)}\n")
+    return address, login_file
+
+
+def server_operations(bindir, set_name, db, address, login_file, tmp, gui_env):
+    """The operations of set_operations on the server, each beside the strongest psql answer:
+    the first page alone, the count alone, the keys by a join, the last page, the summary table,
+    COPY of the export's rows."""
+    ui = os.path.join(bindir, "velmora-bench-ui")
+    folder = os.path.join(tmp, f"program-server-{set_name}")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "UserDefault.ini"), "w") as f:
+        # The address without a user: the bench logs in as the login of its login file.
+        f.write("[UserDefault]\nDataBaseFilePath=" + re.sub(r"//[^@]+@", "//", address) + "\n")
+    env = dict(gui_env, VELMORA_BENCH_LOGIN=login_file)
+    structure = psql_rows(address, 'select 结构名称 from 成员 group by 1 order by count(*) desc, 1 limit 1')[0][0]
+    purchases = int(psql_rows(address, "select count(*) from 物流")[0][0])
+    ops = []
+    label = lambda what: f"{what} in psql"
+    window_targets = dict(ms=WINDOW_MS, blocked_ms=BLOCKED_MS)
+
+    def program(*args):
+        def go():
+            res = run([ui, folder, *args], env=env)
+            return res, res.ms("time_ms")
+        return go
+
+    def reference_psql(sql):
+        def go():
+            res = run([PSQL, "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", address, "-c", sql],
+                      stdout_to=os.devnull)
+            return res, res.wall_ms
+        return go
+
+    def verify_sums(source, columns):
+        def verify(p, refs):
+            sums = ", ".join(f"coalesce(sum({c}), 0)" for c in columns)
+            got = psql_rows(address, f"select count(*), {sums} from {source}")[0]
+            same("rows", p.keys["rows"], got[0])
+            for c, value in zip(columns, got[1:]):
+                same(f"sum of {c}", p.keys["sum_" + c.strip('"')], number_text(value))
+        return verify
+
+    def page_and_count(count_sql, page_sql, count=True, extra=None):
+        refs = [Reference(label("first page alone"), reference_psql(f"{page_sql} limit {FIRST_PAGE}"),
+                          dict(window_targets, **(extra or {})), None, "first page")]
+        if count:
+            refs.append(Reference(label("count alone"), reference_psql(count_sql),
+                                  dict(ratio=COUNT_RATIO) if set_name.startswith("10m") else {}, "count_ms", "count known"))
+        return refs
+
+    logs = [("物流", "frmViewPJ", "物流统计 (frmViewPJ, every column)", "*", ['"ID"', "采购数量", "总利润"]),
+            ("资金流", "frmViewPJ1", "资金流 (frmViewPJ1)", "总利润, 每台利润, 采购数量, 进货日期, 结构名称", ["采购数量", "总利润"]),
+            ("信息流", "frmViewPJ2", "信息流 (frmViewPJ2)", "总利润, 每台利润, 采购数量, 进货日期, 地区", ["采购数量", "总利润"])]
+    for item, window, title, columns, sums in logs:
+        ops.append(Operation(
+            set_name, f"open {title}: the whole log, {purchases:,} rows", program("open", item, window, "DataGrid1"),
+            page_and_count("select count(*) from 物流", f'select {columns} from "v物流Log"'),
+            verify_sums('"v物流Log"', sums), window_targets))
+    for item, window, table in (("mnu_AddFolder", "frm渠道结构", "渠道结构"), ("渠道成员管理", "frm成员", "成员"),
+                                ("成员进货", "frm物流", "物流"), ("成员评价管理", "frm成员评价", "成员评价")):
+        rows = int(psql_rows(address, f"select count(*) from {table}")[0][0])
+        extra = dict(peak_mb=PURCHASES_WINDOW_MB) if table == "物流" else None
+        ops.append(Operation(
+            set_name, f"open the record window {window} ({rows:,} rows)", program("open", item, window, "grdDataGrid"),
+            page_and_count(f"select count(*) from {table}", f"select * from {table}", count=table == "物流", extra=extra),
+            verify_sums(table, ['"ID"']), window_targets))
+    ops.append(Operation(
+        set_name, f"刷新 in frm物流 ({purchases:,} rows)", program("refresh"),
+        [Reference(label("first page alone"), reference_psql(f"select * from 物流 limit {FIRST_PAGE}"), None, None, "first page")],
+        verify_sums("物流", ['"ID"']), window_targets))
+
+    def verify_last(p, refs):
+        count, last = psql_rows(address, 'select count(*), max("ID") from 物流')[0]
+        same("rows", p.keys["rows"], count)
+        same("the last row's ID", p.keys["last_ID"], last)
+    ops.append(Operation(
+        set_name, f"Ctrl+End in frm物流 ({purchases:,} rows)", program("last"),
+        [Reference(label("last page alone"), reference_psql(f'select * from 物流 order by "ID" desc limit {FIRST_PAGE}'),
+                   dict(ms=WINDOW_MS, ratio=WINDOW_RATIO, blocked_ms=BLOCKED_MS), None, "the last row shown"),
+         Reference(label("count + last page"),
+                   reference_psql(f'select count(*) from 物流; select * from 物流 order by "ID" desc limit {FIRST_PAGE}'),
+                   dict(ratio=1.5), "complete_ms", "every key read")],
+        verify_last, window_targets))
+
+    # The structure click: the first page of its purchases alone, and its keys by the best join
+    # written by hand (the structure's first members of their names, their purchases by name).
+    where = f"结构名称 = {quoted(structure)}"
+    group_rows = int(psql_rows(address, f'select count(*) from "v物流Log" where {where}')[0][0])
+    keys_join = ('select l."ID" from 物流 as l join 成员 as m on m.成员名称 = l.成员名称'
+                 f" where m.{where} and not exists (select 1 from 成员 as m1"
+                 ' where m1.成员名称 = m.成员名称 and m1."ID" < m."ID") order by l."ID"')
+    ops.append(Operation(
+        set_name, f"click {structure} in 年利润统计: its {group_rows:,} purchases of every year", program("group", structure),
+        [Reference(label("first page alone"), reference_psql(f'select * from "v物流Log" where {where} limit {FIRST_PAGE}'),
+                   None, None, "first page"),
+         Reference(label("the keys by a join"), reference_psql(keys_join), {}, "complete_ms", "every key read")],
+        verify_sums(f'"v物流Log" where {where}', ['"ID"', "采购数量"]), window_targets))
+
+    yearly_sql = (
+        "select sum(q * p), sum(q) from (select t.采购数量 as q, s.每台利润 as p from 成员年度采购 as t"
+        " join 成员 as m on m.成员名称 = t.成员名称"
+        ' and not exists (select 1 from 成员 as m1 where m1.成员名称 = m.成员名称 and m1."ID" < m."ID")'
+        " left join 渠道结构 as s on s.渠道结构 = m.结构名称"
+        ' and not exists (select 1 from 渠道结构 as s1 where s1.渠道结构 = s.渠道结构 and s1."ID" < s."ID")'
+        f" where t.年 = {YEAR} and m.结构名称 is not null) as x")
+
+    def verify_yearly(p, refs):
+        profit, quantity = psql_rows(address, yearly_sql)[0]
+        text = p.keys["text"]
+        same("profit", re.search(r"盈利: ([^|]*)", text).group(1), number_text(profit))
+        same("quantity", re.search(r"销售数量: ([^|]*)", text).group(1), number_text(quantity))
+    ops.append(Operation(
+        set_name, f"yearly totals of all structures, {YEAR} (年利润统计, 全部)", program("yearly", str(YEAR)),
+        [(label("the per-member-per-year table by a join"), reference_psql(yearly_sql), None)],
+        verify_yearly, dict(ms=300, ratio=1.2, blocked_ms=BLOCKED_MS)))
+
+    elimination_sql = (
+        'select m.成员名称 from "v物流成员" as m left join 成员年度采购 as t'
+        f" on t.成员名称 = m.成员名称 and t.年 = {YEAR}"
+        f" where m.{where} and m.年 = {YEAR} and coalesce(t.采购数量, 0) < m.年销售底线")
+
+    def verify_elimination(p, refs):
+        names = sorted(r[0] for r in psql_rows(address, elimination_sql))
+        same("members listed", p.keys["members"], str(len(names)))
+        same("the members listed", p.keys["members_sha1"], hashlib.sha1("\n".join(names).encode()).hexdigest())
+    members = int(psql_rows(address, f"select count(*) from 成员 where {where}")[0][0])
+    ops.append(Operation(
+        set_name, f"elimination list of {structure} ({members:,} members), {YEAR} (成员淘汰统计, 类别统计)",
+        program("elimination", structure, str(YEAR)),
+        [(label("the per-member-per-year table"), reference_psql(elimination_sql), None)],
+        verify_elimination, dict(ms=100, ratio=1.2, blocked_ms=BLOCKED_MS)))
+
+    for column, index in (("采购数量", False), ("进货日期", True)):
+        def verify_sort(p, refs, column=column):
+            count, low = psql_rows(address, f'select count(*), min({column}) from "v物流Log"')[0]
+            same("rows", p.keys["rows"], count)
+            for key in ("first", "first_sorted"):
+                shown = number_text(p.keys[key]) if column == "采购数量" else p.keys[key]
+                same(f"the {key} value", shown, number_text(low) if column == "采购数量" else low)
+        ops.append(Operation(
+            set_name, f"sort 资金流's whole log by {column}, a heading click: {purchases:,} rows", program("sort", column),
+            [Reference(label("the first page of the order"),
+                       reference_psql(f'select "ID", {column} from 物流 order by {column}, "ID" limit {FIRST_PAGE}'),
+                       dict(ms=WINDOW_MS if index else SORT_FIRST_MS, blocked_ms=BLOCKED_MS), None, "the sorted first page"),
+             Reference(label("the base table's column ordered"),
+                       reference_psql(f'select "ID", {column} from 物流 order by {column}'),
+                       dict(ms=SORT_MS, blocked_ms=BLOCKED_MS, peak_mb=SORT_MB), "complete_ms", "the whole order")],
+            verify_sort, {}))
+
+    # The export: the rows by COPY, and the same bare libxlsxwriter program as on SQLite writing
+    # the same rows (which it reads from the set's file): the spreadsheet writer's share.
+    range_sql = f"进货日期 between '{YEAR}-01-01 00:00:00' and '{YEAR}-12-31 23:59:00'"
+    export_sql = f'select 总利润, 每台利润, 采购数量, 进货日期, 结构名称 from "v物流Log" where {range_sql}'
+    sqlite_export = f"select 总利润, 每台利润, 采购数量, 进货日期, 结构名称 from v物流Log where {range_sql}"
+    export_rows = int(psql_rows(address, f"select count(*) from ({export_sql}) as e")[0][0])
+    written = {}
+
+    def export_program():
+        res = run([ui, folder, "export", str(YEAR)], env=dict(env, TMPDIR=tmp))
+        written["program"] = res.keys["path"]
+        return res, res.ms("time_ms")
+
+    def export_reference():
+        copy, copy_ms = reference_psql(f"copy ({export_sql}) to stdout")()
+        out = os.path.join(tmp, "libxlsxwriter-server.xlsx")
+        res = run([os.path.join(bindir, "xlsx-reference"), "--stream", db, sqlite_export, out])
+        written["reference"] = out
+        return res, copy_ms + res.ms("time_ms")
+
+    def verify_export(p, refs):
+        same("rows exported", p.keys["rows"], str(export_rows))
+        same("the cells", cell_digest(written["program"]), cell_digest(written["reference"]))
+    ops.append(Operation(
+        set_name, f"export {YEAR}'s log from 资金流 (打印): {export_rows:,} rows x 5 columns", export_program,
+        [("COPY of the rows in psql + the bare libxlsxwriter program writing them", export_reference, None)],
+        verify_export, dict(ratio=1.2, blocked_ms=BLOCKED_MS, progress=True)))
+    return ops
+
+
 # ---------------------------------------------------------------- running
 
 def shown_command(cmd, stdout_to, tmp, password):
@@ -720,6 +956,8 @@ def main():
     ap.add_argument("--only", help="only the operations whose name matches this regular expression")
     ap.add_argument("--display", choices=("xvfb", "offscreen"), default="xvfb")
     ap.add_argument("--markdown")
+    ap.add_argument("--engine", choices=("sqlite", "postgres"), default="sqlite",
+                    help="postgres: the SQLite operations and the same on the server of VELMORA_TEST_PG, one table each")
     args = ap.parse_args()
 
     runs = 1 if args.smoke else max(1, args.runs)
@@ -740,18 +978,37 @@ def main():
             ops += set_operations(args.bin, name, db, tmp, gui_env)
         first_db, first_password = next(iter(sets.values()))
         ops += startup_operations(args.bin, first_db, first_password, tmp, gui_env)
+        for op in ops:
+            op.engine = "SQLite"
+        if args.engine == "postgres":
+            server_box = Server()
+            version = psql_rows(server_box.admin, "show server_version")[0][0]
+            for name, (db, _) in sets.items():
+                if name.endswith("-gaps"):
+                    continue  # the gaps are the file's matter: the server's keys read by one statement
+                address, login_file = ensure_server_set(args.bin, server_box, name, db, tmp)
+                for op in server_operations(args.bin, name, db, address, login_file, tmp, gui_env):
+                    op.engine = f"PostgreSQL {version.split()[0]}"
+                    ops.append(op)
         if args.only:
             ops = [op for op in ops if re.search(args.only, op.name)]
         commands, notes = [], []
-        lines = ["| Set | Operation | Reference | Program ms | Reference ms | Ratio | Longest block ms | Program peak MB | Target | Within |",
-                 "|---|---|---|---:|---:|---:|---:|---:|---|---|"]
+        header = ["| Set | Operation | Reference | Program ms | Reference ms | Ratio | Longest block ms | Program peak MB | Target | Within |",
+                  "|---|---|---|---:|---:|---:|---:|---:|---|---|"]
+        lines = []
+        engine_shown = None
         all_within = True
         for op in ops:
+            if op.engine != engine_shown:
+                if args.engine == "postgres":
+                    lines += ([""] if lines else []) + [f"### {op.engine}", ""]
+                lines += header
+                engine_shown = op.engine
             samples, rss, blocked, progress = measure(op, runs)
             print(f"measured: {op.set_name} {op.name}", file=sys.stderr, flush=True)
             if op.notes and not args.smoke:
                 notes.append(f"{op.name}: {op.notes(op.key_medians)}")
-            commands.append(f"# {op.set_name}: {op.name}")
+            commands.append(f"# {op.engine}, {op.set_name}: {op.name}")
             commands.extend(shown_command(c, out, tmp, first_password) for c, out in op.commands)
             peak_mb = rss["program"] / 1024
             for ref in op.references:

@@ -5,7 +5,9 @@
 //
 //   velmora-bench-ui FOLDER ACTION [ARGS]
 //
-// FOLDER holds Data.mdb as the program's folder does. ACTION:
+// FOLDER holds Data.mdb as the program's folder does, or its UserDefault.ini names a server
+// database; on a server VELMORA_BENCH_LOGIN names a file (readable by its owner only) of two
+// lines, the login's name and password, which the bench sets as the login does. ACTION:
 //   open MENUITEM WINDOW GRID    a window from its menu item, until GRID shows its first page;
 //                                then until the count is known ("count") and every row is read
 //                                ("complete")
@@ -47,6 +49,7 @@
 #include "Job.h"
 #include "LoginGlobals.h"
 #include "Recordset.h"
+#include "ServerLogin.h"
 #include "SetRows.h"
 #include "RecordsetModel.h"
 #include "SortedRowsModel.h"
@@ -60,6 +63,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -357,6 +361,20 @@ int main(int argc, char **argv)
     gLoginOk = true;
     gUserName = QStringLiteral("admin");
     gUserLevel = QStringLiteral("1");
+    if (const QString loginFile = qEnvironmentVariable("VELMORA_BENCH_LOGIN"); !loginFile.isEmpty()) {
+        QFile f(loginFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fputs("velmora-bench-ui: the login file cannot be read\n", stderr);
+            return 2;
+        }
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        if (lines.size() < 2) {
+            std::fputs("velmora-bench-ui: the login file holds no name and password\n", stderr);
+            return 2;
+        }
+        gUserName = lines[0].trimmed();
+        sqldialect::setServerLogin(gUserName, lines[1].trimmed());
+    }
     setSpreadsheetOpener([](const QString &) { return true; });
 
     Bench b;

@@ -37,6 +37,13 @@ using detail::KeyBuffer;
 constexpr int kStatementMs = 40;
 // Keys go to the set at least this often, the first ones at once.
 constexpr int kDeliverMs = 50;
+// On a server a filtered set's keys are read in windows of IDs, the first of this many, each
+// four times the last, up to the last window; then the rest in one statement. The server joins and
+// sorts a statement's rows before it gives the first, so a statement over the whole table kept
+// the first page waiting for all of it (seconds at ten million purchases); a window's keys come
+// within tens of milliseconds, and the doubling keeps the statements few.
+constexpr qint64 kFirstIdWindow = qint64(1) << 16;
+constexpr qint64 kLastIdWindow = qint64(1) << 22;
 constexpr std::size_t kFirstDelivery = 256;
 
 // Hands keys (and the end) to the set; wakes it once until it takes them.
@@ -132,6 +139,13 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
 
     const QString sql = engine.keysAfterSql(query.source, query.condition, down);
     const int statementMs = engine.readsHoldWriters() ? kStatementMs : 0;
+    // The windows of IDs (a server's filtered set read upwards): the keys after `after` up to
+    // and including windowEnd.
+    qint64 window = !engine.readsHoldWriters() && !query.condition.trimmed().isEmpty() && !down ? kFirstIdWindow : 0;
+    const QString windowSql =
+        window > 0 ? engine.keysAfterSql(query.source,
+                                         QStringLiteral("(%1) AND %2 <= ?").arg(query.condition, sqldialect::quoteIdentifier(schema::col::ID)))
+                   : QString();
     QElapsedTimer since;
     since.start();
     bool first = true;
@@ -140,10 +154,16 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
     while (!done && !control.cancelled()) {
         if (engine.readsHoldWriters())
             sqldialect::giveWayToOwnWrites(control.cancelFlag());
+        const qint64 from = std::max<qint64>(after, 0);
+        if (window > kLastIdWindow || (window > 0 && from > std::numeric_limits<qint64>::max() - window))
+            window = 0;  // the rest at once
+        const qint64 windowEnd = window > 0 ? from + window : 0;
         QVariantList params = query.params;
+        if (window > 0)
+            params << windowEnd;
         params << after;
         std::unique_ptr<sqldialect::KeyStream> stream =
-            engine.startKeys(db, sql, params, statementMs, control.cancelFlag());
+            engine.startKeys(db, window > 0 ? windowSql : sql, params, statementMs, control.cancelFlag());
         for (;;) {
             qint64 key = 0;
             const auto state = stream->next(&key);
@@ -165,6 +185,12 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
             }
             if (state == sqldialect::KeyStream::State::TimedOut)
                 break;  // the statement gave way: the next one goes on after the last key
+            if (state == sqldialect::KeyStream::State::Done && window > 0) {
+                // Every key of the window is read: the next window goes on after it.
+                after = windowEnd;
+                window *= 4;
+                break;
+            }
             if (state == sqldialect::KeyStream::State::Failed)
                 error = engine.describeReadError(stream->error());
             else if (state == sqldialect::KeyStream::State::NullKey)

@@ -80,7 +80,7 @@ inline const QString ChangeNote = QStringLiteral("说明");
 // The schema version this program makes and upgrades to. A database keeps the version of its
 // schema (SQLite: PRAGMA user_version; PostgreSQL: the one row of 数据库版本); 0 means one made
 // before versions were kept.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 // For a view with exactly one row per row of a table, whose column ID is that row's ID
 // (v物流Log, v成员评价): the table; empty for any other name.

@@ -99,8 +99,32 @@ QList<Table> tables()
 //
 // The views use only built-in SQL, so that the file reads the same in any SQLite program, which
 // knows nothing of the year() and month() the application registers.
-QString purchaseLog(const sqldialect::Engine &)
+//
+// On PostgreSQL "the first of its name" is said as "no member of that name before it" instead: the
+// server turns that into an anti-join of the members with themselves, which a query by structure
+// or region starts at that structure's members (their index) and joins to the purchases by name,
+// and a query of the whole log joins once by hash; a lookup of the least ID, correlated with
+// each purchase, would run once per purchase. Both forms give the same member (names compared
+// as the engine compares them: citext on the server), so both engines give the same rows.
+// SQLite keeps its own form, whose plans its files were measured with.
+QString firstOfNameSql(const QString &table, const QString &alias, const QString &column)
 {
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 AS %2_1 WHERE %2_1.%3 = %2.%3 AND %2_1.ID < %2.ID)")
+        .arg(table, alias, column);
+}
+
+QString purchaseLog(const sqldialect::Engine &e)
+{
+    if (e.kind() == EngineKind::Postgres)
+        return QStringLiteral(
+                   "SELECT l.ID AS ID, l.成员名称 AS 成员名称, l.采购数量 AS 采购数量,"
+                   " l.进货日期 AS 进货日期, m.结构名称 AS 结构名称, m.地区 AS 地区,"
+                   " s.每台利润 AS 每台利润, l.采购数量 * s.每台利润 AS 总利润"
+                   " FROM 物流 AS l"
+                   " LEFT JOIN 成员 AS m ON m.成员名称 = l.成员名称 AND %1"
+                   " LEFT JOIN 渠道结构 AS s ON s.渠道结构 = m.结构名称 AND %2")
+            .arg(firstOfNameSql(QStringLiteral("成员"), QStringLiteral("m"), QStringLiteral("成员名称")),
+                 firstOfNameSql(QStringLiteral("渠道结构"), QStringLiteral("s"), QStringLiteral("渠道结构")));
     return QStringLiteral(
         "SELECT l.ID AS ID, l.成员名称 AS 成员名称, l.采购数量 AS 采购数量,"
         " l.进货日期 AS 进货日期, m.结构名称 AS 结构名称, m.地区 AS 地区,"
@@ -136,8 +160,15 @@ QString memberYears(const sqldialect::Engine &e)
              e.yearStartSql(QStringLiteral("y.年 + 1")));
 }
 
-QString evaluations(const sqldialect::Engine &)
+QString evaluations(const sqldialect::Engine &e)
 {
+    if (e.kind() == EngineKind::Postgres)
+        return QStringLiteral(
+                   "SELECT e.ID AS ID, e.成员名称 AS 成员名称, e.日期 AS 日期, e.评价信息 AS 评价信息,"
+                   " m.结构名称 AS 结构名称"
+                   " FROM 成员评价 AS e"
+                   " LEFT JOIN 成员 AS m ON m.成员名称 = e.成员名称 AND %1")
+            .arg(firstOfNameSql(QStringLiteral("成员"), QStringLiteral("m"), QStringLiteral("成员名称")));
     return QStringLiteral(
         "SELECT e.ID AS ID, e.成员名称 AS 成员名称, e.日期 AS 日期, e.评价信息 AS 评价信息,"
         " m.结构名称 AS 结构名称"
@@ -151,9 +182,9 @@ QList<View> views()
     // The views give their rows in the order SQLite gives them (by the IDs of the tables they
     // read), which PostgreSQL keeps only when asked: the forms ask for no order.
     return {
-        {view::PurchaseLog, purchaseLog, QStringLiteral("l.ID")},
+        {view::PurchaseLog, purchaseLog, QStringLiteral("l.ID"), 4},
         {view::MemberYears, memberYears, QStringLiteral("m.ID, y.年"), 2},
-        {view::Evaluations, evaluations, QStringLiteral("e.ID")},
+        {view::Evaluations, evaluations, QStringLiteral("e.ID"), 4},
     };
 }
 

@@ -92,7 +92,9 @@ ParamQuery sumsQuery(StatisticsGroup group, int first, int last, const QString &
     if (source == StatisticsSource::MemberYearTotals) {
         // The log's rows of one member and year differ only in their quantity: their profits add
         // up to the member's quantity times the profit of the member's structure. The member and
-        // the structure are found as the log finds them, the first of each name.
+        // the structure are found as the log finds them, the first of each name, said as "none of
+        // that name before it": a server joins that once instead of looking up the least ID for
+        // every row.
         const QString years = first == last ? QStringLiteral("t.%1 = ?").arg(col::Year)
                                             : QStringLiteral("t.%1 between ? and ?").arg(col::Year);
         QVariantList params{first};
@@ -100,8 +102,10 @@ ParamQuery sumsQuery(StatisticsGroup group, int first, int last, const QString &
             params << last;
         params << pattern;
         return {QStringLiteral("select %12sum(%2), sum(t.%1) from %3 as t"
-                               " join %4 as m on m.%5 = t.%5 and m.%6 = (select min(m1.%6) from %4 as m1 where m1.%5 = t.%5)"
-                               " left join %7 as s on s.%6 = (select min(s1.%6) from %7 as s1 where s1.%8 = m.%9)"
+                               " join %4 as m on m.%5 = t.%5"
+                               "  and not exists (select 1 from %4 as m1 where m1.%5 = m.%5 and m1.%6 < m.%6)"
+                               " left join %7 as s on s.%8 = m.%9"
+                               "  and not exists (select 1 from %7 as s1 where s1.%8 = s.%8 and s1.%6 < s.%6)"
                                " where %10 and m.%11 like ?%13")
                     .arg(col::Quantity,
                          profitUnitsSql(QStringLiteral("t.") + col::Quantity, QStringLiteral("s.") + col::ProfitPerUnit),

@@ -12,6 +12,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <algorithm>
+#include <iterator>
 #include <QThread>
 
 #include <limits>
@@ -305,6 +308,43 @@ private slots:
             const qint64 id = rs->valueAt(r, 0).toLongLong();
             QVERIFY2(id > previous && id % 97 != 0, qPrintable(QString::number(r)));
             previous = id;
+        }
+    }
+
+    // A filtered set's keys, spread over IDs far apart (on a server read by windows of IDs that
+    // grow, then the rest at once), come every one and in order, from a negative ID to nearly
+    // the largest an ID can be, also after keys known already.
+    void filteredKeysFarApart()
+    {
+        TestDb db;
+        const std::vector<qint64> ids{-5, 1, 2, 65536, 65537, 70000, 400000, 1500000, 5000000, 80000000, 4000000000000LL,
+                                      std::numeric_limits<qint64>::max() - 1};
+        const QString add = QStringLiteral("INSERT INTO 物流 (ID, 采购数量, 成员名称, 进货日期) VALUES (?, 1, ?, '2010-01-01 00:00:00')");
+        for (const qint64 id : ids) {
+            db.exec(add, {id, QStringLiteral("甲")});
+            if (std::find(ids.begin(), ids.end(), id + 1) == ids.end())
+                db.exec(add, {id + 1, QStringLiteral("乙")});  // a key of another set between them
+        }
+        for (const qint64 knownUpTo : {std::numeric_limits<qint64>::min(), qint64(2)}) {
+            KeyLoader::Query q;
+            q.location = db.location();
+            q.source = QStringLiteral("物流");
+            q.condition = QStringLiteral("成员名称 = ?");
+            q.params = {QStringLiteral("甲")};
+            q.after = knownUpTo;
+            KeyLoader loader(nullptr, q, nullptr);
+            std::vector<qint64> keys;
+            KeyLoader::Batch b;
+            do {
+                loader.waitForKeys();
+                b = loader.take();
+                for (std::size_t i = 0; i < b.keys.size(); ++i)
+                    keys.push_back(b.keys.at(i));
+            } while (!b.finished);
+            QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
+            std::vector<qint64> expected;
+            std::copy_if(ids.begin(), ids.end(), std::back_inserter(expected), [&](qint64 id) { return id > knownUpTo; });
+            QCOMPARE(keys, expected);
         }
     }
 

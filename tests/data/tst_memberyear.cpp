@@ -37,7 +37,12 @@ QStringList oldViews(bool postgres)
                     " FROM 物流 AS l"
                     " LEFT JOIN 成员 AS m ON m.\"ID\" = (SELECT min(m1.\"ID\") FROM 成员 AS m1 WHERE m1.成员名称 = l.成员名称)"
                     " LEFT JOIN 渠道结构 AS s ON s.\"ID\" = (SELECT min(s1.\"ID\") FROM 渠道结构 AS s1 WHERE s1.渠道结构 = m.结构名称)"
-                    " ORDER BY l.\"ID\"")};
+                    " ORDER BY l.\"ID\""),
+                QStringLiteral("CREATE VIEW old_evaluations AS"
+                               " SELECT e.\"ID\" AS \"ID\", e.成员名称 AS 成员名称, e.日期 AS 日期, e.评价信息 AS 评价信息,"
+                               " m.结构名称 AS 结构名称 FROM 成员评价 AS e"
+                               " LEFT JOIN 成员 AS m ON m.\"ID\" = (SELECT min(m1.\"ID\") FROM 成员 AS m1 WHERE m1.成员名称 = e.成员名称)"
+                               " ORDER BY e.\"ID\"")};
     return {QStringLiteral(
         "CREATE VIEW old_log AS"
         " SELECT l.ID AS ID, l.成员名称 AS 成员名称, l.采购数量 AS 采购数量,"
@@ -45,7 +50,11 @@ QStringList oldViews(bool postgres)
         " s.每台利润 AS 每台利润, l.采购数量 * s.每台利润 AS 总利润"
         " FROM 物流 AS l"
         " LEFT JOIN 成员 AS m ON m.ID = (SELECT min(m1.ID) FROM 成员 AS m1 WHERE m1.成员名称 = l.成员名称)"
-        " LEFT JOIN 渠道结构 AS s ON s.ID = (SELECT min(s1.ID) FROM 渠道结构 AS s1 WHERE s1.渠道结构 = m.结构名称)")};
+        " LEFT JOIN 渠道结构 AS s ON s.ID = (SELECT min(s1.ID) FROM 渠道结构 AS s1 WHERE s1.渠道结构 = m.结构名称)"),
+            QStringLiteral("CREATE VIEW old_evaluations AS"
+                           " SELECT e.ID AS ID, e.成员名称 AS 成员名称, e.日期 AS 日期, e.评价信息 AS 评价信息,"
+                           " m.结构名称 AS 结构名称 FROM 成员评价 AS e"
+                           " LEFT JOIN 成员 AS m ON m.ID = (SELECT min(m1.ID) FROM 成员 AS m1 WHERE m1.成员名称 = e.成员名称)")};
 }
 
 // Names repeat, differ in letter case, and name nobody: a structure of a name given twice, a
@@ -75,6 +84,11 @@ void fillNames(TestDb &db)
     db.exec(addPurchase, {5, QStringLiteral("张三"), QVariant()});
     db.exec(addPurchase, {QVariant(), QStringLiteral("赵六"), QStringLiteral("2010-07-01 08:00:00")});
     db.exec(addPurchase, {7, QVariant(), QStringLiteral("2010-07-01 08:00:00")});
+    const QString addEvaluation = QStringLiteral("INSERT INTO 成员评价 (成员名称, 日期, 评价信息) VALUES (?, ?, ?)");
+    db.exec(addEvaluation, {QStringLiteral("王五"), QStringLiteral("2010-02-01 09:00:00"), QStringLiteral("好")});
+    db.exec(addEvaluation, {QStringLiteral("acme"), QStringLiteral("2010-02-02 09:00:00"), QStringLiteral("中")});
+    db.exec(addEvaluation, {QStringLiteral("无名氏"), QStringLiteral("2010-02-03 09:00:00"), QStringLiteral("差")});
+    db.exec(addEvaluation, {QVariant(), QStringLiteral("2010-02-04 09:00:00"), QStringLiteral("无名")});
 }
 
 }  // namespace
@@ -301,36 +315,105 @@ private slots:
         QCOMPARE(schema::compareMemberYearTotals(db.raw()).count, 0);
     }
 
-    // The log view finds a purchase's member and structure as the earlier definition did, for the
-    // queries the windows run: the same rows, whatever the order.
-    void logViewGivesTheRowsOfTheOldDefinition_data()
+    // The log's and the evaluations' views find a row's member and structure as the earlier
+    // definitions did (the first of each name, whatever its case; none for an unknown or missing
+    // name), for the queries the windows run: the same rows, whatever the order.
+    void viewsGiveTheRowsOfTheOldDefinitions_data()
     {
+        QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("where");
-        QTest::newRow("every purchase") << QString();
-        QTest::newRow("a structure") << QStringLiteral("WHERE 结构名称 = '金牌'");
-        QTest::newRow("a structure of another case") << QStringLiteral("WHERE 结构名称 = 'GOLD'");
+        const QString log = QStringLiteral("v物流Log"), evaluations = QStringLiteral("v成员评价");
+        QTest::newRow("every purchase") << log << QString();
+        QTest::newRow("a structure") << log << QStringLiteral("WHERE 结构名称 = '金牌'");
+        QTest::newRow("a structure of another case") << log << QStringLiteral("WHERE 结构名称 = 'GOLD'");
         QTest::newRow("a region and dates")
-            << QStringLiteral("WHERE 地区 = '华南' AND 进货日期 BETWEEN '2010-01-01 00:00:00' AND '2011-12-31 23:59:00'");
-        QTest::newRow("dates") << QStringLiteral("WHERE 进货日期 BETWEEN '2010-01-01 00:00:00' AND '2010-12-31 23:59:00'");
-        QTest::newRow("a member by another case") << QStringLiteral("WHERE 成员名称 = 'acme'");
-        QTest::newRow("structures by containment") << QStringLiteral("WHERE 结构名称 LIKE '%牌%'");
+            << log << QStringLiteral("WHERE 地区 = '华南' AND 进货日期 BETWEEN '2010-01-01 00:00:00' AND '2011-12-31 23:59:00'");
+        QTest::newRow("dates") << log << QStringLiteral("WHERE 进货日期 BETWEEN '2010-01-01 00:00:00' AND '2010-12-31 23:59:00'");
+        QTest::newRow("a member by another case") << log << QStringLiteral("WHERE 成员名称 = 'acme'");
+        QTest::newRow("structures by containment") << log << QStringLiteral("WHERE 结构名称 LIKE '%牌%'");
+        QTest::newRow("every evaluation") << evaluations << QString();
+        QTest::newRow("evaluations of a structure") << evaluations << QStringLiteral("WHERE 结构名称 = 'gold'");
+        QTest::newRow("evaluations of a member by another case") << evaluations << QStringLiteral("WHERE 成员名称 = 'ACME'");
     }
-    void logViewGivesTheRowsOfTheOldDefinition()
+    void viewsGiveTheRowsOfTheOldDefinitions()
     {
+        QFETCH(QString, view);
         QFETCH(QString, where);
         TestDb db;
         fillNames(db);
         for (const QString &sql : oldViews(TestDb::onPostgres()))
             db.exec(sql);
-        const QString columns = QStringLiteral(
-            "ID || '|' || coalesce(成员名称, '') || '|' || coalesce(CAST(采购数量 AS text), '') || '|' ||"
-            " coalesce(CAST(进货日期 AS text), '') || '|' || coalesce(结构名称, '') || '|' || coalesce(地区, '') || '|' ||"
-            " coalesce(CAST(每台利润 AS text), '') || '|' || coalesce(CAST(总利润 AS text), '')");
-        const QString now = db.independentQuery(QStringLiteral("SELECT %1 FROM v物流Log %2 ORDER BY ID").arg(columns, where));
-        const QString before = db.independentQuery(QStringLiteral("SELECT %1 FROM old_log %2 ORDER BY ID").arg(columns, where));
+        const bool log = view == QStringLiteral("v物流Log");
+        const QString columns = log ? QStringLiteral(
+                                          "ID || '|' || coalesce(成员名称, '') || '|' || coalesce(CAST(采购数量 AS text), '') || '|' ||"
+                                          " coalesce(CAST(进货日期 AS text), '') || '|' || coalesce(结构名称, '') || '|' ||"
+                                          " coalesce(地区, '') || '|' || coalesce(CAST(每台利润 AS text), '') || '|' ||"
+                                          " coalesce(CAST(总利润 AS text), '')")
+                                    : QStringLiteral("ID || '|' || coalesce(成员名称, '') || '|' || coalesce(CAST(日期 AS text), '') || '|' ||"
+                                                     " 评价信息 || '|' || coalesce(结构名称, '')");
+        const QString old = log ? QStringLiteral("old_log") : QStringLiteral("old_evaluations");
+        const QString now = db.independentQuery(QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY ID").arg(columns, view, where));
+        const QString before = db.independentQuery(QStringLiteral("SELECT %1 FROM %2 %3 ORDER BY ID").arg(columns, old, where));
         QVERIFY2(!now.startsWith(QLatin1Char('<')), qPrintable(now));
         QCOMPARE(now, before);
         QVERIFY(!now.isEmpty());
+    }
+
+    // On the server the log's keys by structure or region are a join the planner can start at the
+    // members (their index): no lookup correlated with each purchase (a SubPlan), which at ten
+    // million purchases took minutes. SQLite's plans are checked by the schema's own test.
+    void serverLogKeysNeedNoLookupPerPurchase_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("keys by structure")
+            << QStringLiteral("SELECT ID FROM v物流Log WHERE (结构名称 = 'gold') AND ID > -1 ORDER BY ID");
+        QTest::newRow("keys by region and dates")
+            << QStringLiteral("SELECT ID FROM v物流Log WHERE (地区 = '华南' AND 进货日期 BETWEEN '2010-01-01 00:00:00'"
+                              " AND '2011-12-31 23:59:00') AND ID > -1 ORDER BY ID");
+        QTest::newRow("a page by ID") << QStringLiteral("SELECT * FROM v物流Log WHERE ID IN (1, 2, 3)");
+        QTest::newRow("evaluations by structure") << QStringLiteral("SELECT ID FROM v成员评价 WHERE 结构名称 = 'gold'");
+    }
+    void serverLogKeysNeedNoLookupPerPurchase()
+    {
+        QFETCH(QString, sql);
+        if (!TestDb::onPostgres())
+            QSKIP("the server's plans");
+        TestDb db;
+        fillNames(db);
+        const QString plan = db.independentQuery(QStringLiteral("EXPLAIN ") + sql);
+        QVERIFY2(!plan.startsWith(QLatin1Char('<')), qPrintable(plan));
+        QVERIFY2(!plan.contains(QStringLiteral("SubPlan")), qPrintable(plan));
+    }
+
+    // A database of version 3 keeps the views of that version; the upgrade makes them again with
+    // today's definition (on the server another text; a file's are today's already) and the rows
+    // stay.
+    void upgradeFromVersionThreeRedefinesTheViews()
+    {
+        TestDb db;
+        fillNames(db);
+        const bool pg = TestDb::onPostgres();
+        const QString rowsBefore = db.independentQuery(QStringLiteral("SELECT ID, 结构名称, 地区 FROM v物流Log ORDER BY ID"));
+        if (pg) {
+            // The server's views of an earlier version: the first member of a name by a lookup.
+            const QStringList old = oldViews(pg);
+            for (const QString &name : {QStringLiteral("v物流Log"), QStringLiteral("v成员评价")})
+                db.exec(QStringLiteral("DROP VIEW %1").arg(name));
+            db.exec(QString(old[0]).replace(QStringLiteral("old_log"), QStringLiteral("v物流Log")));
+            db.exec(QString(old[1]).replace(QStringLiteral("old_evaluations"), QStringLiteral("v成员评价")));
+            db.grantRights();
+        }
+        db.exec(pg ? QStringLiteral("UPDATE 数据库版本 SET 版本 = 3") : QStringLiteral("PRAGMA user_version = 3"));
+        const ProcessRun upgrade = runAdmin({QStringLiteral("upgrade"), db.path()});
+        QVERIFY2(upgrade.exitCode == 0, qPrintable(upgrade.err));
+        QCOMPARE(upgrade.out.contains(QStringLiteral("view v物流Log made again")), pg);
+        QCOMPARE(upgrade.out.contains(QStringLiteral("view v成员评价 made again")), pg);
+        QCOMPARE(schema::storedVersion(db.raw()), schema::kSchemaVersion);
+        QCOMPARE(db.independentQuery(QStringLiteral("SELECT ID, 结构名称, 地区 FROM v物流Log ORDER BY ID")), rowsBefore);
+        if (pg) {
+            const QString plan = db.independentQuery(QStringLiteral("EXPLAIN SELECT ID FROM v物流Log WHERE 结构名称 = 'gold'"));
+            QVERIFY2(!plan.contains(QStringLiteral("SubPlan")), qPrintable(plan));
+        }
     }
 
     // A database of an earlier version: no table, no triggers, the old log view. The upgrade
