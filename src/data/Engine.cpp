@@ -80,6 +80,16 @@ QString Engine::keysAfterSql(const QString &source, const QString &condition, bo
     return QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(id, source, conditionWalkingIds(condition), next);
 }
 
+QString Engine::keysWithinSql(const QString &source, const QString &condition, bool descending) const
+{
+    const QString id = quoteIdentifier(schema::col::ID);
+    const QString within = descending ? QStringLiteral("%1 < ? AND %1 >= ? ORDER BY %1 DESC").arg(id)
+                                      : QStringLiteral("%1 > ? AND %1 <= ? ORDER BY %1").arg(id);
+    if (condition.trimmed().isEmpty())
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(id, source, within);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4").arg(id, source, conditionWalkingIds(condition), within);
+}
+
 QString Engine::lastKeysSql(const QString &source, const QString &condition, int limit, bool descending) const
 {
     const QString id = quoteIdentifier(schema::col::ID);

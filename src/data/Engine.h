@@ -174,6 +174,10 @@ public:
     // order), from the ID after the value bound last (the condition's parameters come first):
     // each statement of a reader that is cut short resumes where the last one stopped.
     QString keysAfterSql(const QString &source, const QString &condition, bool descending = false) const;
+    // The same keys with a second bound: after the value bound next to last, up to and with the
+    // value bound last (descending: down to it). A statement over a stretch of IDs ends once it
+    // has walked them even where none matches, so that the next one starts beyond them.
+    QString keysWithinSql(const QString &source, const QString &condition, bool descending = false) const;
     // The last rows of the same keys: the limit highest IDs, highest first (descending: the
     // lowest, lowest first).
     QString lastKeysSql(const QString &source, const QString &condition, int limit, bool descending = false) const;

@@ -45,6 +45,10 @@ constexpr int kDeliverMs = 50;
 constexpr qint64 kFirstIdWindow = qint64(1) << 16;
 constexpr qint64 kLastIdWindow = qint64(1) << 22;
 constexpr std::size_t kFirstDelivery = 256;
+// A filtered read's stretch of IDs (see readKeys) starts this wide, and doubles while a statement
+// takes under a third of kStatementMs, halves when one gives way.
+constexpr qint64 kFirstIdsPerStretch = 65536;
+constexpr qint64 kMostIdsPerStretch = qint64(1) << 40;
 
 // Hands keys (and the end) to the set; wakes it once until it takes them.
 void deliver(KeyBuffer &buffer, JobControl &control, const std::function<void()> &wake, KeyList &keys,
@@ -146,8 +150,50 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
         window > 0 ? engine.keysAfterSql(query.source,
                                          QStringLiteral("(%1) AND %2 <= ?").arg(query.condition, sqldialect::quoteIdentifier(schema::col::ID)))
                    : QString();
+    // A filtered read on SQLite walks the IDs in stretches, each statement bounded at both ends:
+    // one that ends without a match has still moved the read past its stretch. Without the second
+    // bound a statement that gave way before its first match (a long run of IDs the filter leaves
+    // out, such as the years after the one asked for) ended where it began, and the next one
+    // walked the same IDs again, without end.
+    enum class Edge { Found, None, Unknown };
+    // The first or the last ID of the source in the set's order, whatever the filter.
+    const auto edgeKey = [&](bool lastOne, qint64 *key) {
+        const QString edgeSql = engine.lastKeysSql(query.source, QString(), 1, lastOne ? down : !down);
+        for (int attempt = 0; attempt < 3 && !control.cancelled(); ++attempt) {
+            sqldialect::giveWayToOwnWrites(control.cancelFlag());
+            const std::unique_ptr<sqldialect::KeyStream> stream =
+                engine.startKeys(db, edgeSql, {}, statementMs, control.cancelFlag());
+            const auto state = stream->next(key);
+            if (state == sqldialect::KeyStream::State::Row)
+                return Edge::Found;
+            if (state == sqldialect::KeyStream::State::Done)
+                return Edge::None;
+            if (state != sqldialect::KeyStream::State::TimedOut)
+                break;  // the read below meets the failure again and says what it is
+        }
+        return Edge::Unknown;
+    };
+    const QString withinSql = engine.keysWithinSql(query.source, query.condition, down);
+    bool inStretches = false;
+    qint64 end = 0;  // the last ID of the source when the read began, or since
+    if (statementMs > 0 && !query.condition.isEmpty() && !control.cancelled()) {
+        const Edge lastEdge = edgeKey(true, &end);
+        if (lastEdge == Edge::None) {
+            deliver(buffer, control, wake, batch, true, QString());
+            return QVariant();
+        }
+        const qint64 beforeEvery = down ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        qint64 firstKey = 0;
+        if (lastEdge == Edge::Found && (after != beforeEvery || edgeKey(false, &firstKey) == Edge::Found)) {
+            inStretches = true;
+            if (after == beforeEvery)
+                after = firstKey - step;
+        }
+    }
+    qint64 idsPerStretch = kFirstIdsPerStretch;
     QElapsedTimer since;
     since.start();
+    QElapsedTimer statement;
     bool first = true;
     QString error;
     bool done = false;
@@ -162,8 +208,23 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
         if (window > 0)
             params << windowEnd;
         params << after;
+        qint64 bound = 0;
+        if (inStretches) {
+            if (!beyond(buffer.stopBefore.load(std::memory_order_relaxed), after))
+                break;  // the last keys are known already
+            if (!beyond(end, after)) {
+                // Past the last ID there was: rows added since are the set's too.
+                qint64 newEnd = 0;
+                if (edgeKey(true, &newEnd) != Edge::Found || !beyond(newEnd, end))
+                    break;
+                end = newEnd;
+            }
+            bound = after + step * std::min(idsPerStretch, (end - after) * step);
+            params << bound;
+        }
         std::unique_ptr<sqldialect::KeyStream> stream =
-            engine.startKeys(db, window > 0 ? windowSql : sql, params, statementMs, control.cancelFlag());
+            engine.startKeys(db, inStretches ? withinSql : window > 0 ? windowSql : sql, params, statementMs, control.cancelFlag());
+        statement.start();
         for (;;) {
             qint64 key = 0;
             const auto state = stream->next(&key);
@@ -183,8 +244,19 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
                 }
                 continue;
             }
-            if (state == sqldialect::KeyStream::State::TimedOut)
-                break;  // the statement gave way: the next one goes on after the last key
+            if (state == sqldialect::KeyStream::State::TimedOut) {
+                // The statement gave way: the next one goes on after the last key, over a
+                // shorter stretch.
+                if (inStretches)
+                    idsPerStretch = std::max<qint64>(1, idsPerStretch / 2);
+                break;
+            }
+            if (state == sqldialect::KeyStream::State::Done && inStretches) {
+                after = bound;
+                if (statement.elapsed() < statementMs / 3)
+                    idsPerStretch = std::min(idsPerStretch * 2, kMostIdsPerStretch);
+                break;
+            }
             if (state == sqldialect::KeyStream::State::Done && window > 0) {
                 // Every key of the window is read: the next window goes on after it.
                 after = windowEnd;

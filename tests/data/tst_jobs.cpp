@@ -9,6 +9,7 @@
 #include "TestRegistry.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -345,6 +346,42 @@ private slots:
             std::vector<qint64> expected;
             std::copy_if(ids.begin(), ids.end(), std::back_inserter(expected), [&](qint64 id) { return id > knownUpTo; });
             QCOMPARE(keys, expected);
+        }
+    }
+
+    // A filter that leaves out long runs of IDs before and after its rows, each row costly to
+    // test: walking either run takes longer than one statement may, and the read still ends,
+    // with every key once, in either order.
+    void filteredKeysPastLongRunsWithoutMatch()
+    {
+        TestDb db;
+        db.addNumberedPurchases(16000);
+        // 801 rows lie from each ID on (but near the end): IDs 9199 to 9699 match. The sum
+        // makes every row pay for the count, whichever term the engine tries first.
+        const QString condition = QStringLiteral("(SELECT count(*) FROM 物流 AS x WHERE x.ID BETWEEN 物流.ID AND 物流.ID + 800)"
+                                                 " + 物流.ID BETWEEN 10000 AND 10500");
+        for (const bool descending : {false, true}) {
+            KeyLoader::Query q;
+            q.location = db.location();
+            q.source = QStringLiteral("物流");
+            q.condition = condition;
+            q.descending = descending;
+            q.after = descending ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+            KeyLoader loader(nullptr, q, nullptr);
+            KeyList keys;
+            KeyLoader::Batch b;
+            QElapsedTimer waited;
+            waited.start();
+            do {
+                loader.waitForKeys();
+                b = loader.take();
+                keys.append(b.keys);
+            } while (!b.finished && waited.elapsed() < 120000);
+            QVERIFY2(b.finished, "the keys never came to an end");
+            QVERIFY(b.error.isEmpty());
+            QCOMPARE(keys.size(), std::size_t(501));
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                QCOMPARE(keys.at(i), qint64(descending ? 9699 - qint64(i) : 9199 + qint64(i)));
         }
     }
 
