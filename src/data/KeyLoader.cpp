@@ -48,7 +48,7 @@ constexpr std::size_t kFirstDelivery = 256;
 // A filtered read's stretch of IDs (see readKeys) starts this wide, and doubles while a statement
 // takes under a third of kStatementMs, halves when one gives way.
 constexpr qint64 kFirstIdsPerStretch = 65536;
-constexpr qint64 kMostIdsPerStretch = qint64(1) << 40;
+constexpr qint64 kMostIdsPerStretch = qint64(1) << 62;  // no wider: doubling it stays in 64 bits
 
 // Hands keys (and the end) to the set; wakes it once until it takes them.
 void deliver(KeyBuffer &buffer, JobControl &control, const std::function<void()> &wake, KeyList &keys,
@@ -184,7 +184,8 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
         }
         const qint64 beforeEvery = down ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
         qint64 firstKey = 0;
-        if (lastEdge == Edge::Found && (after != beforeEvery || edgeKey(false, &firstKey) == Edge::Found)) {
+        if (lastEdge == Edge::Found && (after != beforeEvery || edgeKey(false, &firstKey) == Edge::Found)
+            && (after != beforeEvery || firstKey != beforeEvery)) {
             inStretches = true;
             if (after == beforeEvery)
                 after = firstKey - step;
@@ -219,7 +220,9 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
                     break;
                 end = newEnd;
             }
-            bound = after + step * std::min(idsPerStretch, (end - after) * step);
+            // The IDs from after to end, counted without overflow (IDs may lie anywhere in 64 bits).
+            const quint64 remaining = step > 0 ? quint64(end) - quint64(after) : quint64(after) - quint64(end);
+            bound = after + step * (remaining < quint64(idsPerStretch) ? qint64(remaining) : idsPerStretch);
             params << bound;
         }
         std::unique_ptr<sqldialect::KeyStream> stream =
