@@ -48,7 +48,7 @@ constexpr std::size_t kFirstDelivery = 256;
 // A filtered read's stretch of IDs (see readKeys) starts this wide, and doubles while a statement
 // takes under a third of kStatementMs, halves when one gives way.
 constexpr qint64 kFirstIdsPerStretch = 65536;
-constexpr qint64 kMostIdsPerStretch = qint64(1) << 62;  // no wider: doubling it stays in 64 bits
+constexpr qint64 kMostIdsPerStretch = qint64(1) << 62;
 
 // Hands keys (and the end) to the set; wakes it once until it takes them.
 void deliver(KeyBuffer &buffer, JobControl &control, const std::function<void()> &wake, KeyList &keys,
@@ -257,7 +257,7 @@ QVariant readKeys(JobControl &control, KeyBuffer &buffer, const KeyLoader::Query
             if (state == sqldialect::KeyStream::State::Done && inStretches) {
                 after = bound;
                 if (statement.elapsed() < statementMs / 3)
-                    idsPerStretch = std::min(idsPerStretch * 2, kMostIdsPerStretch);
+                    idsPerStretch = idsPerStretch > kMostIdsPerStretch / 2 ? kMostIdsPerStretch : idsPerStretch * 2;
                 break;
             }
             if (state == sqldialect::KeyStream::State::Done && window > 0) {
