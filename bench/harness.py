@@ -621,23 +621,40 @@ def psql_rows(url, sql):
     return [line.split("|") for line in res.stdout.splitlines()]
 
 
-def ensure_server_set(bindir, server, name, db, tmp):
+def ensure_server_set(bindir, server, name, db, tmp, keep=None):
     """The set carried to a database of its own on the server: made by velmora-admin init --server,
     filled by velmora-admin import from the set's tables written as CSV files by sqlite3. The
     import names the one user a login of the server with a new password, written to a login file
-    (mode 600) the bench program reads. Returns (database address, login file)."""
+    (mode 600) the bench program reads. With keep (a folder), the login file is kept there and a
+    database already imported on this server is taken as it is: a cluster kept running between
+    runs of the harness imports a large set once. Returns (database address, login file)."""
     database = f"bench_{name}"
     login = f"bench_{name}"
+    login_file = os.path.join(keep or tmp, f"login-{name}")
+    if keep:
+        found = psql_rows(server.admin, f"select 1 from pg_database where datname = {quoted(database)}")
+        if found and os.path.exists(login_file):
+            return server.url(database), login_file
+        if os.path.exists(login_file):
+            os.remove(login_file)
+        if found:
+            run([PSQL, "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", server.admin, "-c", f"drop database {database}"])
     run([PSQL, "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", server.admin, "-c",
          f"create database {database} owner {server.owner} template template0 encoding 'UTF8' locale 'C'"])
     address = server.url(database)
     run([os.path.join(bindir, "velmora-admin"), "init", "--admin", f"{login}_init", "--server", address])
     folder = os.path.join(tmp, f"csv-{name}")
     os.makedirs(folder)
+    # The tables are written side by side: each is one read of the file.
+    writers = []
     for table in IMPORTED:
         sql = (f"select {quoted(login)} as UserName, Password, UserLevel from tblUser" if table == "tblUser"
                else f"select * from {table}")
-        run([SQLITE, "-readonly", "-header", "-csv", db, sql], stdout_to=os.path.join(folder, f"{table}.csv"))
+        with open(os.path.join(folder, f"{table}.csv"), "w") as out:
+            writers.append((table, subprocess.Popen([SQLITE, "-readonly", "-header", "-csv", db, sql], stdout=out)))
+    for table, writer in writers:
+        if writer.wait() != 0:
+            raise Failure(f"sqlite3 could not write {table} of {db}")
     print(f"importing channel-{name} into the server ...", file=sys.stderr, flush=True)
     res = run([os.path.join(bindir, "velmora-admin"), "import", folder, address], timeout=7200)
     shutil.rmtree(folder)
@@ -645,7 +662,6 @@ def ensure_server_set(bindir, server, name, db, tmp):
     if not m:
         raise Failure("velmora-admin import printed no password for the imported user")
     run([PSQL, "-X", "-q", "-d", address, "-c", "analyze"])
-    login_file = os.path.join(tmp, f"login-{name}")
     fd = os.open(login_file, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
     with os.fdopen(fd, "w") as f:
         f.write(f"{login}\n{m.group(1)}\n")
@@ -958,7 +974,16 @@ def main():
     ap.add_argument("--markdown")
     ap.add_argument("--engine", choices=("sqlite", "postgres"), default="sqlite",
                     help="postgres: the SQLite operations and the same on the server of VELMORA_TEST_PG, one table each")
+    ap.add_argument("--set-file", action="append", default=[], metavar="NAME=PATH",
+                    help="the set NAME read in place from PATH (never written; its admin password in the .password"
+                         " file beside it), instead of the one generated under --data; no gaps set is made of it")
+    ap.add_argument("--server-only", action="store_true",
+                    help="with --engine postgres: only the server's operations")
+    ap.add_argument("--server-keep", metavar="FOLDER",
+                    help="with --engine postgres: keep the imported sets' login files in FOLDER and take a set"
+                         " already imported on the server as it is")
     args = ap.parse_args()
+    set_files = dict(item.split("=", 1) for item in args.set_file)
 
     runs = 1 if args.smoke else max(1, args.runs)
     display = "offscreen" if args.smoke else args.display
@@ -967,6 +992,10 @@ def main():
         shutil.rmtree(args.data, ignore_errors=True)  # tiny sets: made afresh from today's schema
     sets = {}
     for name, size in sizes.items():
+        if name in set_files:
+            path = set_files[name]
+            sets[name] = (path, open(path[:-len(".db")] + ".password").read().strip())
+            continue
         sets[name] = ensure_set(args.bin, args.data, name, size)
         if not args.smoke:
             sets[f"{name}-gaps"] = (ensure_gaps(args.data, name, sets[name][0]), sets[name][1])
@@ -974,10 +1003,11 @@ def main():
     gui_env, server, display_text = start_display(display)
     try:
         ops = []
-        for name, (db, _) in sets.items():
-            ops += set_operations(args.bin, name, db, tmp, gui_env)
         first_db, first_password = next(iter(sets.values()))
-        ops += startup_operations(args.bin, first_db, first_password, tmp, gui_env)
+        if not (args.server_only and args.engine == "postgres"):
+            for name, (db, _) in sets.items():
+                ops += set_operations(args.bin, name, db, tmp, gui_env)
+            ops += startup_operations(args.bin, first_db, first_password, tmp, gui_env)
         for op in ops:
             op.engine = "SQLite"
         if args.engine == "postgres":
@@ -986,7 +1016,7 @@ def main():
             for name, (db, _) in sets.items():
                 if name.endswith("-gaps"):
                     continue  # the gaps are the file's matter: the server's keys read by one statement
-                address, login_file = ensure_server_set(args.bin, server_box, name, db, tmp)
+                address, login_file = ensure_server_set(args.bin, server_box, name, db, tmp, args.server_keep)
                 for op in server_operations(args.bin, name, db, address, login_file, tmp, gui_env):
                     op.engine = f"PostgreSQL {version.split()[0]}"
                     ops.append(op)
